@@ -1,0 +1,26 @@
+#pragma once
+// The application object: sets the title, reports errors that escape event handlers, and
+// ends the message loop on request.
+
+#include <QApplication>
+
+namespace skywren {
+
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+
+    // Asks the application to end: the message loop stops when it reaches the request,
+    // and a loop that has not started yet does not start (see Terminated).
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    static TApplication* Instance();
+
+private:
+    bool terminated_ = false;
+};
+
+}  // namespace skywren

@@ -1,0 +1,57 @@
+#include "platform/messages.h"
+
+#include "platform/text.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace skywren {
+
+namespace {
+TMessageService gDefaultService;
+TMessageService* gService = nullptr;
+}  // namespace
+
+void TMessageService::ShowMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, ToDisplay(text), QMessageBox::Ok);
+    box.exec();
+}
+
+bool TMessageService::AskYesNo(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Warning, kApplicationTitle, ToDisplay(text), QMessageBox::Yes | QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::string TMessageService::AskPassword(const std::string& prompt)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(nullptr, kApplicationTitle, ToDisplay(prompt), QLineEdit::Password, {}, &ok);
+    return ok ? FromDisplay(answer) : std::string();
+}
+
+TMessageService& Messages()
+{
+    return gService ? *gService : gDefaultService;
+}
+
+void SetMessageService(TMessageService* service)
+{
+    gService = service;
+}
+
+void ReportException(const std::exception& error)
+{
+    Messages().ShowMessage(error.what());
+}
+
+void ReportUnknownException()
+{
+    Messages().ShowMessage("Unknown error");
+}
+
+}  // namespace skywren

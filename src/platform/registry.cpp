@@ -1,0 +1,250 @@
+#include "platform/registry.h"
+
+#include "platform/exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+namespace skywren {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trimmed(std::string_view s)
+{
+    size_t first = 0;
+    while (first < s.size() && std::isspace(static_cast<unsigned char>(s[first])))
+        ++first;
+    size_t last = s.size();
+    while (last > first && std::isspace(static_cast<unsigned char>(s[last - 1])))
+        --last;
+    return std::string(s.substr(first, last - first));
+}
+
+// A line of a key: a value ("name=data") or a line kept verbatim.
+struct Entry {
+    std::string name;  // empty for a verbatim line
+    std::string data;  // "dword:0000000a", "\"text\"", or the verbatim line
+};
+
+struct Key {
+    std::string path;
+    std::vector<Entry> entries;
+};
+
+struct Store {
+    std::vector<std::string> preamble;
+    std::vector<Key> keys;
+
+    Key* Find(const std::string& path)
+    {
+        for (auto& key : keys)
+            if (SameName(key.path, path))
+                return &key;
+        return nullptr;
+    }
+
+    Key& Create(const std::string& path)
+    {
+        // Parents first, so that the file reads as a tree.
+        for (size_t pos = path.find('\\'); pos != std::string::npos; pos = path.find('\\', pos + 1))
+            if (!Find(path.substr(0, pos)))
+                keys.push_back({path.substr(0, pos), {}});
+        if (Key* key = Find(path))
+            return *key;
+        keys.push_back({path, {}});
+        return keys.back();
+    }
+};
+
+std::string Normalised(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    while (!path.empty() && path.front() == '\\')
+        path.erase(path.begin());
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+Store Load()
+{
+    Store store;
+    QFile file(TRegistry::StoreFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return store;
+    Key* current = nullptr;
+    while (!file.atEnd()) {
+        std::string line = file.readLine().toStdString();
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        const std::string trimmed = Trimmed(line);
+        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+            current = &store.Create(Normalised(trimmed.substr(1, trimmed.size() - 2)));
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (current && eq != std::string::npos && !Trimmed(line.substr(0, eq)).empty()) {
+            current->entries.push_back({Trimmed(line.substr(0, eq)), Trimmed(line.substr(eq + 1))});
+        } else if (current) {
+            current->entries.push_back({{}, line});
+        } else {
+            store.preamble.push_back(line);
+        }
+    }
+    return store;
+}
+
+void Save(const Store& store)
+{
+    const QString fileName = TRegistry::StoreFileName();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QByteArray text;
+    if (store.preamble.empty())
+        text += "; Skywren settings (the current user's part of the registry)\n";
+    for (const auto& line : store.preamble)
+        text += QByteArray::fromStdString(line) + '\n';
+    for (const auto& key : store.keys) {
+        text += "\n[" + QByteArray::fromStdString(key.path) + "]\n";
+        for (const auto& entry : key.entries) {
+            if (entry.name.empty())
+                text += QByteArray::fromStdString(entry.data) + '\n';
+            else
+                text += QByteArray::fromStdString(entry.name) + '=' + QByteArray::fromStdString(entry.data) + '\n';
+        }
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw ERegistryException("Failed to write the settings store " + fileName.toStdString());
+}
+
+std::optional<Entry> FindValue(Store& store, const std::string& path, const std::string& name)
+{
+    Key* key = store.Find(path);
+    if (!key)
+        return std::nullopt;
+    for (auto& entry : key->entries)
+        if (!entry.name.empty() && SameName(entry.name, name))
+            return entry;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString TRegistry::StoreFileName()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + "/.config";
+    return base + "/skywren/registry";
+}
+
+std::string TRegistry::Resolve(const std::string& key) const
+{
+    const std::string relative = Normalised(key);
+    if (!open_ || currentPath_.empty())
+        return relative;
+    if (relative.empty())
+        return currentPath_;
+    return currentPath_ + "\\" + relative;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate)
+{
+    const std::string path = Resolve(key);
+    Store store = Load();
+    if (!store.Find(path)) {
+        if (!canCreate || path.empty())
+            return path.empty();
+        store.Create(path);
+        Save(store);
+    }
+    currentPath_ = path;
+    open_ = true;
+    return true;
+}
+
+void TRegistry::CloseKey()
+{
+    currentPath_.clear();
+    open_ = false;
+}
+
+bool TRegistry::KeyExists(const std::string& key) const
+{
+    Store store = Load();
+    return store.Find(Resolve(key)) != nullptr;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const
+{
+    Store store = Load();
+    return FindValue(store, currentPath_, name).has_value();
+}
+
+int32_t TRegistry::ReadInteger(const std::string& name) const
+{
+    Store store = Load();
+    const auto entry = FindValue(store, currentPath_, name);
+    const std::string prefix = "dword:";
+    if (!entry || entry->data.size() != prefix.size() + 8 || !SameName(entry->data.substr(0, prefix.size()), prefix))
+        throw ERegistryException("Invalid data type for '" + name + "'");
+    uint32_t bits = 0;
+    for (char c : entry->data.substr(prefix.size())) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : std::isxdigit(static_cast<unsigned char>(c))
+                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                              : -1;
+        if (digit < 0)
+            throw ERegistryException("Invalid data type for '" + name + "'");
+        bits = bits * 16 + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(bits);
+}
+
+void TRegistry::WriteInteger(const std::string& name, int32_t value)
+{
+    Store store = Load();
+    Key& key = store.Create(currentPath_);
+    char data[16];
+    std::snprintf(data, sizeof data, "dword:%08x", static_cast<uint32_t>(value));
+    for (auto& entry : key.entries) {
+        if (!entry.name.empty() && SameName(entry.name, name)) {
+            entry.data = data;
+            Save(store);
+            return;
+        }
+    }
+    key.entries.push_back({name, data});
+    Save(store);
+}
+
+bool TRegistry::DeleteKey(const std::string& key)
+{
+    const std::string path = Resolve(key);
+    if (path.empty())
+        return false;
+    Store store = Load();
+    if (!store.Find(path))
+        return false;
+    std::erase_if(store.keys, [&](const Key& k) {
+        return SameName(k.path, path) || (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
+                                           SameName(std::string_view(k.path).substr(0, path.size()), path));
+    });
+    Save(store);
+    return true;
+}
+
+}  // namespace skywren

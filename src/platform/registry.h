@@ -1,0 +1,46 @@
+#pragma once
+// The settings store that stands in for the current user's registry hive.
+//
+// One human-readable text file, "$XDG_CONFIG_HOME/skywren/registry" (default ~/.config):
+//
+//   [Software\Skywren]
+//   AutoCheck=dword:00000005
+//
+// Key paths use "\" and compare without regard to letter case, as registry keys do.
+// Values keep their type (dword, or a quoted string); reading a value of another type as an
+// integer fails. Every operation reads the file afresh; writes replace it atomically.
+// Lines the store does not understand are kept as they stand.
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace skywren {
+
+class TRegistry {
+public:
+    // Opens a key below the root; with canCreate the key (and its parents) is created.
+    bool OpenKey(const std::string& key, bool canCreate);
+    void CloseKey();
+    bool KeyExists(const std::string& key) const;
+
+    bool ValueExists(const std::string& name) const;
+    // Raises ERegistryException "Invalid data type for '<name>'" unless the value is a dword.
+    int32_t ReadInteger(const std::string& name) const;
+    void WriteInteger(const std::string& name, int32_t value);
+
+    // Deletes a subkey of the open key (or of the root when none is open) with everything beneath it.
+    bool DeleteKey(const std::string& key);
+
+    const std::string& CurrentPath() const { return currentPath_; }
+
+    // Where the store lives.
+    static QString StoreFileName();
+
+private:
+    std::string Resolve(const std::string& key) const;
+    std::string currentPath_;
+    bool open_ = false;
+};
+
+}  // namespace skywren

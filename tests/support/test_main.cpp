@@ -1,0 +1,17 @@
+// main() of every test program: a real application object (offscreen unless the
+// environment says otherwise) and a private configuration folder.
+
+#include "platform/application.h"
+#include "support/temp_environment.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    skywren::test::TempEnvironment environment;  // XDG_CONFIG_HOME and a working folder of our own
+    testing::InitGoogleTest(&argc, argv);
+    skywren::TApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
