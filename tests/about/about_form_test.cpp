@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -159,6 +160,18 @@ TEST_F(AboutFormTest, OkEndsTheModalShowing)
     // Shown again, it comes up again.
     QTimer::singleShot(0, &form, [&] { form.btnOkClick(); });
     EXPECT_EQ(form.exec(), QDialog::Accepted);
+}
+
+TEST_F(AboutFormTest, ShowsCentredOnTheScreen)
+{
+    QWidget owner;
+    owner.setGeometry(0, 0, 100, 100);  // not centred on its owner: on the screen
+    TfrmAbout owned("Skywren v2.0.0", &owner);
+    owned.show();
+    QCoreApplication::processEvents();
+    const QPoint screenCentre = owned.screen()->availableGeometry().center();
+    EXPECT_LE((owned.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+    owned.hide();
 }
 
 TEST_F(AboutFormTest, OkHasTheFocus)
