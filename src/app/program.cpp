@@ -2,6 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "app/passwordprompt.h"
+#include "about/about_form.h"
 #include "app/summarywindow.h"
 #include "platform/application.h"
 #include "platform/messages.h"
@@ -42,8 +43,7 @@ TProgramWindows CreateProgramWindows()
     windows.frmMain = std::make_unique<TfrmMain>();
     windows.frmSummary = std::make_unique<TfrmSummary>();
     windows.frmMain->SetSummaryWindow(windows.frmSummary.get());
-    windows.frmAbout = std::make_unique<QDialog>();
-    windows.frmAbout->setWindowTitle("About");
+    windows.frmAbout = std::make_unique<TfrmAbout>(windows.frmMain->StatusText());
     windows.frmMain->SetAboutWindow(windows.frmAbout.get());
     return windows;
 }

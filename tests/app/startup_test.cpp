@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
@@ -155,4 +158,20 @@ TEST_F(AppTest, TheWindowsAreCreatedInOrderAndTheSummaryAndAboutStartHidden)
     windows.frmMain->AddSummaryLine("first");
     EXPECT_FALSE(windows.frmSummary->isVisible());
     EXPECT_EQ(windows.frmSummary->Memo->toPlainText(), "first");
+    auto* title = windows.frmAbout->findChild<QLabel*>("lblTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Skywren v2.0.0");
+}
+
+TEST_F(AppTest, AboutShowsTheAboutBoxModally)
+{
+    TProgramWindows windows = CreateProgramWindows();
+    bool shownModally = false;
+    QTimer::singleShot(0, [&] {
+        shownModally = windows.frmAbout->isVisible() && windows.frmAbout->isModal();
+        windows.frmAbout->accept();
+    });
+    windows.frmMain->btnAbout->click();
+    EXPECT_TRUE(shownModally);
+    EXPECT_FALSE(windows.frmAbout->isVisible());
 }
