@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "settings/accountsfile.h"
 #include "settings/autocheck.h"
+#include "settings/settingsdialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -280,7 +281,8 @@ void TfrmMain::CheckTimerTimer()
 void TfrmMain::btnSettingsClick()
 {
     try {
-        throw Exception("the settings dialog is not available yet");
+        TfrmSettings frmSettings(CheckTimer, this);
+        frmSettings.exec();
     } catch (const std::exception&) {
         ShowMessage("Error opening Settings form");
     }

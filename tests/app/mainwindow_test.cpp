@@ -11,6 +11,9 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QFile>
+#include <QTimer>
+#include "platform/registry.h"
 
 using namespace skywren;
 using skywren::test::AppTest;
@@ -182,4 +185,27 @@ TEST_F(AppTest, ShowSummaryWindowBringsItUpAndHideHidesTheMainWindow)
     EXPECT_TRUE(summary.isVisible());
     main.mnuHide->trigger();
     EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(AppTest, SettingsOpensTheDialogModallyAndReportsAFailureToOpenIt)
+{
+    TfrmMain main;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->windowTitle() == "Accounts Settings";
+            dialog->reject();
+        }
+    });
+    main.btnSettings->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A stored setting of the wrong type makes the dialog fail while loading.
+    QFile store(TRegistry::StoreFileName());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("[Software\\Skywren]\nAutoCheck=\"4\"\n");
+    store.close();
+    main.btnSettings->click();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening Settings form"});
 }
