@@ -28,7 +28,7 @@ TEST(MemoryStream, ReadsWritesAndSeeks) {
     stream.WriteBuffer("WORLD!", 6);
     EXPECT_EQ(stream.DataString(), "hello WORLD!");
 
-    char buffer[8] = {};
+    char buffer[16] = {};
     stream.SetPosition(10);
     EXPECT_EQ(stream.Read(buffer, 8), 2);  // only what is there
     EXPECT_EQ(std::string(buffer, 2), "D!");
