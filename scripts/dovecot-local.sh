@@ -18,7 +18,8 @@
 # reachable for that user (DIR becomes mode 0755); otherwise they run as the caller.
 #
 # When DOVECOT_LOCAL_PARENT_PID is set at start, a small watcher stops the instance once
-# that process has gone, so a crashed test does not leave a server behind.
+# that process has gone, so a crashed test does not leave a server behind; with
+# DOVECOT_LOCAL_REMOVE_WITH_PARENT=1 as well it then removes DIR too.
 set -euo pipefail
 
 readonly START_TIMEOUT=10   # seconds to wait for the greeting
@@ -272,6 +273,9 @@ cmd_start() {
         for ((n = 0; n < START_TIMEOUT * 10; n++)); do
             if greets "$port"; then
                 echo "$port" >"$dir/port"
+                if [ "${DOVECOT_LOCAL_REMOVE_WITH_PARENT:-}" = 1 ]; then
+                    : >"$dir/remove-with-parent"
+                fi
                 if [ -n "${DOVECOT_LOCAL_PARENT_PID:-}" ]; then
                     start_watcher "$dir" "$DOVECOT_LOCAL_PARENT_PID"
                 fi
@@ -303,7 +307,11 @@ start_watcher() {
     setsid bash -c '
         echo $$ >"$2/watcher.pid"
         while kill -0 "$1" 2>/dev/null && [ -f "$2/port" ]; do sleep 1; done
-        [ -f "$2/port" ] && exec "$3" stop "$2"
+        [ -f "$2/port" ] || exit 0
+        "$3" stop "$2"
+        if [ -f "$2/remove-with-parent" ] && [ -f "$2/dovecot.conf" ]; then
+            rm -rf -- "$2"
+        fi
     ' watcher "$parent" "$dir" "$self" </dev/null >/dev/null 2>&1 &
 }
 

@@ -86,9 +86,11 @@ bool DovecotServer::Run(const QStringList& arguments, QByteArray* output, int ti
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Lets the script's watcher stop the server should this program die before Stop().
+    // Lets the script's watcher stop the server should this program die before Stop() ...
     environment.insert(QStringLiteral("DOVECOT_LOCAL_PARENT_PID"),
                        QString::number(QCoreApplication::applicationPid()));
+    // ... and remove its folder, which our QTemporaryDir would have removed.
+    environment.insert(QStringLiteral("DOVECOT_LOCAL_REMOVE_WITH_PARENT"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
     process.start(FindProgram(QStringLiteral("bash")), QStringList{ScriptPath()} + arguments);
     if (!process.waitForStarted(kCommandTimeoutMs)) {
