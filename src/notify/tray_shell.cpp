@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace skywren {
@@ -93,9 +94,13 @@ void TTrayShell::SetIconAndTip(const TNotifyIconData& data)
 
 bool TTrayShell::Add(const TNotifyIconData& data)
 {
+    // A delete just before (every add starts with one) is dropped: taking the icon out of
+    // an X tray and putting it back at once races the tray's own embedding.
+    pendingHide_ = false;
     SetIconAndTip(data);
     // Shown even without a tray now: Qt embeds the icon when a tray appears later.
-    tray_.show();
+    if (!tray_.isVisible())
+        tray_.show();
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
@@ -108,7 +113,16 @@ void TTrayShell::Modify(const TNotifyIconData& data)
 
 void TTrayShell::Delete(const TNotifyIconData&)
 {
-    tray_.hide();
+    // Taken out when control returns to the event loop, unless an add came first.
+    if (!tray_.isVisible() || pendingHide_)
+        return;
+    pendingHide_ = true;
+    QTimer::singleShot(0, &tray_, [this] {
+        if (pendingHide_) {
+            pendingHide_ = false;
+            tray_.hide();
+        }
+    });
 }
 
 bool TTrayShell::HasBalloons()
@@ -118,7 +132,7 @@ bool TTrayShell::HasBalloons()
 
 QRect TTrayShell::IconGeometry()
 {
-    return tray_.isVisible() ? tray_.geometry() : QRect();
+    return tray_.isVisible() && !pendingHide_ ? tray_.geometry() : QRect();
 }
 
 void TTrayShell::SendBalloon(const TNotifyIconData& data)

@@ -43,6 +43,7 @@ private:
     void SendBalloon(const TNotifyIconData& data);
 
     QSystemTrayIcon tray_;
+    bool pendingHide_ = false;
 };
 
 }  // namespace skywren
