@@ -2,6 +2,7 @@
 // The main window: tool bar, the list of waiting messages, status bar, the list's popup menu,
 // the command state that keeps two mail operations apart, and the automatic-check timer.
 
+#include "notify/notification_icon.h"
 #include "platform/timer.h"
 
 #include <QMainWindow>
@@ -53,6 +54,12 @@ public:
     void mnuHideClick();
     void popupmenuPopup();
     void CheckTimerTimer();
+    // The notification area: the icon's menu, its double click, minimising and showing.
+    void FormShow();
+    void mnuShowClick();
+    void mnuExitClick();
+    void NotificationIconDblClick(QObject* Sender);
+    void AppMinimize();
 
     // Controls, by their designed names.
     QToolBar* ToolBar;
@@ -69,21 +76,29 @@ public:
     QAction* mnuShowSummary;
     QAction* mnuHide;
     TTimer CheckTimer;
+    TNotificationIcon* NotificationIcon;
+    QMenu* PopIcon;
+    QAction* mnuShow;
+    QAction* mnuExit;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QToolButton* AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                void (TfrmMain::*handler)());
     void CreateListView();
     void CreatePopupMenu();
+    void CreateNotificationIcon();
     void SetOpenVisible(bool visible);
 
     QLabel* statusLabel_;
     TfrmSummary* frmSummary_ = nullptr;
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
+    bool appMinimizeInstalled_ = false;  // minimising hides the window (end of FormCreate)
 };
 
 }  // namespace skywren

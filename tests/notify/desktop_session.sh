@@ -70,11 +70,6 @@ service_ready() {
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications | grep -q 'boolean true'
 }
 
-# A desktop colour of its own, so that screenshots show the windows' black frames.
-if command -v xsetroot >/dev/null 2>&1; then
-  xsetroot -solid '#5f7f9f' || true
-fi
-
 if [ "$tray" = 1 ]; then
   trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
     --expand false --transparent false --tint 0x404040 >"$work/trayer.log" 2>&1 &
