@@ -113,13 +113,19 @@ protected:
         return {};
     }
 
-    static bool InsideTrayer(const QRect& g)
+    // The X server's window tree, for the check below and for failure messages.
+    static QString WindowTree()
     {
         QProcess xwininfo;
         xwininfo.start("xwininfo", {"-root", "-tree"});
         if (!xwininfo.waitForFinished(5000))
-            return false;
-        const QString tree = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+            return {};
+        return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    }
+
+    static bool InsideTrayer(const QRect& g)
+    {
+        const QString tree = WindowTree();
         const qsizetype panel = tree.indexOf("\"panel\": (\"panel\" \"trayer\")");
         if (panel < 0)
             return false;
@@ -139,7 +145,9 @@ protected:
 TEST_F(TrayTest, IconIsEmbeddedWithItsTooltip)
 {
     const QRect geometry = WaitForEmbedded();
-    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon";
+    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
+                                   << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
+                                   << "\n" << WindowTree().toStdString();
     // trayer sits at the bottom right of the 1024 x 768 screen.
     EXPECT_GT(geometry.center().x(), 1024 / 2);
     EXPECT_GT(geometry.center().y(), 768 - 40);
@@ -156,7 +164,9 @@ TEST_F(TrayTest, IconIsEmbeddedWithItsTooltip)
 TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursorAndExitRuns)
 {
     const QRect geometry = WaitForEmbedded();
-    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon";
+    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
+                                   << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
+                                   << "\n" << WindowTree().toStdString();
     std::vector<std::string> log;
     icon->OnMouseDown = [&log](QObject*, TMouseButton b, TShiftState, int, int) {
         log.push_back(b == TMouseButton::mbRight ? "Down R" : "Down");
@@ -204,7 +214,9 @@ TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursorAndExitRuns)
 TEST_F(TrayTest, DoubleClickRunsTheDefaultItem)
 {
     const QRect geometry = WaitForEmbedded();
-    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon";
+    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
+                                   << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
+                                   << "\n" << WindowTree().toStdString();
     int shows = 0;
     int dblClicks = 0;
     QObject::connect(mnuShow, &QAction::triggered, [&] { ++shows; });
@@ -222,7 +234,9 @@ TEST_F(TrayTest, OwnBalloonPointsAtTheIconOnScreen)
     if (NotificationServiceRunning())
         GTEST_SKIP() << "a notification service runs: the shell draws the balloon";
     const QRect geometry = WaitForEmbedded();
-    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon";
+    ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
+                                   << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
+                                   << "\n" << WindowTree().toStdString();
     icon->ShowBalloonHint("You've got mail !", "Skywren", 0, 1);
     ASSERT_EQ(TBalloonHint::Running().size(), 1u);
     const TBalloonHint* balloon = TBalloonHint::Running().front();
