@@ -1,0 +1,367 @@
+#include "fakes/scripted_peer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace skywren::test {
+
+namespace {
+
+constexpr std::chrono::milliseconds kStepLimit(10000);
+
+// A socket bound to 127.0.0.1 on a free port.
+int BoundLoopbackSocket(uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        throw std::runtime_error("bind failed");
+    }
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+std::string Escaped(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c < 32 || c >= 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+ScriptedPeer::ScriptedPeer()
+{
+    listener_ = BoundLoopbackSocket(port_);
+    if (::listen(listener_, 8) != 0)
+        throw std::runtime_error("listen failed");
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+}
+
+ScriptedPeer::~ScriptedPeer()
+{
+    if (stopPipe_[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &byte, 1);
+    }
+    if (thread_.joinable())
+        thread_.join();
+    if (connection_ >= 0)
+        ::close(connection_);
+    ::close(listener_);
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+}
+
+void ScriptedPeer::SetReceiveBuffer(int bytes)
+{
+    receiveBuffer_ = bytes;
+    ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+ScriptedPeer& ScriptedPeer::Accept()
+{
+    steps_.push_back({Step::kAccept, {}, {}, {}});
+    return *this;
+}
+
+ScriptedPeer& ScriptedPeer::Expect(std::string bytes)
+{
+    steps_.push_back({Step::kExpect, std::move(bytes), {}, {}});
+    return *this;
+}
+
+ScriptedPeer& ScriptedPeer::Send(std::string bytes)
+{
+    steps_.push_back({Step::kSend, std::move(bytes), {}, {}});
+    return *this;
+}
+
+ScriptedPeer& ScriptedPeer::SendInSegments(std::vector<std::string> segments, Milliseconds gap)
+{
+    steps_.push_back({Step::kSegments, {}, std::move(segments), gap});
+    return *this;
+}
+
+ScriptedPeer& ScriptedPeer::Delay(Milliseconds time)
+{
+    steps_.push_back({Step::kDelay, {}, {}, time});
+    return *this;
+}
+
+ScriptedPeer& ScriptedPeer::CloseNow()
+{
+    steps_.push_back({Step::kClose, {}, {}, {}});
+    return *this;
+}
+
+ScriptedPeer& ScriptedPeer::Reset()
+{
+    steps_.push_back({Step::kReset, {}, {}, {}});
+    return *this;
+}
+
+ScriptedPeer& ScriptedPeer::ReadUntilClosed()
+{
+    steps_.push_back({Step::kReadUntilClosed, {}, {}, {}});
+    return *this;
+}
+
+void ScriptedPeer::Start()
+{
+    thread_ = std::thread([this] { Run(); });
+}
+
+bool ScriptedPeer::WaitDone(Milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    return doneChanged_.wait_for(lock, limit, [this] { return done_; });
+}
+
+std::string ScriptedPeer::Received() const
+{
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+std::vector<std::string> ScriptedPeer::Failures() const
+{
+    std::lock_guard lock(mutex_);
+    return failures_;
+}
+
+void ScriptedPeer::Run()
+{
+    for (const Step& step : steps_)
+        if (!RunStep(step))
+            break;
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    doneChanged_.notify_all();
+}
+
+void ScriptedPeer::Fail(std::string text)
+{
+    std::lock_guard lock(mutex_);
+    failures_.push_back(std::move(text));
+}
+
+void ScriptedPeer::Record(const char* data, size_t size)
+{
+    std::lock_guard lock(mutex_);
+    received_.append(data, size);
+}
+
+bool ScriptedPeer::WaitFor(int fd, bool forWrite, Milliseconds limit)
+{
+    pollfd fds[2] = {{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0}, {stopPipe_[0], POLLIN, 0}};
+    for (;;) {
+        const int n = ::poll(fds, 2, static_cast<int>(limit.count()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        if (fds[1].revents != 0)
+            return false;  // stopping
+        return true;
+    }
+}
+
+bool ScriptedPeer::Sleep(Milliseconds time)
+{
+    pollfd stop{stopPipe_[0], POLLIN, 0};
+    return ::poll(&stop, 1, static_cast<int>(time.count())) == 0;
+}
+
+bool ScriptedPeer::AcceptOne()
+{
+    if (!WaitFor(listener_, false, kStepLimit)) {
+        Fail("no connection");
+        return false;
+    }
+    connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection_ < 0) {
+        Fail("accept failed");
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(connection_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ++connections_;
+    return true;
+}
+
+bool ScriptedPeer::EnsureConnection()
+{
+    return connection_ >= 0 || AcceptOne();
+}
+
+void ScriptedPeer::CloseConnection(bool reset)
+{
+    if (connection_ < 0)
+        return;
+    if (reset) {
+        linger value{1, 0};
+        ::setsockopt(connection_, SOL_SOCKET, SO_LINGER, &value, sizeof value);
+    }
+    ::close(connection_);
+    connection_ = -1;
+}
+
+bool ScriptedPeer::SendAll(const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(connection_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!WaitFor(connection_, true, kStepLimit)) {
+                Fail("send stalled");
+                return false;
+            }
+            continue;
+        }
+        Fail(std::string("send failed: ") + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool ScriptedPeer::RunStep(const Step& step)
+{
+    switch (step.kind) {
+    case Step::kAccept:
+        CloseConnection(false);
+        return AcceptOne();
+    case Step::kExpect: {
+        if (!EnsureConnection())
+            return false;
+        std::string got;
+        while (got.size() < step.bytes.size()) {
+            if (!WaitFor(connection_, false, kStepLimit)) {
+                Fail("expected \"" + Escaped(step.bytes) + "\", got \"" + Escaped(got) + "\" before a time-out");
+                return false;
+            }
+            char buffer[4096];
+            const size_t want = std::min(sizeof buffer, step.bytes.size() - got.size());
+            const ssize_t n = ::recv(connection_, buffer, want, 0);
+            if (n <= 0) {
+                Fail("expected \"" + Escaped(step.bytes) + "\", got \"" + Escaped(got) + "\" and the connection ended");
+                return false;
+            }
+            Record(buffer, static_cast<size_t>(n));
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        if (got != step.bytes) {
+            Fail("expected \"" + Escaped(step.bytes) + "\", got \"" + Escaped(got) + "\"");
+            return false;
+        }
+        return true;
+    }
+    case Step::kSend:
+        return EnsureConnection() && SendAll(step.bytes);
+    case Step::kSegments:
+        if (!EnsureConnection())
+            return false;
+        for (size_t i = 0; i < step.segments.size(); ++i) {
+            if (i > 0 && !Sleep(step.time))
+                return false;
+            if (!SendAll(step.segments[i]))
+                return false;
+        }
+        return true;
+    case Step::kDelay:
+        return Sleep(step.time);
+    case Step::kClose:
+    case Step::kReset:
+        if (!EnsureConnection())
+            return false;
+        CloseConnection(step.kind == Step::kReset);
+        return true;
+    case Step::kReadUntilClosed:
+        if (!EnsureConnection())
+            return false;
+        for (;;) {
+            if (!WaitFor(connection_, false, kStepLimit)) {
+                Fail("the client did not close the connection");
+                return false;
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(connection_, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;  // closed (or reset) by the client
+            Record(buffer, static_cast<size_t>(n));
+        }
+        CloseConnection(false);
+        return true;
+    }
+    return false;
+}
+
+UnansweredListener::UnansweredListener()
+{
+    listener_ = BoundLoopbackSocket(port_);
+    // A backlog of 0 queues one connection; once it is queued and never accepted, the
+    // handshakes of later connects are dropped, and they stay pending.
+    if (::listen(listener_, 0) != 0)
+        throw std::runtime_error("listen failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    for (int i = 0; i < 2; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(fd);
+    }
+    // Let the fillers' handshakes settle.
+    ::poll(nullptr, 0, 50);
+}
+
+UnansweredListener::~UnansweredListener()
+{
+    for (int fd : fillers_)
+        ::close(fd);
+    ::close(listener_);
+}
+
+uint16_t ClosedPort()
+{
+    uint16_t port = 0;
+    const int fd = BoundLoopbackSocket(port);
+    ::close(fd);
+    return port;
+}
+
+}  // namespace skywren::test

@@ -1,0 +1,120 @@
+#include "net/thread_timer.h"
+#include "net_test_util.h"
+#include "platform/exception.h"
+#include "support/recording_messages.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using skywren::test::After;
+using skywren::test::RunEvents;
+
+TEST(ThreadTimer, DefaultsAndNoTickWithoutHandlerOrInterval)
+{
+    TThreadTimer timer;
+    EXPECT_EQ(timer.Interval(), 1000u);
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_FALSE(timer.Running());  // no handler yet
+
+    int ticks = 0;
+    timer.SetInterval(0);
+    timer.SetOnTimer([&](QObject*) { ++ticks; });
+    EXPECT_FALSE(timer.Running());
+    RunEvents(150);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(ThreadTimer, AssigningTheHandlerStartsTicksWithTheTimerAsSender)
+{
+    TThreadTimer timer;
+    timer.SetInterval(20);
+    EXPECT_FALSE(timer.Running());
+    QObject* sender = nullptr;
+    int ticks = 0;
+    timer.SetOnTimer([&](QObject* s) {
+        sender = s;
+        ++ticks;
+    });
+    EXPECT_TRUE(timer.Running());
+    RunEvents(200);
+    EXPECT_GE(ticks, 2);
+    EXPECT_EQ(sender, &timer);
+    timer.SetEnabled(false);
+    const int stopped = ticks;
+    RunEvents(100);
+    EXPECT_EQ(ticks, stopped);
+}
+
+TEST(ThreadTimer, SettingTheSameValueKeepsThePeriodAndOffOnRestartsIt)
+{
+    // Same values at 400 ms: the tick still comes at about 600 ms.
+    {
+        TThreadTimer timer;
+        timer.SetInterval(600);
+        QElapsedTimer clock;
+        qint64 firstTick = -1;
+        timer.SetOnTimer([&](QObject*) {
+            if (firstTick < 0)
+                firstTick = clock.elapsed();
+        });
+        clock.start();
+        After(400, &timer, [&] {
+            timer.SetEnabled(true);
+            timer.SetInterval(600);
+        });
+        RunEvents(900);
+        ASSERT_GE(firstTick, 0);
+        EXPECT_LT(firstTick, 850);
+    }
+    // Off and on again at 400 ms: a new full period, so no tick before about 1000 ms.
+    {
+        TThreadTimer timer;
+        timer.SetInterval(600);
+        QElapsedTimer clock;
+        qint64 firstTick = -1;
+        timer.SetOnTimer([&](QObject*) {
+            if (firstTick < 0)
+                firstTick = clock.elapsed();
+        });
+        clock.start();
+        After(400, &timer, [&] {
+            timer.SetEnabled(false);
+            timer.SetEnabled(true);
+        });
+        RunEvents(1300);
+        ASSERT_GE(firstTick, 0);
+        EXPECT_GE(firstTick, 950);
+    }
+}
+
+TEST(ThreadTimer, AHandlerThatThrowsIsReportedAndTheNextTickStillComes)
+{
+    test::RecordingMessages messages;
+    TThreadTimer timer;
+    timer.SetInterval(30);
+    int ticks = 0;
+    timer.SetOnTimer([&](QObject*) {
+        ++ticks;
+        throw Exception("tick failed");
+    });
+    RunEvents(250);
+    EXPECT_GE(ticks, 2);
+    ASSERT_GE(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0], "tick failed");
+    EXPECT_TRUE(timer.Running());
+}
+
+TEST(ThreadTimer, TwoTimersTickIndependently)
+{
+    TThreadTimer fast, slow;
+    int fastTicks = 0, slowTicks = 0;
+    fast.SetInterval(20);
+    slow.SetInterval(150);
+    fast.SetOnTimer([&](QObject*) { ++fastTicks; });
+    slow.SetOnTimer([&](QObject*) { ++slowTicks; });
+    RunEvents(400);
+    EXPECT_GE(slowTicks, 1);
+    EXPECT_LE(slowTicks, 3);
+    EXPECT_GT(fastTicks, slowTicks * 3);
+}
