@@ -216,6 +216,13 @@ void TPowersock::StatusMessage(int Level, std::string_view Text)
 
 void TPowersock::WaitForEvent()
 {
+    if (timerPending_) {
+        // The time-out runs only while the operation actually waits: starting the event
+        // loop's timer for every line that is already read ahead would cost more than the line.
+        timerPending_ = false;
+        timer_->SetInterval(static_cast<uint32_t>(TimeOut));
+        timer_->SetEnabled(true);
+    }
     Waiter waiter;
     waiter.outer = waiter_;
     waiter_ = &waiter;
@@ -241,13 +248,13 @@ void TPowersock::TimerOn()
     timedOut_ = false;
     if (TimeOut < 0)
         throw ERangeError();
-    timer_->SetInterval(static_cast<uint32_t>(TimeOut));
-    timer_->SetEnabled(true);
+    timerPending_ = true;  // started by the first wait
 }
 
 void TPowersock::TimerOff()
 {
     StatusMessage(8, "Timer Off");
+    timerPending_ = false;
     timer_->SetEnabled(false);
 }
 

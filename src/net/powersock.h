@@ -193,6 +193,7 @@ private:
     int lastErrorCode_ = 0;
     std::string status_;
     TThreadTimer* timer_ = nullptr;
+    bool timerPending_ = false;  // TimerOn ran; the timer starts when the operation waits
     bool lastEventOk_ = true;
     bool timedOut_ = false;
     bool lookupDone_ = false;
