@@ -262,7 +262,7 @@ TEST(LineIo, AMessageBoxOpenedInsideAWaitDoesNotSpinAndTheReadCompletes)
     EXPECT_EQ(c.sock.ReadLn(), "during the box\r\n");
     EXPECT_TRUE(boxShown);
     // The line arrived while the box was open: the wait and the box's loop must not spin.
-    EXPECT_LT(test::CpuSeconds() - cpu, 0.3);
+    EXPECT_LT(test::CpuSeconds() - cpu, 0.15);
 }
 
 TEST(LineIo, UnreadBytesBetweenOperationsDoNotKeepTheLoopBusy)
@@ -276,8 +276,8 @@ TEST(LineIo, UnreadBytesBetweenOperationsDoNotKeepTheLoopBusy)
     RecordingSock c(peer.Port());
     c.sock.Connect();
     const double cpu = test::CpuSeconds();
-    RunEvents(400);  // idle, with more bytes waiting than the read-ahead holds
-    EXPECT_LT(test::CpuSeconds() - cpu, 0.2);
+    RunEvents(600);  // idle, with more bytes waiting than the read-ahead holds
+    EXPECT_LT(test::CpuSeconds() - cpu, 0.1);
     std::string got;
     while (got.size() < lots.size()) {
         const std::string line = c.sock.ReadLn();

@@ -264,7 +264,9 @@ TEST(Powersock, APeerThatClosesWithLinesUnreadLeavesThemToReadLn)
     c.sock.OnDisconnect = [&](QObject*) { ++disconnects; };
     c.sock.Connect();
     ASSERT_TRUE(peer.WaitDone());
-    RunEvents(100);  // the close notification arrives while the lines wait
+    const double cpu = test::CpuSeconds();
+    RunEvents(400);  // the close notification arrives while the lines wait
+    EXPECT_LT(test::CpuSeconds() - cpu, 0.1);  // and the ended stream does not wake the loop again
     EXPECT_TRUE(c.sock.Connected());
     EXPECT_TRUE(c.sock.DataAvailable());
     EXPECT_EQ(disconnects, 0);
