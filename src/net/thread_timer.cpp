@@ -69,13 +69,8 @@ void TThreadTimer::timerEvent(QTimerEvent* event)
         QObject::timerEvent(event);
         return;
     }
-    try {
-        Tick();
-    } catch (const std::exception& error) {
-        ReportException(error);
-    } catch (...) {
-        ReportUnknownException();
-    }
+    // An error in the handler goes to the general error report; the timer keeps running.
+    Guarded([this] { Tick(); });
 }
 
 }  // namespace skywren
