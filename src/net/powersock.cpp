@@ -65,18 +65,6 @@ struct TPowersock::Waiter {
     Waiter* outer = nullptr;
 };
 
-// Stops the time-out timer however the operation that started it ends.
-class TimerScope {
-public:
-    explicit TimerScope(std::function<void()> off) : off_(std::move(off)) {}
-    ~TimerScope() { off_(); }
-    TimerScope(const TimerScope&) = delete;
-    TimerScope& operator=(const TimerScope&) = delete;
-
-private:
-    std::function<void()> off_;
-};
-
 int TPowersock::WinsockUsers()
 {
     return gWinsockUsers;
@@ -179,6 +167,7 @@ void TPowersock::MakeSocket(bool lingerOff)
 
 void TPowersock::CloseHandle()
 {
+    readNotifierOn_ = false;
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
     readStart_ = readEnd_ = 0;
@@ -195,14 +184,14 @@ void TPowersock::UpdateReadNotifier()
     // Only a connected socket whose stream goes on and whose read-ahead has room: an
     // unconnected or ended socket is always readable and would wake the event loop for ever.
     const bool wanted = socket_ >= 0 && connected_ && inputEnd_ == 0 && Buffered() < kBufferSize;
-    if (readNotifier_->isEnabled() != wanted)
+    if (readNotifierOn_ != wanted) {
+        readNotifierOn_ = wanted;
         readNotifier_->setEnabled(wanted);
+    }
 }
 
-void TPowersock::StatusMessage(int Level, std::string_view Text)
+void TPowersock::ReportStatus(std::string_view Text)
 {
-    if (Level > ReportLevel)
-        return;
     status_.assign(Text);
     if (destroying_ || !OnStatus)
         return;
@@ -256,6 +245,10 @@ void TPowersock::TimerOff()
     StatusMessage(8, "Timer Off");
     timerPending_ = false;
     timer_->SetEnabled(false);
+    if (sendWaiting_) {
+        sendWaiting_ = false;
+        writeNotifier_->setEnabled(false);
+    }
 }
 
 void TPowersock::TimeOutHandler()
@@ -320,7 +313,7 @@ void TPowersock::ResolveHost()
     remoteAddress_ = 0;
     {
         TimerOn();
-        TimerScope scope([this] { TimerOff(); });
+        TimerScope scope(this);
         lookupDone_ = false;
         resolvedAddress_ = 0;
         lookupId_ = QHostInfo::lookupHost(QString::fromUtf8(Host.data(), static_cast<qsizetype>(Host.size())), this,
@@ -424,7 +417,7 @@ void TPowersock::Connect()
 
     {
         TimerOn();
-        TimerScope scope([this] { TimerOff(); });
+        TimerScope scope(this);
         while (!connected_ && !timedOut_ && !canceled_ && lastEventOk_)
             WaitForEvent();
     }
@@ -457,6 +450,7 @@ void TPowersock::RequestCloseSocket()
     connected_ = false;
     if (socket_ < 0)
         return;
+    readNotifierOn_ = false;
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
     const int result = ::close(socket_);
@@ -675,10 +669,7 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
 {
     StatusMessage(4, "Sending Buffer");
     TimerOn();
-    TimerScope scope([this] {
-        writeNotifier_->setEnabled(false);
-        TimerOff();
-    });
+    TimerScope scope(this);
     if (!canceled_) {
         if (Length > kMaxSend)
             throw ERangeError();
@@ -699,6 +690,7 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
                                             : SocketErrorFromErrno(error);
             if (code == kWsaWouldBlock) {
                 // The socket's send queue is full: wait until it takes more.
+                sendWaiting_ = true;
                 writeNotifier_->setEnabled(true);
                 WaitForEvent();
                 continue;
@@ -716,7 +708,7 @@ std::string TPowersock::ReadLn()
 {
     StatusMessage(8, "ReadLn");
     TimerOn();
-    TimerScope scope([this] { TimerOff(); });
+    TimerScope scope(this);
     size_t scanned = 0;  // bytes after readStart_ known to hold no line feed
     for (;;) {
         const char* buffer = readBuffer_->data();

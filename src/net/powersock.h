@@ -107,7 +107,11 @@ public:
     void Cancel();
     // True when at least one byte waits to be read.
     bool DataAvailable();
-    void StatusMessage(int Level, std::string_view Text);
+    void StatusMessage(int Level, std::string_view Text)
+    {
+        if (Level <= ReportLevel)
+            ReportStatus(Text);
+    }
 
     // --- Line input and output
     // Sends Text up to its first zero character; 65,536 bytes or more fail with
@@ -137,6 +141,16 @@ protected:
 
 private:
     struct Waiter;
+    // Stops the time-out timer however the operation that started it ends.
+    struct TimerScope {
+        explicit TimerScope(TPowersock* owner) : owner_(owner) {}
+        ~TimerScope() { owner_->TimerOff(); }
+        TimerScope(const TimerScope&) = delete;
+        TimerScope& operator=(const TimerScope&) = delete;
+        TPowersock* owner_;
+    };
+
+    void ReportStatus(std::string_view Text);
 
     void InitWinsock();
     // A new non-blocking socket, registered for notifications; raises on failure.
@@ -193,7 +207,9 @@ private:
     int lastErrorCode_ = 0;
     std::string status_;
     TThreadTimer* timer_ = nullptr;
-    bool timerPending_ = false;  // TimerOn ran; the timer starts when the operation waits
+    bool timerPending_ = false;
+    bool sendWaiting_ = false;    // a send waits for room: the write notifier is on
+    bool readNotifierOn_ = false;  // TimerOn ran; the timer starts when the operation waits
     bool lastEventOk_ = true;
     bool timedOut_ = false;
     bool lookupDone_ = false;
