@@ -415,11 +415,15 @@ void TPowersock::Connect()
         }
     }
 
-    {
+    try {
         TimerOn();
         TimerScope scope(this);
         while (!connected_ && !timedOut_ && !canceled_ && lastEventOk_)
             WaitForEvent();
+    } catch (...) {
+        // A negative TimeOut: the connect already under way is abandoned with its socket.
+        ReplaceSocketSilently();
+        throw;
     }
     connecting_ = false;
     writeNotifier_->setEnabled(false);

@@ -172,6 +172,30 @@ TEST(Powersock, AnUnresolvableHostAndTheOneInvalidHostRetry)
     }
 }
 
+TEST(Powersock, ACancelDuringTheLookUpPassesOnAndANegativeTimeOutIsARangeError)
+{
+    RecordingSock c(test::ClosedPort());
+    c.sock.Host = "no-such-host.invalid";
+    int failed = 0;
+    c.sock.OnConnectionFailed = [&](QObject*) { ++failed; };
+    c.sock.OnInvalidHost = [&](bool& handled) {
+        c.sock.Host = "localhost";
+        c.sock.Cancel();  // the look-up of the repaired host ends at once
+        handled = true;
+    };
+    EXPECT_EQ(ConnectError(c.sock), "Host Lookup Canceled");
+    EXPECT_EQ(failed, 0);  // only the connect wait fires it
+
+    c.sock.ReportLevel = 8;
+    c.sock.Host = "127.0.0.1";
+    c.sock.TimeOut = -1;
+    c.statuses.clear();
+    EXPECT_THROW(c.sock.Connect(), ERangeError);
+    EXPECT_EQ(c.statuses, (std::vector<std::string>{"Connecting", "Resolve Host", "Timer On"}));
+    c.sock.TimeOut = 0;
+    EXPECT_EQ(ConnectError(c.sock), "Connection Failed");  // the socket is still usable
+}
+
 TEST(Powersock, ConnectWhileConnectedFailsAndKeepsTheConnection)
 {
     ScriptedPeer peer;
