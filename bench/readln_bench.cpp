@@ -2,12 +2,12 @@
 //
 // A loopback peer sends 20 MB of 78-byte lines (76 characters and CR LF) as fast as it can,
 // then closes. In one run the stream is read by TPowersock::ReadLn (with and without a
-// time-out, which restarts the time-out timer for every line) and by a plain loop of large
-// blocking recv calls; the best of several rounds of each is reported, with the ratio.
+// time-out) and by a plain loop of large blocking recv calls, in alternating rounds; the
+// median throughputs and the median ratio are reported.
 // Then a ReadLn waits 3 seconds on a server that sends nothing, and the process's CPU time
 // for that wait is reported.
 //
-// Usage: readln_bench [megabytes (default 20)] [rounds (default 3)]
+// Usage: readln_bench [megabytes (default 20)] [rounds (default 7)]
 
 #include "net/powersock.h"
 
@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace skywren;
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 7);
 
     std::string stream;
     const size_t target = megabytes * 1000 * 1000;
@@ -169,19 +170,34 @@ int main(int argc, char** argv)
         stream += "\r\n";
     }
 
-    double bestReadLn = 0, bestReadLnTimeOut = 0, bestRecv = 0;
+    // Rounds alternate the readers, so that a change in the machine's load hits both alike;
+    // the medians are reported (the best of each as well).
+    std::vector<double> recvRates, readLnRates, readLnTimeOutRates, ratios, ratiosTimeOut;
     {
         StreamPeer peer(stream);
         for (int round = 0; round < rounds; ++round) {
-            bestRecv = std::max(bestRecv, RecvRun(peer.Port(), stream.size()));
-            bestReadLn = std::max(bestReadLn, ReadLnRun(peer.Port(), stream.size(), 0));
-            bestReadLnTimeOut = std::max(bestReadLnTimeOut, ReadLnRun(peer.Port(), stream.size(), 60000));
+            const double recv = RecvRun(peer.Port(), stream.size());
+            const double readLn = ReadLnRun(peer.Port(), stream.size(), 0);
+            const double readLnTimeOut = ReadLnRun(peer.Port(), stream.size(), 60000);
+            recvRates.push_back(recv);
+            readLnRates.push_back(readLn);
+            readLnTimeOutRates.push_back(readLnTimeOut);
+            ratios.push_back(readLn / recv);
+            ratiosTimeOut.push_back(readLnTimeOut / recv);
         }
     }
-    std::printf("stream: %.1f MB of 78-byte lines, best of %d rounds\n", stream.size() / 1e6, rounds);
-    std::printf("plain recv loop (64 KiB):   %8.1f MB/s\n", bestRecv);
-    std::printf("ReadLn, TimeOut 0:          %8.1f MB/s  ratio %.2f (goal >= 0.50)\n", bestReadLn, bestReadLn / bestRecv);
-    std::printf("ReadLn, TimeOut 60000:      %8.1f MB/s  ratio %.2f\n", bestReadLnTimeOut, bestReadLnTimeOut / bestRecv);
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    auto best = [](const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); };
+    std::printf("stream: %.1f MB of 78-byte lines, %d rounds; MB/s as median (best)\n", stream.size() / 1e6, rounds);
+    std::printf("plain recv loop (64 KiB):   %7.1f (%7.1f)\n", median(recvRates), best(recvRates));
+    std::printf("ReadLn, TimeOut 0:          %7.1f (%7.1f)  median ratio %.2f (goal >= 0.50)\n", median(readLnRates),
+                best(readLnRates), median(ratios));
+    std::printf("ReadLn, TimeOut 60000:      %7.1f (%7.1f)  median ratio %.2f\n", median(readLnTimeOutRates),
+                best(readLnTimeOutRates), median(ratiosTimeOut));
 
     // A 3-second wait on a server that sends nothing.
     const std::string nothing;

@@ -29,7 +29,7 @@ constexpr size_t kMaxWriteCopy = 65536;
 constexpr size_t kMaxHostLength = 65536;
 constexpr size_t kClearInputSize = 65536;
 // Below this much free room at the end of the read-ahead, the unread bytes move to its start.
-constexpr size_t kCompactBelow = 16384;
+constexpr size_t kCompactBelow = 65536;
 
 // The would-block answer of a connect on a non-blocking socket; these connect failures come,
 // as everywhere else, through the connect notification rather than from the call.
@@ -71,7 +71,7 @@ int TPowersock::WinsockUsers()
 }
 
 TPowersock::TPowersock(QObject* AOwner)
-    : QObject(AOwner), readBuffer_(std::make_unique<std::array<char, kBufferSize>>())
+    : QObject(AOwner), readBuffer_(std::make_unique<std::array<char, kReadAheadSize>>())
 {
     StatusMessage(8, "Create");
     timer_ = new TThreadTimer(this);
@@ -183,7 +183,7 @@ void TPowersock::UpdateReadNotifier()
 {
     // Only a connected socket whose stream goes on and whose read-ahead has room: an
     // unconnected or ended socket is always readable and would wake the event loop for ever.
-    const bool wanted = socket_ >= 0 && connected_ && inputEnd_ == 0 && Buffered() < kBufferSize;
+    const bool wanted = socket_ >= 0 && connected_ && inputEnd_ == 0 && Buffered() < kReadAheadSize;
     if (readNotifierOn_ != wanted) {
         readNotifierOn_ = wanted;
         readNotifier_->setEnabled(wanted);
@@ -591,15 +591,15 @@ TPowersock::FillResult TPowersock::Fill()
     char* buffer = readBuffer_->data();
     if (readStart_ == readEnd_) {
         readStart_ = readEnd_ = 0;
-    } else if (readStart_ > 0 && kBufferSize - readEnd_ < kCompactBelow) {
+    } else if (readStart_ > 0 && kReadAheadSize - readEnd_ < kCompactBelow) {
         std::memmove(buffer, buffer + readStart_, Buffered());
         readEnd_ -= readStart_;
         readStart_ = 0;
     }
-    if (readEnd_ == kBufferSize)
+    if (readEnd_ == kReadAheadSize)
         return FillResult::Full;
     for (;;) {
-        const ssize_t n = ::recv(socket_, buffer + readEnd_, kBufferSize - readEnd_, MSG_DONTWAIT);
+        const ssize_t n = ::recv(socket_, buffer + readEnd_, kReadAheadSize - readEnd_, MSG_DONTWAIT);
         if (n > 0) {
             readEnd_ += static_cast<size_t>(n);
             UpdateReadNotifier();
@@ -716,9 +716,10 @@ std::string TPowersock::ReadLn()
     size_t scanned = 0;  // bytes after readStart_ known to hold no line feed
     for (;;) {
         const char* buffer = readBuffer_->data();
-        const size_t buffered = Buffered();
-        if (buffered > scanned) {
-            const void* lf = std::memchr(buffer + readStart_ + scanned, '\n', buffered - scanned);
+        // Only the first kBufferSize bytes can belong to a line that ReadLn returns.
+        const size_t limit = std::min(Buffered(), kBufferSize);
+        if (limit > scanned) {
+            const void* lf = std::memchr(buffer + readStart_ + scanned, '\n', limit - scanned);
             if (lf) {
                 const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1;
                 std::string line(buffer + readStart_, end - readStart_);
@@ -728,11 +729,14 @@ std::string TPowersock::ReadLn()
                 UpdateReadNotifier();
                 return line;
             }
-            scanned = buffered;
+            scanned = limit;
         }
-        if (buffered >= kBufferSize) {
-            // A line longer than the read-ahead: its bytes so far are dropped.
-            readStart_ = readEnd_ = 0;
+        if (scanned >= kBufferSize) {
+            // A line longer than the limit: its first kBufferSize bytes are dropped, and the
+            // rest of it comes back from the next call.
+            readStart_ += kBufferSize;
+            if (readStart_ == readEnd_)
+                readStart_ = readEnd_ = 0;
             UpdateReadNotifier();
             throw ERangeError();
         }

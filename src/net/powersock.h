@@ -49,9 +49,10 @@ class TPowersock : public QObject {
 public:
     // The socket handle value that means "no socket".
     static constexpr uint16_t kInvalidSocket = 65535;
-    // Size of the staging area of Write and of the read-ahead of ReadLn: a line may hold up
-    // to 65,536 bytes before its line feed.
+    // The longest line ReadLn returns: 65,536 bytes before its line feed, and the feed.
     static constexpr size_t kBufferSize = 65537;
+    // The read-ahead of ReadLn: room for the longest line and for large reads.
+    static constexpr size_t kReadAheadSize = 262144;
 
     explicit TPowersock(QObject* AOwner = nullptr);
     ~TPowersock() override;
@@ -193,7 +194,7 @@ private:
     // Read-ahead: bytes [readStart_, readEnd_) have been taken from the socket and not yet
     // returned. inputEnd_: 0 while the stream goes on, -1 after the peer's close, otherwise
     // the error that ended it (sticky, like a socket that keeps failing).
-    std::unique_ptr<std::array<char, kBufferSize>> readBuffer_;
+    std::unique_ptr<std::array<char, kReadAheadSize>> readBuffer_;
     size_t readStart_ = 0;
     size_t readEnd_ = 0;
     int inputEnd_ = 0;

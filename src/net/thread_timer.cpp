@@ -48,8 +48,10 @@ void TThreadTimer::Update()
     if (interval_ == 0 || !enabled_ || !onTimer_)
         return;
     // The event loop's timers take a signed 32-bit period; longer ones run at the longest.
+    // A precise timer never ticks early (a coarse one may, by up to 5 %), so a time-out
+    // never cuts a wait short.
     const int period = static_cast<int>(std::min<uint32_t>(interval_, INT_MAX));
-    timerId_ = startTimer(period);
+    timerId_ = startTimer(period, Qt::PreciseTimer);
     if (timerId_ == 0)
         throw Exception("No Timer");
 }

@@ -171,23 +171,31 @@ TEST(LineIo, CancelAndTimeOutEndASendThatWaits)
     }
 }
 
-TEST(LineIo, LinesUpToTheBufferAndOneByteTooLong)
+TEST(LineIo, LinesUpToTheLimitAndLongerOnes)
 {
     const std::string longest(65536, 'L');
     const std::string tooLong(65537, 'T');
+    const std::string wayTooLong(70000, 'W');
     ScriptedPeer peer;
-    peer.Send(longest + "\n").Send("short\r\n").Send(tooLong).Delay(Ms(50)).Send("\r\nafter\r\n");
+    peer.Send(longest + "\n")
+        .Send("short\r\n")
+        .Send(tooLong)
+        .Delay(Ms(50))
+        .Send("\r\nafter\r\n")
+        .SendInSegments({wayTooLong.substr(0, 30000), wayTooLong.substr(30000) + "\nend\n"});
     peer.Start();
     RecordingSock c(peer.Port());
     c.sock.Connect();
     EXPECT_EQ(c.sock.ReadLn(), longest + "\n");
     EXPECT_EQ(c.sock.ReadLn(), "short\r\n");
+    // The first 65,537 bytes of a longer line are dropped with the error; the rest of the
+    // line comes next, and the connection stays usable.
     EXPECT_EQ(ErrorOf<ERangeError>([&] { c.sock.ReadLn(); }), "Range check error");
-    // The rest of the long line comes next; the connection stays usable.
-    std::string rest = c.sock.ReadLn();
-    EXPECT_EQ(rest.substr(rest.size() - 2), "\r\n");
-    EXPECT_LT(rest.size(), tooLong.size());
+    EXPECT_EQ(c.sock.ReadLn(), "\r\n");
     EXPECT_EQ(c.sock.ReadLn(), "after\r\n");
+    EXPECT_EQ(ErrorOf<ERangeError>([&] { c.sock.ReadLn(); }), "Range check error");
+    EXPECT_EQ(c.sock.ReadLn(), std::string(70000 - 65537, 'W') + "\n");
+    EXPECT_EQ(c.sock.ReadLn(), "end\n");
 }
 
 TEST(LineIo, DataAvailableAndClearInputCountTheReadAhead)
