@@ -277,7 +277,7 @@ TEST(LineIo, UnreadBytesBetweenOperationsDoNotKeepTheLoopBusy)
 {
     ScriptedPeer peer;
     std::string lots;
-    for (int i = 0; lots.size() < 200000; ++i)
+    for (int i = 0; lots.size() < 1000000; ++i)
         lots += "line " + std::to_string(i) + "\r\n";
     peer.Send(lots);
     peer.Start();
