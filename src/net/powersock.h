@@ -101,7 +101,9 @@ public:
     // Sends Command and CR LF, reads one reply line (line end included) into LastReply and
     // sets ReplyCode from its leading digits. Empty when the peer has closed.
     virtual std::string Transaction(const std::string& Command);
-    // Cancels the running wait; descendants may also close their connection.
+    // Cancels the running wait; descendants may also close their connection. The time-out
+    // calls it. The destructor can run only this class's Abort: a descendant whose Abort
+    // closes the connection calls it from its own destructor.
     virtual void Abort();
 
     // Makes the running wait, or the next send or read, end with a cancellation.
@@ -121,7 +123,10 @@ public:
     // Write of Text followed by CR LF.
     void Writeln(const std::string& Text);
     // The next line with its line end (LF, or CR LF as sent). The empty text when the peer has
-    // closed the connection, even after part of a line, and when there is no connection.
+    // closed the connection, even after part of a line (the socket is then closed, with
+    // OnDisconnect), and when there is no connection. A line of more than 65,536 bytes before
+    // its feed fails with "Range check error"; its first 65,537 bytes are dropped with it.
+    // "Socket readln aborted" (EAbortError) on Cancel or time-out.
     std::string ReadLn();
     // Returns when Connected; otherwise asks OnConnectionRequired once, else "Not Connected".
     void CheckConnection();
