@@ -1,0 +1,209 @@
+#pragma once
+// TPowersock: one TCP stream socket with blocking-style operations (connect, write a line,
+// read a line, send a command and read its reply) on top of asynchronous socket
+// notifications. Everything runs on the GUI thread: an operation waits by running the Qt
+// event loop until the socket, its time-out timer or the user (Cancel) has something, so the
+// rest of the program stays live while it waits, and the process uses no CPU meanwhile.
+
+#include "net/thread_timer.h"
+#include "platform/exception.h"
+
+#include <QObject>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QEventLoop;
+class QHostInfo;
+class QSocketNotifier;
+
+namespace skywren {
+
+// Every socket-level failure.
+class ESockError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A send or a line read ended by Cancel or by the time-out.
+class EAbortError : public ESockError {
+public:
+    using ESockError::ESockError;
+};
+
+// An event with one by-reference flag and no sender: the handler sets Handled to true when it
+// has dealt with the situation (the component sets it false before the call).
+using THandlerEvent = std::function<void(bool& Handled)>;
+using TOnStatus = std::function<void(QObject* Sender, const std::string& Status)>;
+using TOnHostResolved = std::function<void(QObject* Sender)>;
+
+// The N-th field (from 1) of S cut at every occurrence of Delimiter. Two delimiters in a row
+// enclose an empty field; an empty S, N below 1 or fewer than N fields give the empty text.
+std::string NthField(std::string_view S, char Delimiter, int N);
+
+class TPowersock : public QObject {
+public:
+    // The socket handle value that means "no socket".
+    static constexpr uint16_t kInvalidSocket = 65535;
+    // Size of the staging area of Write and of the read-ahead of ReadLn: a line may hold up
+    // to 65,536 bytes before its line feed.
+    static constexpr size_t kBufferSize = 65537;
+
+    explicit TPowersock(QObject* AOwner = nullptr);
+    ~TPowersock() override;
+    TPowersock(const TPowersock&) = delete;
+    TPowersock& operator=(const TPowersock&) = delete;
+
+    // --- Properties
+    std::string Host;     // a dotted IPv4 address or a host name
+    int32_t Port = 0;     // only the low 16 bits are used
+    int32_t TimeOut = 0;  // milliseconds for each waiting step; 0: no limit; never negative
+    int32_t ReportLevel = 1;  // highest status level reported (1 replies, 4 socket actions, 8 all)
+
+    // --- Events
+    TNotifyEvent OnDisconnect;        // after the socket has been closed
+    TNotifyEvent OnConnect;           // the connection is established
+    THandlerEvent OnInvalidHost;      // asked once when Host gives no address
+    TOnHostResolved OnHostResolved;   // after a successful name look-up
+    TOnStatus OnStatus;               // each reported status text
+    TNotifyEvent OnConnectionFailed;  // a connect failed, timed out or was cancelled
+    THandlerEvent OnConnectionRequired;  // asked once by CheckConnection
+    TNotifyEvent OnPacketRecvd;       // never fired here; for descendants
+
+    // --- State
+    bool Connected() const { return connected_; }
+    const std::string& Status() const { return status_; }
+    const std::string& LastReply() const { return lastReply_; }
+    int16_t ReplyCode() const { return replyCode_; }
+    int LastErrorCode() const { return lastErrorCode_; }
+    int32_t BytesTotal() const { return bytesTotal_; }
+    int32_t BytesRecvd() const { return bytesRecvd_; }
+    uint16_t SocketHandle() const { return socket_ < 0 ? kInvalidSocket : static_cast<uint16_t>(socket_); }
+    // The socket layer's start-up report; filled only by the component that started it.
+    const std::vector<std::string>& WinsockInfo() const { return winsockInfo_; }
+    // The number of live components that started the socket layer.
+    static int WinsockUsers();
+
+    // --- Connection
+    // Takes an incoming connection when the socket listens; this component never listens on
+    // its own, so on its ordinary socket this fails with "10022:Invalid argument". Returns the
+    // new handle, or 65535 when no connection is waiting.
+    virtual int Accept();
+    // Resolves Host, connects to Port and waits for the connection.
+    virtual void Connect();
+    // Closes the connection (OnDisconnect) and prepares a fresh socket.
+    virtual void Disconnect();
+    // Sends Command and CR LF, reads one reply line (line end included) into LastReply and
+    // sets ReplyCode from its leading digits. Empty when the peer has closed.
+    virtual std::string Transaction(const std::string& Command);
+    // Cancels the running wait; descendants may also close their connection.
+    virtual void Abort();
+
+    // Makes the running wait, or the next send or read, end with a cancellation.
+    void Cancel();
+    // True when at least one byte waits to be read.
+    bool DataAvailable();
+    void StatusMessage(int Level, std::string_view Text);
+
+    // --- Line input and output
+    // Sends Text up to its first zero character; 65,536 bytes or more fail with
+    // "Range check error".
+    void Write(const std::string& Text);
+    // Write of Text followed by CR LF.
+    void Writeln(const std::string& Text);
+    // The next line with its line end (LF, or CR LF as sent). The empty text when the peer has
+    // closed the connection, even after part of a line, and when there is no connection.
+    std::string ReadLn();
+    // Returns when Connected; otherwise asks OnConnectionRequired once, else "Not Connected".
+    void CheckConnection();
+    // Discards up to 65,536 waiting bytes; returns their number (0 when the peer has closed,
+    // -1 when nothing was waiting).
+    int ClearInput();
+
+    // "<code>:<message>" or "Unknown Error No. <code>".
+    std::string ErrorText(int Code);
+
+protected:
+    int32_t bytesTotal_ = 0;
+    int32_t bytesRecvd_ = 0;
+
+    // Sends Length bytes (more than 65,535 fail with "Range check error"), waiting while the
+    // socket cannot take more; "Socket send aborted" on Cancel or time-out.
+    void SendBuffer(const char* Data, size_t Length);
+
+private:
+    struct Waiter;
+
+    void InitWinsock();
+    // A new non-blocking socket, registered for notifications; raises on failure.
+    void MakeSocket(bool lingerOff);
+    void CloseHandle();
+    void ResolveHost();
+    void RequestCloseSocket();
+    void ReplaceSocketSilently();
+    void TimerOn();
+    void TimerOff();
+    void TimeOutHandler();
+    // Raises the error's ESockError unless it is the expected one (or not a socket error).
+    void CheckSocketError(int Expected, int Error);
+
+    // Runs the event loop until a notification, the timer or Cancel wakes the wait. The
+    // program's exit (QCoreApplication::exit) also ends it, as a cancellation.
+    void WaitForEvent();
+    void Wake();
+
+    // Notifications, on the GUI thread in the order they happen.
+    void OnReadable();
+    void OnWritable();
+    void ConnectNotification(int error);
+    void CloseNotification(int error);
+    void LookupFinished(const QHostInfo& info);
+
+    enum class FillResult { Data, WouldBlock, Ended, NotConnected, Full };
+    // One recv into the free end of the read-ahead.
+    FillResult Fill();
+    void UpdateReadNotifier();
+    size_t Buffered() const { return readEnd_ - readStart_; }
+
+    int socket_ = -1;
+    QSocketNotifier* readNotifier_ = nullptr;
+    QSocketNotifier* writeNotifier_ = nullptr;
+    bool connecting_ = false;      // a connect waits for its completion
+    bool everConnected_ = false;   // this socket completed a connect
+    int pendingConnectError_ = -1; // a connect that failed at once, delivered as a notification
+
+    // Read-ahead: bytes [readStart_, readEnd_) have been taken from the socket and not yet
+    // returned. inputEnd_: 0 while the stream goes on, -1 after the peer's close, otherwise
+    // the error that ended it (sticky, like a socket that keeps failing).
+    std::unique_ptr<std::array<char, kBufferSize>> readBuffer_;
+    size_t readStart_ = 0;
+    size_t readEnd_ = 0;
+    int inputEnd_ = 0;
+    bool closeNotified_ = false;
+
+    std::vector<std::string> winsockInfo_;
+    bool canceled_ = false;
+    bool shuttingDown_ = false;
+    bool destroying_ = false;
+    bool startedWinsock_ = false;
+    int lastErrorCode_ = 0;
+    std::string status_;
+    TThreadTimer* timer_ = nullptr;
+    bool lastEventOk_ = true;
+    bool timedOut_ = false;
+    bool lookupDone_ = false;
+    int lookupId_ = -1;
+    uint32_t remoteAddress_ = 0;  // network byte order
+    uint32_t resolvedAddress_ = 0;
+    std::string lastReply_;
+    int16_t replyCode_ = 0;
+    bool connected_ = false;
+    Waiter* waiter_ = nullptr;
+    int connectGeneration_ = 0;
+};
+
+}  // namespace skywren
