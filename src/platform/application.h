@@ -14,6 +14,8 @@ public:
     // and a loop that has not started yet does not start (see Terminated).
     void Terminate();
     bool Terminated() const { return terminated_; }
+    // For tests that run several start-ups in one process.
+    void ClearTerminated() { terminated_ = false; }
 
     bool notify(QObject* receiver, QEvent* event) override;
 

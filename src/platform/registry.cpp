@@ -1,10 +1,10 @@
 #include "platform/registry.h"
 
+#include "platform/atomicfile.h"
 #include "platform/exception.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
@@ -125,8 +125,7 @@ void Save(const Store& store)
                 text += QByteArray::fromStdString(entry.name) + '=' + QByteArray::fromStdString(entry.data) + '\n';
         }
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!WriteFileAtomically(fileName, text, 0644))
         throw ERegistryException("Failed to write the settings store " + fileName.toStdString());
 }
 

@@ -47,3 +47,22 @@ TEST(StrToInt, RaisesTheConversionErrorWithTheText)
         EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
     }
 }
+
+#include "platform/stringlist.h"
+
+TEST(StringList, IndexesAreCheckedWithTheClassicMessage)
+{
+    TStringList list;
+    list.Add("a");
+    list.Add("");
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[1], "");
+    EXPECT_EQ(list.Text(), "a\r\n\r\n");
+    try {
+        list.Strings(2);
+        FAIL();
+    } catch (const EListError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (2)");
+    }
+    EXPECT_THROW(list.Strings(-1), EListError);
+}

@@ -1,0 +1,323 @@
+#include "app/mainwindow.h"
+
+#include "app/summarywindow.h"
+#include "platform/application.h"
+#include "platform/desktop.h"
+#include "platform/exception.h"
+#include "platform/fonts.h"
+#include "platform/messages.h"
+#include "settings/accountsfile.h"
+#include "settings/autocheck.h"
+#include "settings/settingsdialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+// The pictures live in this static library; its resources must be registered by hand.
+static void InitAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace skywren {
+
+namespace {
+
+const QColor kListBackground(255, 250, 215);
+const QColor kNavy(0, 0, 128);
+
+// Hints appear only in the status bar, never as pop-up tips.
+class NoToolTips : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+{
+    InitAppResources();
+    setObjectName("frmMain");
+    setWindowTitle(kApplicationTitle);
+    setWindowIcon(QIcon(":/icons/skywren.png"));
+    setFont(DesignFont());
+    resize(559, 283);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto* noToolTips = new NoToolTips(this);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar->setFixedHeight(38);
+    ToolBar->setContentsMargins(0, 0, 0, 0);
+    ToolBar->layout()->setSpacing(0);
+    ToolBar->setStyleSheet("QToolBar { border: 0px; spacing: 0px; padding: 1px; }");
+    addToolBar(Qt::TopToolBarArea, ToolBar);
+    btnReceive = AddToolButton("btnReceive", "&Receive", "Receive headers", "receive", &TfrmMain::btnReceiveClick);
+    btnDelete = AddToolButton("btnDelete", "&Delete", "Delete selected messages", "delete", &TfrmMain::btnDeleteClick);
+    btnSettings =
+        AddToolButton("btnSettings", "&Settings", "Display Settings window", "settings", &TfrmMain::btnSettingsClick);
+    btnAbout = AddToolButton("btnAbout", "&About", "Display About window", "about", &TfrmMain::btnAboutClick);
+    btnQuit = AddToolButton("btnQuit", "&Quit", "Quit the application", "quit", &TfrmMain::btnQuitClick);
+    for (QToolButton* button : {btnReceive, btnDelete, btnSettings, btnAbout, btnQuit})
+        button->installEventFilter(noToolTips);
+
+    CreateListView();
+    ListView->viewport()->installEventFilter(noToolTips);
+    ListView->installEventFilter(noToolTips);
+    CreatePopupMenu();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setFixedHeight(19);
+    statusLabel_ = new QLabel(kVersionText, StatusBar);
+    StatusBar->addWidget(statusLabel_, 1);
+    setStatusBar(StatusBar);
+
+    CheckTimer.OnTimer = [this] { CheckTimerTimer(); };
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
+                                     void (TfrmMain::*handler)())
+{
+    auto* action = new QAction(QIcon(QString(":/icons/%1.png").arg(icon)), caption, this);
+    action->setObjectName(QString(name).replace("btn", "act"));
+    action->setIconText(caption);  // keeps the "&" so that Alt+letter presses the button
+    action->setStatusTip(hint);
+    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    ToolBar->addAction(action);
+    auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action));
+    button->setObjectName(name);
+    button->setFixedSize(62, 36);
+    button->setAutoRaise(true);
+    button->setFont(DesignFont(true));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, kNavy);
+    palette.setColor(QPalette::WindowText, kNavy);
+    button->setPalette(palette);
+    return button;
+}
+
+void TfrmMain::CreateListView()
+{
+    ListView = new QTreeWidget(this);
+    ListView->setObjectName("ListView");
+    ListView->setColumnCount(5);
+    ListView->setHeaderLabels({"Account", "No", "From", "Subject", "Size"});
+    const int widths[] = {100, 30, 100, 200, 75};
+    for (int i = 0; i < 5; ++i)
+        ListView->setColumnWidth(i, widths[i]);
+    ListView->header()->setSectionsClickable(false);
+    ListView->header()->setStretchLastSection(false);
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setUniformRowHeights(true);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setFont(DesignFont(true));
+    ListView->setStatusTip("Right-Click to display popup menu");
+    ListView->viewport()->setStatusTip("Right-Click to display popup menu");
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QPalette palette = ListView->palette();
+    palette.setColor(QPalette::Base, kListBackground);
+    palette.setColor(QPalette::Text, Qt::black);
+    // The selection stays visible when the list loses the focus.
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    ListView->setPalette(palette);
+
+    // Hot tracking: the row under the resting mouse pointer becomes the selected row.
+    ListView->setMouseTracking(true);
+    connect(ListView, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem* item) { ListView->setCurrentItem(item); });
+    setCentralWidget(ListView);
+}
+
+void TfrmMain::CreatePopupMenu()
+{
+    popupmenu = new QMenu(this);
+    popupmenu->setObjectName("popupmenu");
+    mnuOpen = popupmenu->addAction(QIcon(":/icons/open.png"), "Open");
+    mnuOpen->setObjectName("mnuOpen");
+    QFont bold = popupmenu->font();
+    bold.setBold(true);
+    mnuOpen->setFont(bold);
+    popupmenu->setDefaultAction(mnuOpen);
+    N1 = popupmenu->addSeparator();
+    N1->setObjectName("N1");
+    mnuShowSummary = popupmenu->addAction("Show summary window");
+    mnuShowSummary->setObjectName("mnuShowSummary");
+    mnuHide = popupmenu->addAction("Hide");
+    mnuHide->setObjectName("mnuHide");
+    connect(mnuOpen, &QAction::triggered, this, [this] { mnuOpenClick(); });
+    connect(mnuShowSummary, &QAction::triggered, this, [this] { mnuShowSummaryClick(); });
+    connect(mnuHide, &QAction::triggered, this, [this] { mnuHideClick(); });
+
+    // The menu opens on a right click anywhere in the list, also over the empty area.
+    connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popupmenuPopup();
+        popupmenu->popup(ListView->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
+{
+    frmSummary_ = summary;
+}
+
+void TfrmMain::FormCreate()
+{
+    // The access password of a protected accounts file.
+    const std::string stored = ReadProtectionPassword();
+    if (!stored.empty()) {
+        const std::string answer = AskPassword("Enter your password");
+        if (answer.empty()) {
+            TApplication::Instance()->Terminate();
+            return;
+        }
+        if (answer != UnscramblePassword(stored)) {
+            ShowMessage("Invalid password");
+            TApplication::Instance()->Terminate();
+            return;
+        }
+    }
+
+    // Open needs a desktop program that shows mail files; without one it stays greyed.
+    openAvailable_ = HasMailViewer();
+    mnuOpen->setEnabled(openAvailable_);
+
+    // The automatic check. A damaged setting is reported and leaves the check off.
+    try {
+        if (const auto interval = AutoCheckInterval(ReadAutoCheck()))
+            CheckTimer.SetInterval(*interval);
+    } catch (const std::exception& error) {
+        ReportException(error);
+    }
+
+    show();
+}
+
+void TfrmMain::DisableCommands()
+{
+    for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
+        button->defaultAction()->setEnabled(false);
+    SetOpenVisible(false);
+}
+
+void TfrmMain::EnableCommands()
+{
+    for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
+        button->defaultAction()->setEnabled(true);
+    SetOpenVisible(true);
+}
+
+bool TfrmMain::Idle() const
+{
+    return btnReceive->isEnabled();
+}
+
+void TfrmMain::AddSummaryLine(const std::string& text)
+{
+    if (frmSummary_)
+        frmSummary_->AddLine(text);
+}
+
+QString TfrmMain::StatusText() const
+{
+    return statusLabel_->text();
+}
+
+void TfrmMain::popupmenuPopup()
+{
+    const bool offerOpen = !ListView->selectedItems().isEmpty() && btnReceive->isEnabled();
+    SetOpenVisible(offerOpen);
+    N1->setVisible(offerOpen);
+}
+
+void TfrmMain::SetOpenVisible(bool visible)
+{
+    // A hidden QAction also reports itself disabled; the greyed state is kept apart.
+    mnuOpen->setVisible(visible);
+    mnuOpen->setEnabled(visible && openAvailable_);
+}
+
+void TfrmMain::btnReceiveClick()
+{
+}
+
+void TfrmMain::btnDeleteClick()
+{
+}
+
+void TfrmMain::mnuOpenClick()
+{
+}
+
+void TfrmMain::CheckTimerTimer()
+{
+}
+
+void TfrmMain::btnSettingsClick()
+{
+    try {
+        TfrmSettings frmSettings(CheckTimer, this);
+        frmSettings.exec();
+    } catch (const std::exception&) {
+        ShowMessage("Error opening Settings form");
+    }
+}
+
+void TfrmMain::btnAboutClick()
+{
+    if (frmAbout_)
+        frmAbout_->exec();
+}
+
+void TfrmMain::btnQuitClick()
+{
+    TApplication::Instance()->Terminate();
+}
+
+void TfrmMain::mnuShowSummaryClick()
+{
+    if (!frmSummary_)
+        return;
+    frmSummary_->show();
+    frmSummary_->raise();
+    frmSummary_->activateWindow();
+}
+
+void TfrmMain::mnuHideClick()
+{
+    hide();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // The close box ends the program, like Quit.
+    event->accept();
+    TApplication::Instance()->Terminate();
+}
+
+}  // namespace skywren

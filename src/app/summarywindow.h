@@ -1,0 +1,44 @@
+#pragma once
+// The summary window: a growing log of what the mail operations do, with Stop and Hide.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace skywren {
+
+class TfrmSummary : public QDialog {
+public:
+    explicit TfrmSummary(QWidget* parent = nullptr);
+
+    // Appends one line (an empty text appends an empty line); never shows the window.
+    void AddLine(const std::string& text);
+
+    // Stop: what the owner does to break off the operation in progress (cancel, then
+    // disconnect). An error it raises goes to the general error report, and the window then
+    // stays as it is.
+    std::function<void()> OnStop;
+    // After a successful Stop and hiding the window: the owner enables its commands.
+    std::function<void()> OnStopped;
+
+    void btnCancelClick();
+    void btnHideClick();
+
+    QPushButton* btnCancel;
+    QPushButton* btnHide;
+    QPlainTextEdit* Memo;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void reject() override;  // Esc and the close box hide the window
+
+private:
+    void FormResize();
+    bool centred_ = false;
+};
+
+}  // namespace skywren

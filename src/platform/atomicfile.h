@@ -1,0 +1,17 @@
+#pragma once
+// Replaces a file whole or not at all: the bytes go to a new file beside it, which is
+// flushed to disk and then renamed over the old one. On any failure the old file stays
+// as it was and no temporary file is left behind.
+//
+// (QSaveFile is not used: it reports success when a write stops short, as on a full disk
+// or past a file size limit, and would then replace a good file with a truncated one.)
+
+#include <QByteArray>
+#include <QString>
+
+namespace skywren {
+
+// mode: the new file's permission bits (e.g. 0600). False when anything failed.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, unsigned mode);
+
+}  // namespace skywren

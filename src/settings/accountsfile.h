@@ -1,0 +1,93 @@
+#pragma once
+// The accounts file "Ferrolin.dat": 11 records of 160 bytes in the working folder.
+// Record 0 holds the access password; records 1 to 10 are the ten account slots.
+//
+//   offset size  field
+//        0    1  Address length (0..30)      1   30  Address bytes
+//       31    1  AccountName length (0..40) 32   40  AccountName bytes
+//       72    1  Password length (0..40)    73   40  Password bytes, scrambled
+//      113    1  Server length (0..40)     114   40  Server bytes
+//      154    2  alignment (zero)          156    4  Port, signed 32-bit little-endian
+//
+// Every operation opens the file, does its work and closes it; nothing is cached.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace skywren {
+
+struct Account {
+    std::string Address;      // the account's name in the list; the key for finding it again
+    std::string AccountName;  // the POP3 user name
+    std::string Password;     // plain in memory
+    std::string Server;       // host name or dotted address
+    int32_t Port = 0;
+};
+
+inline constexpr const char* kAccountsFileName = "Ferrolin.dat";
+inline constexpr size_t kRecordSize = 160;
+inline constexpr size_t kRecordCount = 11;
+inline constexpr size_t kSlotCount = 10;
+inline constexpr size_t kAddressRoom = 30;
+inline constexpr size_t kTextRoom = 40;
+
+// What the user is told when a store is missing or damaged.
+inline constexpr const char* kMsgAccountsFileCorrupt = "Accounts file corrupt.";
+inline constexpr const char* kMsgErrorReadingFile = "Error reading from file.\r\nConfigure your mail account(s).";
+inline constexpr const char* kMsgFileCorrupted = "File corrupted";
+inline constexpr const char* kMsgAccountInfoError = "Error getting account informations from file.";
+inline constexpr const char* kMsgPortError = "Error in port number at line ";
+inline constexpr const char* kMsgWriteError = "I/O Error: Unable to write to disk";
+
+// Byte i (1-based) becomes byte + 3 + i, modulo 256; no key. "abc" becomes "egi".
+std::string ScramblePassword(std::string_view text);
+std::string UnscramblePassword(std::string_view text);
+
+using TRecordBytes = std::array<char, kRecordSize>;
+// One record from an account whose Password is already scrambled; texts are cut to their room.
+TRecordBytes EncodeRecord(const Account& account);
+// The record's fields as stored (Password still scrambled). A length byte larger than its
+// field's room is read as the room, so a damaged file never reads past a field.
+Account DecodeRecord(const TRecordBytes& record);
+
+// The header's Password as stored (still scrambled); empty when the file cannot be opened.
+// A file shorter than one record raises EInOutError.
+std::string ReadProtectionPassword();
+
+// FindAccount's result codes.
+enum TFindResult : int { frFound = 0, frCannotOpen = 1, frNotFound = 2 };
+// The first record whose Address equals address byte for byte; the Password comes back plain.
+int FindAccount(const std::string& address, std::string& accountName, int32_t& port, std::string& password,
+                std::string& server);
+
+enum class TAccountsStatus { Ok, CannotOpen, Corrupt };
+
+struct TAccountsRead {
+    TAccountsStatus Status = TAccountsStatus::CannotOpen;
+    std::vector<Account> Accounts;  // plain passwords
+};
+
+// All ten slots, for the settings dialog (Accounts has 10 entries when Status is Ok).
+TAccountsRead ReadAllSlots();
+// The slots from 1 up to, not including, the first with an empty Address: the accounts to check.
+TAccountsRead ReadAccountsToCheck();
+
+// One grid row of the settings dialog, as typed.
+struct TSlotTexts {
+    std::string Address, AccountName, Password, Server, Port;
+};
+
+struct TWriteResult {
+    enum Status { Ok, BadPort, CannotWrite } Result = Ok;
+    int Slot = 0;  // with BadPort: the slot (1..10) whose port does not convert
+};
+
+// Writes the whole file: ports are checked first (an empty port becomes "0" in rows too),
+// then all 11 records go to a new file that replaces the old one only when complete, so a
+// failed save leaves the previous file whole. The file is readable by its owner only.
+TWriteResult WriteAccountsFile(std::array<TSlotTexts, kSlotCount>& rows, const std::string& accessPassword);
+
+}  // namespace skywren

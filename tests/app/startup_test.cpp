@@ -1,0 +1,177 @@
+#include "app/mainwindow.h"
+#include "app/program.h"
+#include "app/summarywindow.h"
+#include "app_fixture.h"
+#include "platform/registry.h"
+#include "settings/accountsfile.h"
+#include "settings/autocheck.h"
+#include "settings/accounts_fixture.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+using namespace skywren;
+using skywren::test::AppTest;
+
+namespace {
+
+void WriteAutoCheckText(const QByteArray& valueLine)
+{
+    QFile file(TRegistry::StoreFileName());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Software\\Skywren]\n" + valueLine + "\n");
+}
+
+void ProtectWith(const std::string& password)
+{
+    test::WriteFileBytes(kAccountsFileName, test::RawAccountsFile(ScramblePassword(password), {}));
+}
+
+}  // namespace
+
+class Uninstall : public AppTest, public testing::WithParamInterface<std::pair<const char*, bool>> {};
+
+TEST_P(Uninstall, OnlyAnExactDashUOrDashUpperUAsFirstArgumentUninstalls)
+{
+    const auto [argument, uninstalls] = GetParam();
+    WriteAutoCheck(5);
+    TRegistry().OpenKey("Software\\Skywren\\Deeper", true);
+    ProtectWith("pw");
+    EXPECT_EQ(UninstallIfAsked({"skywren", argument, "-u"}), uninstalls);
+    if (uninstalls) {
+        EXPECT_EQ(messages.shown, std::vector<std::string>{"Uninstalling"});
+        EXPECT_FALSE(TRegistry().KeyExists("Software\\Skywren"));
+        EXPECT_FALSE(TRegistry().KeyExists("Software\\Skywren\\Deeper"));
+        EXPECT_TRUE(QFile::exists(kAccountsFileName));  // the accounts file is left alone
+    } else {
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(TRegistry().KeyExists("Software\\Skywren"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, Uninstall,
+    testing::Values(std::pair{"-u", true}, std::pair{"-U", true}, std::pair{"/u", false}, std::pair{"u", false},
+                    std::pair{"-uninstall", false}, std::pair{"--u", false}, std::pair{"", false}));
+
+TEST_F(AppTest, UninstallWithoutAKeyOnlySaysSoAndANormalStartCreatesTheKeyAgain)
+{
+    EXPECT_TRUE(UninstallIfAsked({"skywren", "-u"}));
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Uninstalling"});
+    EXPECT_FALSE(UninstallIfAsked({"skywren"}));
+    TfrmMain main;
+    EXPECT_TRUE(TRegistry().KeyExists("Software\\Skywren"));
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Skywren", false));
+    EXPECT_FALSE(registry.ValueExists("AutoCheck"));
+}
+
+TEST_F(AppTest, WithoutAnAccountsFileNoPasswordIsAskedAndTheWindowShows)
+{
+    TfrmMain main;
+    EXPECT_TRUE(messages.prompts.empty());
+    EXPECT_FALSE(Terminated());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(main.windowTitle(), "Skywren");
+    EXPECT_EQ(main.StatusText(), "Skywren v2.0.0");
+    EXPECT_TRUE(main.Idle());
+}
+
+struct PasswordCase {
+    const char* answer;
+    bool starts;
+    bool saysInvalid;
+};
+
+class AccessPassword : public AppTest, public testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(AccessPassword, IsAskedAtStartAndComparedExactly)
+{
+    ProtectWith("Secret");
+    messages.passwords = {GetParam().answer};
+    TfrmMain main;
+    EXPECT_EQ(messages.prompts, std::vector<std::string>{"Enter your password"});
+    EXPECT_EQ(Terminated(), !GetParam().starts);
+    EXPECT_EQ(main.isVisible(), GetParam().starts);
+    EXPECT_EQ(messages.shown, GetParam().saysInvalid ? std::vector<std::string>{"Invalid password"}
+                                                      : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AccessPassword,
+    testing::Values(PasswordCase{"Secret", true, false}, PasswordCase{"secret", false, true},
+                    PasswordCase{"Secret ", false, true}, PasswordCase{"", false, false}));
+
+TEST_F(AppTest, WithoutAMailViewerOpenIsGreyedButStillShown)
+{
+    hasMailViewer = false;
+    TfrmMain main;
+    EXPECT_EQ(askedMime, "message/rfc822");
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    main.ListView->addTopLevelItem(new QTreeWidgetItem(QStringList{"a", "1"}));
+    main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+    main.popupmenuPopup();
+    EXPECT_TRUE(main.mnuOpen->isVisible());
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+}
+
+struct AutoCheckCase {
+    QByteArray stored;  // the value line, or empty for none
+    int interval;
+    bool reportsError;
+};
+
+class AutoCheckAtStart : public AppTest, public testing::WithParamInterface<AutoCheckCase> {};
+
+TEST_P(AutoCheckAtStart, SetsTheCheckTimerFromTheTable)
+{
+    if (!GetParam().stored.isEmpty())
+        WriteAutoCheckText(GetParam().stored);
+    TfrmMain main;
+    EXPECT_EQ(main.CheckTimer.Interval(), GetParam().interval);
+    EXPECT_EQ(main.CheckTimer.Active(), GetParam().interval > 0);
+    EXPECT_EQ(messages.shown.size(), GetParam().reportsError ? 1u : 0u);
+    if (GetParam().reportsError) {
+        EXPECT_EQ(messages.shown[0], "Invalid data type for 'AutoCheck'");
+    }
+    EXPECT_TRUE(main.isVisible());  // a damaged setting never keeps the program from starting
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, AutoCheckAtStart,
+    testing::Values(AutoCheckCase{"", 0, false}, AutoCheckCase{"AutoCheck=dword:00000000", 0, false},
+                    AutoCheckCase{"AutoCheck=dword:00000005", 3600000, false},
+                    AutoCheckCase{"AutoCheck=dword:0000000a", 21600000, false},
+                    AutoCheckCase{"AutoCheck=dword:0000000c", 0, false},
+                    AutoCheckCase{"AutoCheck=dword:ffffffff", 0, false},
+                    AutoCheckCase{"AutoCheck=\"5\"", 0, true}));
+
+TEST_F(AppTest, TheWindowsAreCreatedInOrderAndTheSummaryAndAboutStartHidden)
+{
+    TProgramWindows windows = CreateProgramWindows();
+    EXPECT_TRUE(windows.frmMain->isVisible());
+    EXPECT_FALSE(windows.frmSummary->isVisible());
+    EXPECT_FALSE(windows.frmAbout->isVisible());
+    windows.frmMain->AddSummaryLine("first");
+    EXPECT_FALSE(windows.frmSummary->isVisible());
+    EXPECT_EQ(windows.frmSummary->Memo->toPlainText(), "first");
+    auto* title = windows.frmAbout->findChild<QLabel*>("lblTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Skywren v2.0.0");
+}
+
+TEST_F(AppTest, AboutShowsTheAboutBoxModally)
+{
+    TProgramWindows windows = CreateProgramWindows();
+    bool shownModally = false;
+    QTimer::singleShot(0, [&] {
+        shownModally = windows.frmAbout->isVisible() && windows.frmAbout->isModal();
+        windows.frmAbout->accept();
+    });
+    windows.frmMain->btnAbout->click();
+    EXPECT_TRUE(shownModally);
+    EXPECT_FALSE(windows.frmAbout->isVisible());
+}
