@@ -36,12 +36,20 @@ std::string TrimmedField(const std::string& field)
 }  // namespace
 
 TNMPOP3::TNMPOP3(QObject* AOwner)
-    : TPowersock(AOwner), summary_(std::make_unique<TSummary>()), mailMessage_(std::make_unique<TMailMessage>())
+    : TPowersock(AOwner),
+      summary_(std::make_unique<TSummary>()),
+      mailMessage_(std::make_unique<TMailMessage>()),
+      decoder_(std::make_unique<TNMUUProcessor>())
 {
     Port = 110;
 }
 
-TNMPOP3::~TNMPOP3() = default;
+TNMPOP3::~TNMPOP3()
+{
+    summary_.reset();
+    mailMessage_.reset();
+    decoder_.reset();
+}
 
 void TNMPOP3::SetAttachFilePath(const std::string& path)
 {

@@ -6,6 +6,7 @@
 
 #include "net/powersock.h"
 #include "pop3/summary.h"
+#include "pop3/uuprocessor.h"
 
 #include <memory>
 #include <string>
@@ -74,6 +75,7 @@ private:
 
     std::unique_ptr<TSummary> summary_;
     std::unique_ptr<TMailMessage> mailMessage_;
+    std::unique_ptr<TNMUUProcessor> decoder_;
     std::string attachFilePath_;
     int messageCount_ = 0;
     bool busy_ = false;
