@@ -2,9 +2,11 @@
 // The main window: tool bar, the list of waiting messages, status bar, the list's popup menu,
 // the command state that keeps two mail operations apart, and the automatic-check timer.
 
+#include "app/checkrun.h"
 #include "platform/timer.h"
 
 #include <QMainWindow>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -16,11 +18,12 @@ class QLabel;
 
 namespace skywren {
 
+class TNMPOP3;
 class TfrmSummary;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, private TCheckRunView {
 public:
     // Creating the window runs FormCreate: the access password, Open's availability, the
     // automatic check, and showing the window. When the password is refused the application
@@ -32,12 +35,12 @@ public:
     void SetSummaryWindow(TfrmSummary* summary);
     void SetAboutWindow(QDialog* about) { frmAbout_ = about; }
 
-    void DisableCommands();
-    void EnableCommands();
+    void DisableCommands() override;
+    void EnableCommands() override;
     bool Idle() const;
 
     // One line into the summary window's log; never shows the window.
-    void AddSummaryLine(const std::string& text);
+    void AddSummaryLine(const std::string& text) override;
     // The status bar's own text (not a hint shown over it).
     QString StatusText() const;
 
@@ -53,6 +56,11 @@ public:
     void mnuHideClick();
     void popupmenuPopup();
     void CheckTimerTimer();
+    // The check run over all accounts (Receive, the timer, and after Delete).
+    void CheckMail();
+
+    // The notice at the notification icon.
+    void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
 
     // Controls, by their designed names.
     QToolBar* ToolBar;
@@ -69,6 +77,8 @@ public:
     QAction* mnuShowSummary;
     QAction* mnuHide;
     TTimer CheckTimer;
+    // The one POP3 component: port 110, report level 2, no parsing, no delete on read.
+    std::unique_ptr<TNMPOP3> POP3;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -80,10 +90,19 @@ private:
     void CreatePopupMenu();
     void SetOpenVisible(bool visible);
 
+    // The check run's view of this window.
+    void ShowMessage(const std::string& text) override;
+    int RowCount() const override;
+    void ClearRows() override;
+    void AddRow(const TMessageRow& row) override;
+    std::string TimeOfDay() const override;
+    bool Terminating() const override;
+
     QLabel* statusLabel_;
     TfrmSummary* frmSummary_ = nullptr;
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
+    std::unique_ptr<TMailChecker> checker_;
 };
 
 }  // namespace skywren
