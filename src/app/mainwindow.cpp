@@ -93,7 +93,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     StatusBar->addWidget(statusLabel_, 1);
     setStatusBar(StatusBar);
 
-    CheckTimer.OnTimer = [this] { CheckTimerTimer(); };
+    CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
 
     POP3 = std::make_unique<TNMPOP3>(this);
     POP3->Port = 110;
@@ -114,7 +114,7 @@ QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, cons
     action->setObjectName(QString(name).replace("btn", "act"));
     action->setIconText(caption);  // keeps the "&" so that Alt+letter presses the button
     action->setStatusTip(hint);
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
     ToolBar->addAction(action);
     auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action));
     button->setObjectName(name);
@@ -180,14 +180,16 @@ void TfrmMain::CreatePopupMenu()
     mnuShowSummary->setObjectName("mnuShowSummary");
     mnuHide = popupmenu->addAction("Hide");
     mnuHide->setObjectName("mnuHide");
-    connect(mnuOpen, &QAction::triggered, this, [this] { mnuOpenClick(); });
-    connect(mnuShowSummary, &QAction::triggered, this, [this] { mnuShowSummaryClick(); });
-    connect(mnuHide, &QAction::triggered, this, [this] { mnuHideClick(); });
+    connect(mnuOpen, &QAction::triggered, this, [this] { Guarded([this] { mnuOpenClick(); }); });
+    connect(mnuShowSummary, &QAction::triggered, this, [this] { Guarded([this] { mnuShowSummaryClick(); }); });
+    connect(mnuHide, &QAction::triggered, this, [this] { Guarded([this] { mnuHideClick(); }); });
 
     // The menu opens on a right click anywhere in the list, also over the empty area.
     connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        popupmenuPopup();
-        popupmenu->popup(ListView->viewport()->mapToGlobal(pos));
+        Guarded([this, pos] {
+            popupmenuPopup();
+            popupmenu->popup(ListView->viewport()->mapToGlobal(pos));
+        });
     });
 }
 

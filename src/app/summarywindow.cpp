@@ -1,6 +1,7 @@
 #include "app/summarywindow.h"
 
 #include "platform/fonts.h"
+#include "platform/messages.h"
 #include "platform/text.h"
 
 #include <QGuiApplication>
@@ -25,13 +26,13 @@ TfrmSummary::TfrmSummary(QWidget* parent)
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(128, 184, 75, 25);
     btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
 
     btnHide = new QPushButton("&Hide", this);
     btnHide->setObjectName("btnHide");
     btnHide->setGeometry(208, 184, 75, 25);
     btnHide->setAutoDefault(false);
-    connect(btnHide, &QPushButton::clicked, this, [this] { btnHideClick(); });
+    connect(btnHide, &QPushButton::clicked, this, [this] { Guarded([this] { btnHideClick(); }); });
 
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName("Memo");

@@ -33,4 +33,19 @@ inline std::string AskPassword(const std::string& prompt) { return Messages().As
 void ReportException(const std::exception& error);
 void ReportUnknownException();
 
+// Runs an event handler and sends any error it raises to the general error report.
+// Handlers connected to Qt signals go through this, so that no exception unwinds through
+// Qt's own event delivery (which is not written to survive it).
+template <typename Handler>
+void Guarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ReportException(error);
+    } catch (...) {
+        ReportUnknownException();
+    }
+}
+
 }  // namespace skywren

@@ -140,7 +140,7 @@ TfrmSettings::TfrmSettings(TTimer& checkTimer, QWidget* parent)
     CheckPass->setGeometry(8, 192, 153, 17);
     CheckPass->setChecked(true);
     MakeNavy(CheckPass);
-    connect(CheckPass, &QCheckBox::toggled, this, [this] { CheckPassClick(); });
+    connect(CheckPass, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckPassClick(); }); });
 
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
@@ -159,14 +159,14 @@ TfrmSettings::TfrmSettings(TTimer& checkTimer, QWidget* parent)
     btnCancel->setGeometry(336, 208, 83, 33);
     btnCancel->setAutoDefault(false);
     MakeNavy(btnCancel);
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
 
     btnOK = new QPushButton(QIcon(":/settings/save.png"), "&Save", this);
     btnOK->setObjectName("btnOK");
     btnOK->setGeometry(440, 208, 83, 33);
     btnOK->setAutoDefault(false);
     MakeNavy(btnOK);
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
 
     setTabOrder(GrdAccounts, CheckPass);
     setTabOrder(CheckPass, btnCancel);

@@ -8,14 +8,40 @@
 
 using namespace skywren;
 
-TEST(Application, AnErrorEscapingAHandlerIsReportedInAMessageBox)
+TEST(Application, AnErrorFromAGuardedHandlerIsReportedInAMessageBox)
 {
     test::RecordingMessages messages;
     QPushButton button("x");
-    QObject::connect(&button, &QPushButton::clicked, [] { throw EConvertError("'q' is not a valid integer value"); });
+    int after = 0;
+    QObject::connect(&button, &QPushButton::clicked, [] {
+        Guarded([] { throw EConvertError("'q' is not a valid integer value"); });
+    });
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++after; });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "'q' is not a valid integer value");
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"'q' is not a valid integer value"});
+    EXPECT_EQ(after, 1);  // the click went on to its other receivers
     EXPECT_EQ(QApplication::applicationDisplayName(), "Skywren");
+}
+
+namespace {
+// An object whose event handler fails outright.
+class Failing : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw Exception("unguarded failure");
+        return QObject::event(e);
+    }
+};
+}  // namespace
+
+TEST(Application, AnErrorEscapingAnEventHandlerIsReportedToo)
+{
+    test::RecordingMessages messages;
+    Failing object;
+    QEvent event(QEvent::User);
+    QApplication::sendEvent(&object, &event);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"unguarded failure"});
 }
