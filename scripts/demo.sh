@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Shows Skywren against a private Dovecot POP3 server on 127.0.0.1 that holds the sample
+# messages of tests/integration/data: account "demo@localhost", user demo, password demo.
+#
+#   scripts/demo.sh [SKYWREN-BINARY [ARGUMENTS...]]   (default build/src/app/skywren)
+#
+# Skywren runs in a fresh working folder (its accounts file "Ferrolin.dat" lives there)
+# with its own XDG_CONFIG_HOME, so the user's own settings are never touched. Dovecot is
+# stopped and everything removed when Skywren ends or the script is interrupted.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd -P)
+dovecot_local=$root/scripts/dovecot-local.sh
+
+die() {
+    echo "demo: $*" >&2
+    exit 1
+}
+
+skywren=${1:-$root/build/src/app/skywren}
+[ $# -gt 0 ] && shift
+[[ $skywren == /* ]] || skywren=$PWD/$skywren
+[ -x "$skywren" ] || die "Skywren not found at $skywren (build it first: scripts/build.sh build)"
+command -v python3 >/dev/null || die "python3 is needed"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/skywren-demo-XXXXXX")
+child=
+# shellcheck disable=SC2317  # run by the EXIT trap
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
+        kill -TERM -- "-$child" 2>/dev/null || kill -TERM "$child" 2>/dev/null || true
+        wait "$child" 2>/dev/null || true
+    fi
+    "$dovecot_local" stop "$tmp/dovecot" >/dev/null 2>&1 || true
+    rm -rf "$tmp"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Started as root, Dovecot's processes run as an unprivileged user that must be able to
+# pass through this folder; the working and configuration folders stay private.
+chmod 0711 "$tmp"
+mkdir -m 0700 "$tmp/work" "$tmp/config"
+mkdir "$tmp/dovecot"
+
+port=$("$dovecot_local" start "$tmp/dovecot")   # the default user: demo / demo
+count=0
+for message in "$root"/tests/integration/data/*.eml; do
+    "$dovecot_local" add-message "$tmp/dovecot" demo "$message"
+    count=$((count + 1))
+done
+
+# The accounts file: 11 records of 160 bytes. Record 0 holds the access password (none
+# here), records 1 to 10 the account slots; only slot 1 is used.
+python3 - "$tmp/work/Ferrolin.dat" "$port" <<'PYTHON'
+import struct, sys
+
+path, port = sys.argv[1], int(sys.argv[2])
+
+def text(value, room):
+    data = value.encode("latin-1")[:room]
+    return bytes([len(data)]) + data.ljust(room, b"\0")
+
+def scramble(password):
+    # Byte i (1-based) is stored as byte + 3 + i, modulo 256.
+    return bytes((b + 3 + i) % 256 for i, b in enumerate(password.encode("latin-1"), start=1)).decode("latin-1")
+
+def record(address="", user="", password="", server="", port=0):
+    data = (text(address, 30) + text(user, 40) + text(scramble(password), 40) + text(server, 40)
+            + b"\0\0" + struct.pack("<i", port))
+    assert len(data) == 160
+    return data
+
+records = [record()]                                           # header: no access password
+records.append(record("demo@localhost", "demo", "demo", "127.0.0.1", port))
+records += [record() for _ in range(9)]                        # empty slots 2 to 10
+with open(path, "wb") as f:
+    f.write(b"".join(records))
+PYTHON
+
+export XDG_CONFIG_HOME=$tmp/config
+cd "$tmp/work"
+echo "demo: Dovecot POP3 on 127.0.0.1:$port with $count messages for demo@localhost (user demo, password demo)"
+echo "demo: Skywren works in $tmp/work; everything there is removed when it ends"
+
+# In the background so that INT and TERM reach the trap at once rather than after
+# Skywren has ended; the trap then ends Skywren and whatever it started (its own
+# process group).
+setsid "$skywren" "$@" &
+child=$!
+status=0
+wait "$child" || status=$?
+child=
+exit "$status"

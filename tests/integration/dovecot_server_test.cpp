@@ -1,0 +1,266 @@
+// The Dovecot fixture against a plain POP3 conversation (RFC 1939) over a socket: the
+// server it starts must serve what was delivered, byte for byte, and go away again.
+
+#include "integration/dovecot_server.h"
+
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace skywren::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A minimal blocking POP3 talker: enough to check the server, nothing more.
+class RawPop3 {
+public:
+    bool Connect(quint16 port)
+    {
+        socket_.connectToHost(DovecotServer::Host(), port);
+        return socket_.waitForConnected(kWaitMs);
+    }
+
+    // One line without its CRLF; nothing when the server stays silent or hangs up.
+    std::optional<QByteArray> ReadLine()
+    {
+        for (;;) {
+            const qsizetype end = buffer_.indexOf("\r\n");
+            if (end >= 0) {
+                QByteArray line = buffer_.left(end);
+                buffer_.remove(0, end + 2);
+                return line;
+            }
+            if (!socket_.waitForReadyRead(kWaitMs))
+                return std::nullopt;
+            buffer_ += socket_.readAll();
+        }
+    }
+
+    QByteArray Command(const QByteArray& command)
+    {
+        socket_.write(command + "\r\n");
+        socket_.flush();
+        return ReadLine().value_or("<no reply>");
+    }
+
+    // The lines of a multi-line reply up to the terminating ".", still dot-stuffed.
+    QList<QByteArray> ReadMultiLine()
+    {
+        QList<QByteArray> lines;
+        while (auto line = ReadLine()) {
+            if (*line == ".")
+                return lines;
+            lines.append(*line);
+        }
+        lines.append("<no terminating dot>");
+        return lines;
+    }
+
+    bool Login(const QByteArray& user, const QByteArray& password)
+    {
+        const auto greeting = ReadLine();
+        return greeting && greeting->startsWith("+OK") && Command("USER " + user).startsWith("+OK") &&
+               Command("PASS " + password).startsWith("+OK");
+    }
+
+private:
+    QTcpSocket socket_;
+    QByteArray buffer_;
+};
+
+// The message as it travels inside a multi-line reply: CRLF lines, a leading dot doubled.
+QList<QByteArray> Stuffed(const QByteArray& message)
+{
+    QList<QByteArray> lines = message.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith('.'))
+            line.prepend('.');
+    }
+    return lines;
+}
+
+QByteArray HeaderOf(const QByteArray& message)
+{
+    return message.left(message.indexOf("\r\n\r\n") + 4);
+}
+
+class DovecotServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
+            GTEST_SKIP() << "no Dovecot here: " << why.toStdString();
+    }
+
+    DovecotServer server_;
+};
+
+TEST(DovecotSamples, AreSmallCrlfMessagesWithHeaderAndBody)
+{
+    const QStringList names = DovecotServer::SampleNames();
+    ASSERT_GE(names.size(), 7);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray message = DovecotServer::Sample(name);
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_LT(message.size(), 4096);
+        EXPECT_TRUE(message.endsWith("\r\n"));
+        EXPECT_GT(message.indexOf("\r\n\r\n"), 0) << "no empty line between header and body";
+        for (qsizetype i = 0; i < message.size(); ++i) {
+            if (message[i] == '\n') {
+                ASSERT_TRUE(i > 0 && message[i - 1] == '\r') << "bare LF at " << i;
+            }
+            if (message[i] == '\r') {
+                ASSERT_TRUE(i + 1 < message.size() && message[i + 1] == '\n') << "bare CR at " << i;
+            }
+        }
+    }
+}
+
+TEST_F(DovecotServerTest, ServesDeliveredMessagesAndDeletesOnQuit)
+{
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    ASSERT_NE(server_.Port(), 0);
+    const QByteArray first = DovecotServer::Sample("plain.eml");
+    const QByteArray second = DovecotServer::Sample("leading-dot.eml");
+    ASSERT_TRUE(server_.AddMessage("demo", first)) << server_.Error().toStdString();
+    ASSERT_TRUE(server_.AddMessage("demo", second)) << server_.Error().toStdString();
+    EXPECT_EQ(server_.MessageCount("demo"), 2);
+
+    {
+        RawPop3 pop;
+        ASSERT_TRUE(pop.Connect(server_.Port()));
+        ASSERT_TRUE(pop.Login("demo", "demo"));
+        EXPECT_EQ(pop.Command("STAT"), "+OK 2 " + QByteArray::number(first.size() + second.size()));
+
+        ASSERT_TRUE(pop.Command("LIST").startsWith("+OK"));
+        EXPECT_EQ(pop.ReadMultiLine(),
+                  (QList<QByteArray>{"1 " + QByteArray::number(first.size()),
+                                     "2 " + QByteArray::number(second.size())}));
+
+        // TOP n 0: the header and the empty line behind it, no body.
+        ASSERT_TRUE(pop.Command("TOP 1 0").startsWith("+OK"));
+        EXPECT_EQ(pop.ReadMultiLine(), Stuffed(HeaderOf(first)));
+
+        // Body lines that begin with a dot come doubled (RFC 1939, section 3).
+        ASSERT_TRUE(pop.Command("RETR 2").startsWith("+OK"));
+        const QList<QByteArray> lines = pop.ReadMultiLine();
+        EXPECT_EQ(lines, Stuffed(second));
+        EXPECT_TRUE(lines.contains("..hidden-config"));
+        EXPECT_TRUE(lines.contains(".."));
+
+        EXPECT_TRUE(pop.Command("DELE 1").startsWith("+OK"));
+        EXPECT_TRUE(pop.Command("QUIT").startsWith("+OK"));
+    }
+    EXPECT_EQ(server_.MessageCount("demo"), 1);
+
+    RawPop3 again;
+    ASSERT_TRUE(again.Connect(server_.Port()));
+    ASSERT_TRUE(again.Login("demo", "demo"));
+    EXPECT_EQ(again.Command("STAT"), "+OK 1 " + QByteArray::number(second.size()));
+    EXPECT_TRUE(again.Command("QUIT").startsWith("+OK"));
+}
+
+TEST_F(DovecotServerTest, DeleteWithoutQuitKeepsTheMessage)
+{
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    ASSERT_TRUE(server_.AddMessage("demo", DovecotServer::Sample("plain.eml")));
+    {
+        RawPop3 pop;
+        ASSERT_TRUE(pop.Connect(server_.Port()));
+        ASSERT_TRUE(pop.Login("demo", "demo"));
+        EXPECT_TRUE(pop.Command("DELE 1").startsWith("+OK"));
+    }  // hangs up without QUIT: no UPDATE state, nothing is removed
+    RawPop3 again;
+    ASSERT_TRUE(again.Connect(server_.Port()));
+    ASSERT_TRUE(again.Login("demo", "demo"));
+    EXPECT_TRUE(again.Command("STAT").startsWith("+OK 1 "));
+    EXPECT_TRUE(again.Command("QUIT").startsWith("+OK"));
+}
+
+TEST_F(DovecotServerTest, RefusesWrongPasswordAndUnknownUser)
+{
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    struct Case {
+        QByteArray user;
+        QByteArray password;
+    };
+    for (const Case& c : {Case{"demo", "wrong"}, Case{"demo", "Demo"}, Case{"demo", ""}, Case{"nobody", "demo"}}) {
+        SCOPED_TRACE((c.user + " / " + c.password).toStdString());
+        RawPop3 pop;
+        ASSERT_TRUE(pop.Connect(server_.Port()));
+        ASSERT_TRUE(pop.ReadLine().value_or("").startsWith("+OK"));
+        pop.Command("USER " + c.user);  // Dovecot accepts any name here and judges at PASS
+        EXPECT_TRUE(pop.Command("PASS " + c.password).startsWith("-ERR"));
+    }
+}
+
+TEST_F(DovecotServerTest, KeepsOneMailboxPerUser)
+{
+    ASSERT_TRUE(server_.Start({{"alice", "s3cret pass"}, {"bob", "hunter2"}})) << server_.Error().toStdString();
+    ASSERT_TRUE(server_.AddMessage("alice", DovecotServer::Sample("folded.eml")));
+    ASSERT_TRUE(server_.AddMessage("alice", DovecotServer::Sample("attachment.eml")));
+    EXPECT_FALSE(server_.AddMessage("carol", DovecotServer::Sample("plain.eml")));
+    EXPECT_FALSE(server_.Error().isEmpty());
+    EXPECT_EQ(server_.MessageCount("alice"), 2);
+    EXPECT_EQ(server_.MessageCount("bob"), 0);
+
+    RawPop3 alice;
+    ASSERT_TRUE(alice.Connect(server_.Port()));
+    ASSERT_TRUE(alice.Login("alice", "s3cret pass"));
+    EXPECT_TRUE(alice.Command("STAT").startsWith("+OK 2 "));
+    RawPop3 bob;
+    ASSERT_TRUE(bob.Connect(server_.Port()));
+    ASSERT_TRUE(bob.Login("bob", "hunter2"));
+    EXPECT_EQ(bob.Command("STAT"), "+OK 0 0");
+}
+
+TEST_F(DovecotServerTest, ServesEverySampleByteForByteInDeliveryOrder)
+{
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    const QStringList names = DovecotServer::SampleNames();
+    for (const QString& name : names)
+        ASSERT_TRUE(server_.AddMessage("demo", DovecotServer::Sample(name))) << server_.Error().toStdString();
+
+    RawPop3 pop;
+    ASSERT_TRUE(pop.Connect(server_.Port()));
+    ASSERT_TRUE(pop.Login("demo", "demo"));
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        ASSERT_TRUE(pop.Command("RETR " + QByteArray::number(i + 1)).startsWith("+OK"));
+        EXPECT_EQ(pop.ReadMultiLine(), Stuffed(DovecotServer::Sample(names[i])));
+    }
+    EXPECT_TRUE(pop.Command("QUIT").startsWith("+OK"));
+}
+
+TEST_F(DovecotServerTest, RejectsUsersTheMailboxFileCannotHold)
+{
+    EXPECT_FALSE(server_.Start({{"demo", "pass:word"}}));
+    EXPECT_NE(server_.Error().indexOf("':'"), -1) << server_.Error().toStdString();
+    EXPECT_FALSE(server_.Start({{"../evil", "x"}}));
+    EXPECT_NE(server_.Error().indexOf("user name"), -1) << server_.Error().toStdString();
+    EXPECT_FALSE(server_.Running());
+}
+
+TEST_F(DovecotServerTest, StopClosesThePortAndCanBeRepeated)
+{
+    ASSERT_TRUE(server_.Start()) << server_.Error().toStdString();
+    const quint16 port = server_.Port();
+    server_.Stop();
+    EXPECT_FALSE(server_.Running());
+    server_.Stop();
+
+    QTcpSocket socket;
+    socket.connectToHost(DovecotServer::Host(), port);
+    EXPECT_FALSE(socket.waitForConnected(kWaitMs) && socket.waitForReadyRead(1000));
+}
+
+}  // namespace
+}  // namespace skywren::test
