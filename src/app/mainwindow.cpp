@@ -347,10 +347,8 @@ bool TfrmMain::Terminating() const
 
 void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout)
 {
-    (void)text;
-    (void)title;
-    (void)kind;
-    (void)timeout;
+    if (BalloonHint)
+        BalloonHint(text, title, kind, timeout);
 }
 
 void TfrmMain::btnSettingsClick()

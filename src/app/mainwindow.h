@@ -6,6 +6,7 @@
 #include "platform/timer.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,8 @@ public:
 
     // The notice at the notification icon.
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
+    // Where notices go; tests put a recorder here.
+    std::function<void(const std::string& text, const std::string& title, int kind, int timeout)> BalloonHint;
 
     // Controls, by their designed names.
     QToolBar* ToolBar;
