@@ -94,6 +94,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setStatusBar(StatusBar);
 
     CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
+    CreateNotificationIcon();
 
     POP3 = std::make_unique<TNMPOP3>(this);
     POP3->Port = 110;
@@ -193,6 +194,31 @@ void TfrmMain::CreatePopupMenu()
     });
 }
 
+void TfrmMain::CreateNotificationIcon()
+{
+    PopIcon = new QMenu(this);
+    PopIcon->setObjectName("PopIcon");
+    mnuShow = PopIcon->addAction("&Show");
+    mnuShow->setObjectName("mnuShow");
+    QFont bold = PopIcon->font();
+    bold.setBold(true);
+    mnuShow->setFont(bold);
+    PopIcon->setDefaultAction(mnuShow);
+    mnuExit = PopIcon->addAction("E&xit");
+    mnuExit->setObjectName("mnuExit");
+    connect(mnuShow, &QAction::triggered, this, [this] { Guarded([this] { mnuShowClick(); }); });
+    connect(mnuExit, &QAction::triggered, this, [this] { Guarded([this] { mnuExitClick(); }); });
+
+    // In the notification area from now until the program ends, shown or hidden.
+    NotificationIcon = new TNotificationIcon(this);
+    NotificationIcon->setObjectName("NotificationIcon");
+    NotificationIcon->SetHint("Skywren by Varrow");
+    NotificationIcon->SetIcon(QIcon(":/icons/skywren.png"));
+    NotificationIcon->SetPopupMenu(PopIcon);
+    NotificationIcon->OnDblClick = [this](QObject* sender) { NotificationIconDblClick(sender); };
+    NotificationIcon->Loaded();
+}
+
 void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
 {
     frmSummary_ = summary;
@@ -228,6 +254,7 @@ void TfrmMain::FormCreate()
     }
 
     show();
+    appMinimizeInstalled_ = true;
 }
 
 void TfrmMain::DisableCommands()
@@ -349,6 +376,8 @@ void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title
 {
     if (BalloonHint)
         BalloonHint(text, title, kind, timeout);
+    else
+        NotificationIcon->ShowBalloonHint(ToDisplay(text), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
 }
 
 void TfrmMain::btnSettingsClick()
@@ -384,6 +413,51 @@ void TfrmMain::mnuShowSummaryClick()
 void TfrmMain::mnuHideClick()
 {
     hide();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising the window minimises the application, whose handler hides the window once
+    // the minimise has been handled.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && appMinimizeInstalled_)
+        QMetaObject::invokeMethod(this, [this] { Guarded([this] { AppMinimize(); }); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TfrmMain::AppMinimize()
+{
+    if (isMinimized())
+        hide();
+}
+
+void TfrmMain::FormShow()
+{
+    // Back from the notification area in the normal state, not as an icon.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+void TfrmMain::mnuShowClick()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::NotificationIconDblClick(QObject*)
+{
+    show();
+}
+
+void TfrmMain::mnuExitClick()
+{
+    btnQuitClick();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

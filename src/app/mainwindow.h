@@ -3,6 +3,7 @@
 // the command state that keeps two mail operations apart, and the automatic-check timer.
 
 #include "app/checkrun.h"
+#include "notify/notification_icon.h"
 #include "platform/timer.h"
 
 #include <QMainWindow>
@@ -64,6 +65,12 @@ public:
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
     // Where notices go; tests put a recorder here.
     std::function<void(const std::string& text, const std::string& title, int kind, int timeout)> BalloonHint;
+    // The notification area: the icon's menu, its double click, minimising and showing.
+    void FormShow();
+    void mnuShowClick();
+    void mnuExitClick();
+    void NotificationIconDblClick(QObject* Sender);
+    void AppMinimize();
 
     // Controls, by their designed names.
     QToolBar* ToolBar;
@@ -82,15 +89,22 @@ public:
     TTimer CheckTimer;
     // The one POP3 component: port 110, report level 2, no parsing, no delete on read.
     std::unique_ptr<TNMPOP3> POP3;
+    TNotificationIcon* NotificationIcon;
+    QMenu* PopIcon;
+    QAction* mnuShow;
+    QAction* mnuExit;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QToolButton* AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                void (TfrmMain::*handler)());
     void CreateListView();
     void CreatePopupMenu();
+    void CreateNotificationIcon();
     void SetOpenVisible(bool visible);
 
     // The check run's view of this window.
@@ -106,6 +120,7 @@ private:
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
     std::unique_ptr<TMailChecker> checker_;
+    bool appMinimizeInstalled_ = false;  // minimising hides the window (end of FormCreate)
 };
 
 }  // namespace skywren

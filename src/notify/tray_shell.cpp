@@ -1,0 +1,154 @@
+#include "notify/tray_shell.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace skywren {
+
+namespace {
+
+const char* const kService = "org.freedesktop.Notifications";
+const char* const kPath = "/org/freedesktop/Notifications";
+const char* const kInterface = "org.freedesktop.Notifications";
+
+QString IconName(std::int32_t infoFlags)
+{
+    switch (infoFlags) {
+    case NIIF_INFO: return QStringLiteral("dialog-information");
+    case NIIF_WARNING: return QStringLiteral("dialog-warning");
+    case NIIF_ERROR: return QStringLiteral("dialog-error");
+    default: return {};
+    }
+}
+
+}  // namespace
+
+std::vector<int> NotificationCodes(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger: return {NotifyLButtonDown, NotifyLButtonUp};
+    case QSystemTrayIcon::DoubleClick: return {NotifyLButtonDblClk, NotifyLButtonUp};
+    case QSystemTrayIcon::Context: return {NotifyRButtonDown, NotifyRButtonUp};
+    case QSystemTrayIcon::MiddleClick: return {NotifyMButtonDown, NotifyMButtonUp};
+    default: return {};
+    }
+}
+
+bool NotificationServiceRunning()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(QString::fromLatin1(kService));
+    return reply.isValid() && reply.value();
+}
+
+QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+    QString appName = QGuiApplication::applicationDisplayName();
+    if (appName.isEmpty())
+        appName = QStringLiteral("Skywren");
+    const QString body = bodyMarkup ? data.Info.toHtmlEscaped() : data.Info;
+    // A time-out of 0 means "never expires" to the service; a balloon always goes away by
+    // itself, so no time-out asks for the service's default instead.
+    const std::int32_t timeout = data.Timeout > 0 ? data.Timeout : -1;
+    call << appName << quint32(0) << IconName(data.InfoFlags) << data.InfoTitle << body << QStringList()
+         << QVariantMap() << timeout;
+    return call;
+}
+
+TTrayShell::TTrayShell(TNotificationIcon& owner)
+{
+    // Handled after the tray's own mouse handling has returned, so that a menu opened by
+    // the handler runs its loop outside the tray's event.
+    QPointer<TNotificationIcon> icon(&owner);
+    QObject::connect(
+        &tray_, &QSystemTrayIcon::activated, &tray_,
+        [icon](QSystemTrayIcon::ActivationReason reason) {
+            for (int code : NotificationCodes(reason)) {
+                if (!icon)
+                    return;
+                icon->HandleNotification(code);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+TTrayShell::~TTrayShell() = default;
+
+void TTrayShell::SetIconAndTip(const TNotifyIconData& data)
+{
+    if (data.Flags & NIF_ICON)
+        tray_.setIcon(data.Icon);
+    if (data.Flags & NIF_TIP)
+        tray_.setToolTip(data.Tip);
+}
+
+bool TTrayShell::Add(const TNotifyIconData& data)
+{
+    // A delete just before (every add starts with one) is dropped: taking the icon out of
+    // an X tray and putting it back at once races the tray's own embedding.
+    pendingHide_ = false;
+    SetIconAndTip(data);
+    // Shown even without a tray now: Qt embeds the icon when a tray appears later.
+    if (!tray_.isVisible())
+        tray_.show();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TTrayShell::Modify(const TNotifyIconData& data)
+{
+    SetIconAndTip(data);
+    if (data.Flags & NIF_INFO)
+        SendBalloon(data);
+}
+
+void TTrayShell::Delete(const TNotifyIconData&)
+{
+    // Taken out when control returns to the event loop, unless an add came first.
+    if (!tray_.isVisible() || pendingHide_)
+        return;
+    pendingHide_ = true;
+    QTimer::singleShot(0, &tray_, [this] {
+        if (pendingHide_) {
+            pendingHide_ = false;
+            tray_.hide();
+        }
+    });
+}
+
+bool TTrayShell::HasBalloons()
+{
+    return NotificationServiceRunning();
+}
+
+QRect TTrayShell::IconGeometry()
+{
+    return tray_.isVisible() && !pendingHide_ ? tray_.geometry() : QRect();
+}
+
+void TTrayShell::SendBalloon(const TNotifyIconData& data)
+{
+    // Asynchronous all the way: ask whether the service reads markup in the text, then
+    // send the notice. The GUI thread never waits for the service.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage capabilities =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(capabilities), &tray_);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &tray_, [data](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<QStringList> reply = *w;
+        const bool markup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+        QDBusConnection::sessionBus().asyncCall(BalloonNotifyMessage(data, markup));
+        w->deleteLater();
+    });
+}
+
+}  // namespace skywren

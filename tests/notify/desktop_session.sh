@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Runs a command on a private X display (Xvfb) with a session bus of its own, optionally with
+# a notification-area host (trayer) and a notification service (dunst), and ends every
+# process it started when the command ends. Exits 77 (a skip for CTest) when a tool it
+# needs is not installed.
+#
+# Usage: desktop_session.sh [--tray] [--notifications] -- command [args...]
+# The command sees QT_QPA_PLATFORM=xcb, SKYWREN_TRAY=1 with --tray, and with --notifications
+# SKYWREN_NOTIFY_LOG: a file with one line per notification the service showed
+# ("app|summary|body|icon").
+set -euo pipefail
+
+tray=0
+notes=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tray) tray=1 ;;
+    --notifications) notes=1 ;;
+    --) shift; break ;;
+    *) echo "desktop_session.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ -z "${SKYWREN_DESKTOP_INNER:-}" ]; then
+  need=(xvfb-run Xvfb dbus-run-session xdotool xwininfo)
+  [ "$tray" = 1 ] && need+=(trayer)
+  [ "$notes" = 1 ] && need+=(dunst dbus-send)
+  for tool in "${need[@]}"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "SKIP: $tool is not installed"
+      exit 77
+    fi
+  done
+  opts=()
+  [ "$tray" = 1 ] && opts+=(--tray)
+  [ "$notes" = 1 ] && opts+=(--notifications)
+  export SKYWREN_DESKTOP_INNER=1
+  # xvfb-run ends its Xvfb, dbus-run-session its bus, when the command returns.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" dbus-run-session -- "$0" "${opts[@]}" -- "$@"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls a condition for up to $1 tenths of a second.
+wait_for() {
+  local tries=$1
+  shift
+  while ! "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -le 0 ] && return 1
+    sleep 0.1
+  done
+}
+
+tray_ready() { xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")'; }
+service_ready() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications | grep -q 'boolean true'
+}
+
+if [ "$tray" = 1 ]; then
+  trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+    --expand false --transparent false --tint 0x404040 >"$work/trayer.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for 100 tray_ready; then
+    echo "trayer did not come up:" >&2
+    cat "$work/trayer.log" >&2
+    exit 1
+  fi
+  export SKYWREN_TRAY=1
+fi
+
+if [ "$notes" = 1 ]; then
+  export SKYWREN_NOTIFY_LOG="$work/notifications"
+  : >"$SKYWREN_NOTIFY_LOG"
+  cat >"$work/record.sh" <<SCRIPT
+#!/bin/sh
+printf '%s|%s|%s|%s\n' "\$1" "\$2" "\$3" "\$4" >>"$SKYWREN_NOTIFY_LOG"
+SCRIPT
+  chmod +x "$work/record.sh"
+  cat >"$work/dunstrc" <<CONF
+[global]
+    markup = full
+[record]
+    appname = "*"
+    script = $work/record.sh
+CONF
+  dunst -config "$work/dunstrc" >"$work/dunst.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for 100 service_ready; then
+    echo "dunst did not come up:" >&2
+    cat "$work/dunst.log" >&2
+    exit 1
+  fi
+fi
+
+export QT_QPA_PLATFORM=xcb
+status=0
+"$@" || status=$?
+exit "$status"
