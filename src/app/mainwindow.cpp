@@ -1,11 +1,14 @@
 #include "app/mainwindow.h"
 
+#include "app/listtexts.h"
 #include "app/summarywindow.h"
+#include "pop3/nmpop3.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 #include "settings/accountsfile.h"
 #include "settings/autocheck.h"
 #include "settings/settingsdialog.h"
@@ -92,6 +95,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 
     CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
     CreateNotificationIcon();
+
+    POP3 = std::make_unique<TNMPOP3>(this);
+    POP3->Port = 110;
+    POP3->ReportLevel = 2;
+    POP3->Parse = false;
+    POP3->DeleteOnRead = false;
+    checker_ = std::make_unique<TMailChecker>(*POP3, static_cast<TCheckRunView&>(*this));
 
     FormCreate();
 }
@@ -293,6 +303,18 @@ void TfrmMain::SetOpenVisible(bool visible)
 
 void TfrmMain::btnReceiveClick()
 {
+    if (frmSummary_) {
+        frmSummary_->show();
+        frmSummary_->raise();
+    }
+    CheckMail();
+    if (frmSummary_)
+        frmSummary_->hide();
+}
+
+void TfrmMain::CheckMail()
+{
+    checker_->CheckMail();
 }
 
 void TfrmMain::btnDeleteClick()
@@ -305,6 +327,57 @@ void TfrmMain::mnuOpenClick()
 
 void TfrmMain::CheckTimerTimer()
 {
+    // A tick while an operation runs is dropped, not remembered.
+    if (!btnReceive->isEnabled())
+        return;
+    DisableCommands();
+    AddSummaryLine("Refreshing mail list.");
+    CheckMail();
+    EnableCommands();
+}
+
+void TfrmMain::ShowMessage(const std::string& text)
+{
+    skywren::ShowMessage(text);
+}
+
+int TfrmMain::RowCount() const
+{
+    return ListView->topLevelItemCount();
+}
+
+void TfrmMain::ClearRows()
+{
+    ListView->clear();
+}
+
+void TfrmMain::AddRow(const TMessageRow& row)
+{
+    auto* item = new QTreeWidgetItem(QStringList{ToDisplay(row.Account), QString::number(row.Number),
+                                                 ToDisplay(SenderText(row.From)), ToDisplay(row.Subject),
+                                                 ToDisplay(SizeText(row.Bytes))});
+    item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+    item->setCheckState(0, Qt::Unchecked);
+    ListView->addTopLevelItem(item);
+}
+
+std::string TfrmMain::TimeOfDay() const
+{
+    return skywren::TimeOfDay();
+}
+
+bool TfrmMain::Terminating() const
+{
+    const TApplication* app = TApplication::Instance();
+    return app && app->Terminated();
+}
+
+void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout)
+{
+    if (BalloonHint)
+        BalloonHint(text, title, kind, timeout);
+    else
+        NotificationIcon->ShowBalloonHint(ToDisplay(text), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
 }
 
 void TfrmMain::btnSettingsClick()

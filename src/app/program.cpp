@@ -25,6 +25,7 @@ public:
 TProgramWindows::TProgramWindows() = default;
 TProgramWindows::~TProgramWindows() = default;
 TProgramWindows::TProgramWindows(TProgramWindows&&) noexcept = default;
+TProgramWindows& TProgramWindows::operator=(TProgramWindows&&) noexcept = default;
 
 bool UninstallIfAsked(const QStringList& arguments)
 {

@@ -23,6 +23,7 @@ struct TProgramWindows {
     TProgramWindows();
     ~TProgramWindows();
     TProgramWindows(TProgramWindows&&) noexcept;
+    TProgramWindows& operator=(TProgramWindows&&) noexcept;
 };
 
 TProgramWindows CreateProgramWindows();

@@ -1,0 +1,69 @@
+#pragma once
+// The mail check run: every configured account in slot order, the header summary of every
+// waiting message, one list row per message, a running log, and the notice when more mail
+// is waiting than before. The same run serves the main window and the command line.
+
+#include <cstdint>
+#include <string>
+
+namespace skywren {
+
+class TNMPOP3;
+
+// One row of the message list, as found on the server.
+struct TMessageRow {
+    std::string Account;  // the account's address
+    int Number = 0;       // the message number on the server
+    std::string From;     // the summary's From, unchanged
+    std::string Subject;  // the summary's Subject, unchanged
+    int32_t Bytes = 0;
+};
+
+// What the run needs of the window (or of the command line).
+class TCheckRunView {
+public:
+    virtual ~TCheckRunView() = default;
+    virtual void AddSummaryLine(const std::string& text) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+    virtual void DisableCommands() = 0;
+    virtual void EnableCommands() = 0;
+    virtual int RowCount() const = 0;
+    virtual void ClearRows() = 0;
+    virtual void AddRow(const TMessageRow& row) = 0;
+    virtual void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) = 0;
+    // The time of day that starts many log lines.
+    virtual std::string TimeOfDay() const = 0;
+    // True when the program is ending: the run stops before the next account.
+    virtual bool Terminating() const { return false; }
+};
+
+// Runs mail operations on the one POP3 component and answers its failure events with log
+// lines. While a run is in progress the commands stay disabled: the failure handlers do not
+// enable them, so nothing can start a second operation on the component mid-run.
+class TMailChecker {
+public:
+    TMailChecker(TNMPOP3& pop3, TCheckRunView& view);
+    TMailChecker(const TMailChecker&) = delete;
+    TMailChecker& operator=(const TMailChecker&) = delete;
+
+    void CheckMail();
+    bool Running() const { return running_; }
+
+    // The failure handlers (also used by the message actions).
+    void POP3InvalidHost(bool& Handled);
+    void POP3ConnectionFailed();
+    void POP3AuthenticationFailed(bool& Handled);
+    void POP3Failure();
+
+private:
+    void CheckAccount(const struct Account& account);
+    void EnableCommandsUnlessRunning();
+
+    TNMPOP3& pop3_;
+    TCheckRunView& view_;
+    bool running_ = false;
+};
+
+inline constexpr const char* kGotMail = "You've got mail !";
+
+}  // namespace skywren
