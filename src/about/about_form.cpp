@@ -1,4 +1,5 @@
 #include "about/about_form.h"
+#include "platform/fonts.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int kClientWidth = 244;
 constexpr int kClientHeight = 153;
-const QColor kNavy(0, 0, 128);
 const QColor kMaroon(128, 0, 0);
 
 // The desktop's sans-serif at 8 points.

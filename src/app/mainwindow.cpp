@@ -35,8 +35,6 @@ namespace skywren {
 
 namespace {
 
-const QColor kListBackground(255, 250, 215);
-const QColor kNavy(0, 0, 128);
 
 // Hints appear only in the status bar, never as pop-up tips.
 class NoToolTips : public QObject {
@@ -152,7 +150,7 @@ void TfrmMain::CreateListView()
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
     QPalette palette = ListView->palette();
-    palette.setColor(QPalette::Base, kListBackground);
+    palette.setColor(QPalette::Base, kPaleYellow);
     palette.setColor(QPalette::Text, Qt::black);
     // The selection stays visible when the list loses the focus.
     for (auto role : {QPalette::Highlight, QPalette::HighlightedText})

@@ -43,7 +43,7 @@ TfrmSummary::TfrmSummary(QWidget* parent)
     Memo->setFocusPolicy(Qt::ClickFocus);
     QPalette palette = Memo->palette();
     palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, QColor(0, 0, 128));
+    palette.setColor(QPalette::Text, kNavy);
     Memo->setPalette(palette);
 
     setTabOrder(btnCancel, btnHide);

@@ -26,8 +26,6 @@ namespace skywren {
 
 namespace {
 
-const QColor kPaleYellow(255, 250, 215);
-const QColor kNavy(0, 0, 128);
 constexpr int kRowPitch = 16;  // row height 15 plus the grid line
 
 QFont NavyBoldFont()
