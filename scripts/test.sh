@@ -16,7 +16,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== build (ASan + UBSan)"
 scripts/build.sh build-asan -DSKYWREN_SANITIZE=ON -DSKYWREN_WERROR=ON -DSKYWREN_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 echo "== tests (ASan + UBSan)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+# (no strict_string_checks: libxkbcommon passes unterminated strings to strndup, which is legal)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
