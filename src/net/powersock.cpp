@@ -721,6 +721,12 @@ std::string TPowersock::ReadLn()
         if (limit > scanned) {
             const void* lf = std::memchr(buffer + readStart_ + scanned, '\n', limit - scanned);
             if (lf) {
+                // A pending cancellation ends the read even when the line is already here;
+                // the line stays in the read-ahead for the next call.
+                if (canceled_) {
+                    canceled_ = false;
+                    throw EAbortError("Socket readln aborted");
+                }
                 const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1;
                 std::string line(buffer + readStart_, end - readStart_);
                 readStart_ = end;

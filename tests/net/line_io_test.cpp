@@ -294,3 +294,16 @@ TEST(LineIo, UnreadBytesBetweenOperationsDoNotKeepTheLoopBusy)
     }
     EXPECT_EQ(got, lots);
 }
+
+TEST(LineIo, APendingCancelEndsTheNextReadEvenWhenItsLineHasArrived)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK one\r\n+OK two\r\n");
+    peer.Start();
+    RecordingSock c(peer.Port());
+    c.sock.Connect();
+    EXPECT_EQ(c.sock.ReadLn(), "+OK one\r\n");  // the second line is in the read-ahead now
+    c.sock.Cancel();
+    EXPECT_EQ(ErrorOf<EAbortError>([&] { c.sock.ReadLn(); }), "Socket readln aborted");
+    EXPECT_EQ(c.sock.ReadLn(), "+OK two\r\n");  // the cancel is consumed; the line was kept
+}
