@@ -9,6 +9,7 @@ namespace skywren {
 namespace {
 
 const char* const kAuthenticationFailed = "Authentication failed";
+const char* const kConnectionClosed = "Connection closed by the server";
 
 // Clears the busy flag on every way out of an operation.
 class BusyScope {
@@ -69,9 +70,18 @@ bool TNMPOP3::IsRefusal(const std::string& reply)
     return NthField(reply, ' ', 1) == "-ERR";
 }
 
-bool TNMPOP3::SendCredential(const std::string& command, int retries)
+std::string TNMPOP3::Command(const std::string& command)
 {
     const std::string reply = Transaction(command);
+    // The empty text is no reply at all: the server has closed the connection.
+    if (reply.empty())
+        throw ESockError(kConnectionClosed);
+    return reply;
+}
+
+bool TNMPOP3::SendCredential(const std::string& command, int retries)
+{
+    const std::string reply = Command(command);
     if (NthField(reply, ' ', 1).find("+OK") != std::string::npos)
         return true;
     if (retries > 0 || !OnAuthenticationFailed)
@@ -116,7 +126,10 @@ void TNMPOP3::Connect()
 
     try {
         try {
-            CheckAccepted(ReadLn());
+            const std::string greeting = ReadLn();
+            if (greeting.empty())
+                throw ESockError(kConnectionClosed);
+            CheckAccepted(greeting);
             int retries = 0;
             for (;;) {
                 const bool userAccepted = SendCredential("USER " + UserID, retries);
@@ -126,7 +139,7 @@ void TNMPOP3::Connect()
                     break;
             }
             loggedIn = true;
-            const std::string stat = Transaction("STAT");
+            const std::string stat = Command("STAT");
             CheckAccepted(stat);
             int32_t count = 0;
             messageCount_ = TryStrToInt(NthField(stat, ' ', 2), count) ? count : 0;
@@ -147,7 +160,7 @@ void TNMPOP3::Disconnect()
     if (!Connected())
         return;
     try {
-        CheckAccepted(Transaction("QUIT"));
+        CheckAccepted(Command("QUIT"));
     } catch (...) {
         TPowersock::Disconnect();
         throw;
@@ -172,7 +185,7 @@ void TNMPOP3::DeleteMessage(int MsgNum)
     {
         BusyScope busy(busy_);
         CheckConnection();
-        const std::string reply = Transaction("DELE " + std::to_string(MsgNum));
+        const std::string reply = Command("DELE " + std::to_string(MsgNum));
         if (IsRefusal(reply)) {
             if (OnFailure)
                 OnFailure(this);
@@ -194,7 +207,7 @@ void TNMPOP3::RetrieveSummary(int MsgNum)
         OnRetrieveStart(this);
 
     const std::string number = std::to_string(MsgNum);
-    CheckAccepted(Transaction("TOP " + number + " 0"));
+    CheckAccepted(Command("TOP " + number + " 0"));
     TSummary& summary = *summary_;
     summary.ClearHeader();
     for (;;) {
@@ -207,7 +220,7 @@ void TNMPOP3::RetrieveSummary(int MsgNum)
             break;
     }
 
-    const std::string size = TrimmedField(NthField(Transaction("LIST " + number), ' ', 3));
+    const std::string size = TrimmedField(NthField(Command("LIST " + number), ' ', 3));
     summary.Bytes = StrToInt(size);
     StatusMessage(1, "Summary Retrieved");
     if (OnRetrieveEnd)

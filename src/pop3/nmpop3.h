@@ -70,6 +70,10 @@ protected:
     static bool IsRefusal(const std::string& reply);
 
 private:
+    // Transaction, except that no reply (the server closed the connection) is an ESockError
+    // rather than an empty reply line: a DELE must not count it as success, and no error may
+    // go out without a text.
+    std::string Command(const std::string& command);
     // Sends a USER or PASS command; false when it was refused and a retry is granted.
     bool SendCredential(const std::string& command, int retries);
 

@@ -1,0 +1,835 @@
+// The POP3 component against a scripted peer: the exact bytes it sends, the replies it takes
+// or refuses, the events it fires, and how each failure leaves the connection and the busy flag.
+
+#include "fakes/scripted_peer.h"
+#include "platform/exception.h"
+#include "pop3/nmpop3.h"
+
+#include <algorithm>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using test::ScriptedPeer;
+using Ms = std::chrono::milliseconds;
+
+namespace {
+
+const char* const kLogin = "USER bob\r\nPASS pw\r\nSTAT\r\n";
+const char* const kHeader = "Subject: Hello\r\nFrom: Ann <ann@x>\r\nMessage-ID: <1@x>\r\n\r\n.\r\n";
+
+// What an action raised: "<kind>: <message>", kind one of abort, sock, convert, error; or
+// "(no error)".
+template <class F>
+std::string ErrorOf(F action)
+{
+    try {
+        action();
+    } catch (const EAbortError& error) {
+        return std::string("abort: ") + error.what();
+    } catch (const ESockError& error) {
+        return std::string("sock: ") + error.what();
+    } catch (const EConvertError& error) {
+        return std::string("convert: ") + error.what();
+    } catch (const Exception& error) {
+        return std::string("error: ") + error.what();
+    }
+    return "(no error)";
+}
+
+class Pop3Session : public testing::Test {
+protected:
+    Pop3Session()
+    {
+        pop.Host = "127.0.0.1";
+        pop.Port = peer.Port();
+        pop.TimeOut = 5000;  // a fault must end a test, never hang the suite
+        pop.UserID = "bob";
+        pop.Password = "pw";
+        pop.OnConnect = [this](QObject* sender) {
+            EXPECT_EQ(sender, &pop);
+            events.push_back(pop.Connected() ? "connect" : "connect (closed)");
+        };
+        pop.OnRetrieveStart = [this](QObject*) { events.push_back("start"); };
+        pop.OnRetrieveEnd = [this](QObject*) { events.push_back("end"); };
+        pop.OnSuccess = [this](QObject*) { events.push_back("success"); };
+        pop.OnFailure = [this](QObject*) { events.push_back("failure"); };
+        pop.OnDisconnect = [this](QObject*) { events.push_back("closed"); };
+    }
+
+    // Greeting, USER bob, PASS pw, and STAT with count messages.
+    ScriptedPeer& LogIn(int count)
+    {
+        return peer.Send("+OK ready\r\n")
+            .Expect("USER bob\r\n")
+            .Reply("+OK\r\n")
+            .Expect("PASS pw\r\n")
+            .Reply("+OK logged in\r\n")
+            .Expect("STAT\r\n")
+            .Reply("+OK " + std::to_string(count) + " 4000\r\n");
+    }
+
+    // Everything the client sent, once the script has run as written.
+    std::string Wire()
+    {
+        EXPECT_TRUE(peer.WaitDone());
+        EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+        return peer.Received();
+    }
+
+    // A failed operation must leave the busy flag clear: an unconnected component then
+    // refuses with "Not Connected" instead of returning silently.
+    void ExpectNotBusy()
+    {
+        ASSERT_FALSE(pop.Connected());
+        EXPECT_EQ(ErrorOf([&] { pop.RetrieveSummary(1); }), "error: Not Connected");
+    }
+
+    ScriptedPeer peer;  // outlives the component, which closes its connection first
+    TNMPOP3 pop;
+    std::vector<std::string> events;
+};
+
+// ---------------------------------------------------------------- credentials
+
+struct CredentialCase {
+    const char* name;
+    std::string user, password;
+    int handler;  // 0: none; 1: leaves Handled false; 2: sets Handled, changes nothing
+    std::string error;
+};
+
+class MissingCredentials : public Pop3Session, public testing::WithParamInterface<CredentialCase> {};
+
+TEST_P(MissingCredentials, FailBeforeAnythingIsOpened)
+{
+    const CredentialCase& c = GetParam();
+    pop.UserID = c.user;
+    pop.Password = c.password;
+    int asked = 0;
+    if (c.handler > 0)
+        pop.OnAuthenticationNeeded = [&](bool& handled) {
+            EXPECT_FALSE(handled);
+            ++asked;
+            handled = c.handler == 2;
+        };
+    peer.Accept();
+    peer.Start();
+    EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), c.error);
+    EXPECT_EQ(asked, c.handler > 0 ? 1 : 0);
+    EXPECT_FALSE(peer.WaitDone(Ms(300))) << "a connection was opened";
+    EXPECT_EQ(peer.Connections(), 0);
+    EXPECT_EQ(events, std::vector<std::string>{});
+    ExpectNotBusy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissingCredentials,
+    testing::Values(
+        CredentialCase{"NoPasswordNoHandler", "bob", "", 0, "error: Authentication failed"},
+        CredentialCase{"NoUserNoHandler", "", "pw", 0, "error: Authentication failed"},
+        CredentialCase{"HandlerDeclines", "bob", "", 1, "error: Authentication failed"},
+        CredentialCase{"HandlerDeclinesBothEmpty", "", "", 1, "error: Authentication failed"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Pop3Session, AHandlerThatAcceptsButLeavesTheUserEmptyIsAskedOnceAndEmptyTextsAreSent)
+{
+    pop.UserID = "";
+    pop.Password = "";
+    int asked = 0;
+    pop.OnAuthenticationNeeded = [&](bool& handled) {
+        ++asked;
+        pop.Password = "pw";
+        handled = true;
+    };
+    peer.Send("+OK\r\n")
+        .Expect("USER \r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK 0 0\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    EXPECT_EQ(asked, 1);
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), "USER \r\nPASS pw\r\nSTAT\r\nQUIT\r\n");
+}
+
+TEST_F(Pop3Session, TheCredentialsTheHandlerSuppliesAreSent)
+{
+    pop.UserID = "";
+    pop.Password = "";
+    pop.OnAuthenticationNeeded = [&](bool& handled) {
+        pop.UserID = "carol";
+        pop.Password = "s3cret word";
+        handled = true;
+    };
+    peer.Send("+OK\r\n")
+        .Expect("USER carol\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS s3cret word\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK 2 10\r\n");
+    peer.Start();
+    pop.Connect();
+    EXPECT_EQ(pop.MessageCount(), 2);
+    EXPECT_EQ(events, std::vector<std::string>{"connect"});
+}
+
+// ---------------------------------------------------------------- the acceptance check
+
+struct GreetingCase {
+    const char* name;
+    std::string greeting;
+    bool accepted;
+};
+
+class Greeting : public Pop3Session, public testing::WithParamInterface<GreetingCase> {};
+
+// "+OK" anywhere in the text before the first blank accepts; nothing else does.
+TEST_P(Greeting, IsJudgedByTheFirstFieldOnly)
+{
+    const GreetingCase& c = GetParam();
+    peer.Send(c.greeting);
+    if (c.accepted)
+        peer.Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n").Expect("STAT\r\n").Reply(
+            "+OK 1 1\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK bye\r\n").ReadUntilClosed();
+    peer.Start();
+    if (c.accepted) {
+        pop.Connect();
+        EXPECT_TRUE(pop.Connected());
+        pop.Disconnect();
+        EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n");
+        EXPECT_EQ(events, (std::vector<std::string>{"connect", "closed"}));
+    } else {
+        // The greeting line itself, line end and all, is the error; the session still ends
+        // with QUIT and the socket is closed.
+        EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), "error: " + c.greeting);
+        EXPECT_FALSE(pop.Connected());
+        EXPECT_EQ(Wire(), "QUIT\r\n");
+        EXPECT_EQ(events, std::vector<std::string>{"closed"});
+        ExpectNotBusy();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Greeting,
+    testing::Values(
+        GreetingCase{"Normal", "+OK POP3 ready\r\n", true},
+        GreetingCase{"Bare", "+OK\r\n", true},
+        GreetingCase{"BareLoneLf", "+OK\n", true},
+        GreetingCase{"InsideTheFirstField", "x+OKy hello\r\n", true},
+        GreetingCase{"Err", "-ERR go away\r\n", false},
+        GreetingCase{"BareErr", "-ERR\r\n", false},
+        GreetingCase{"LowerCase", "+ok ready\r\n", false},
+        GreetingCase{"OkInTheSecondField", "-ERR +OK\r\n", false},
+        GreetingCase{"LeadingBlank", " +OK ready\r\n", false},
+        GreetingCase{"EmptyLine", "\r\n", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Pop3Session, ABareOkIsAcceptedEverywhere)
+{
+    peer.Send("+OK\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK\r\n")
+        .Expect("TOP 1 0\r\n")
+        .Reply("+OK\r\n")
+        .Reply(kHeader)
+        .Expect("LIST 1\r\n")
+        .Reply("+OK 1 321\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    EXPECT_EQ(pop.MessageCount(), 0);  // no count in the reply
+    pop.RetrieveSummary(1);
+    EXPECT_EQ(pop.Summary().Subject, " Hello");
+    EXPECT_EQ(pop.Summary().Bytes, 321);
+    pop.Disconnect();
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\nQUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "start", "end", "closed"}));
+}
+
+// ---------------------------------------------------------------- log-in with one retry
+
+struct Exchange {
+    std::string command, reply;
+};
+
+struct RetryCase {
+    const char* name;
+    int handler;  // 0: none; 1: leaves Handled false; 2: grants the retry
+    std::vector<Exchange> exchanges;  // after the greeting, QUIT included
+    int handlerCalls;
+    bool loggedIn;
+};
+
+class LogInRetry : public Pop3Session, public testing::WithParamInterface<RetryCase> {};
+
+TEST_P(LogInRetry, AtMostOneRetryAndOnlyWhenGranted)
+{
+    const RetryCase& c = GetParam();
+    int calls = 0;
+    if (c.handler > 0)
+        pop.OnAuthenticationFailed = [&](bool& handled) {
+            EXPECT_FALSE(handled);
+            ++calls;
+            pop.Password = "pw2";  // the retry sends the values as they are now
+            handled = c.handler == 2;
+        };
+    peer.Send("+OK\r\n");
+    std::string wire;
+    for (const Exchange& e : c.exchanges) {
+        peer.Expect(e.command).Reply(e.reply);
+        wire += e.command;
+    }
+    peer.ReadUntilClosed();
+    peer.Start();
+    const std::string error = ErrorOf([&] {
+        pop.Connect();
+        pop.Disconnect();
+    });
+    EXPECT_EQ(error, c.loggedIn ? "(no error)" : "error: Authentication failed");
+    EXPECT_EQ(calls, c.handlerCalls);
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(Wire(), wire);
+    EXPECT_EQ(events, c.loggedIn ? (std::vector<std::string>{"connect", "closed"}) : std::vector<std::string>{"closed"});
+    ExpectNotBusy();
+}
+
+const Exchange kUserOk{"USER bob\r\n", "+OK\r\n"};
+const Exchange kUserErr{"USER bob\r\n", "-ERR who?\r\n"};
+const Exchange kStatOk{"STAT\r\n", "+OK 0 0\r\n"};
+const Exchange kQuitOk{"QUIT\r\n", "+OK bye\r\n"};
+
+INSTANTIATE_TEST_SUITE_P(Table, LogInRetry,
+    testing::Values(
+        RetryCase{"UserRefusedOnceRetryGranted", 2,
+                  {kUserErr, kUserOk, {"PASS pw2\r\n", "+OK\r\n"}, kStatOk, kQuitOk}, 1, true},
+        RetryCase{"PassRefusedOnceRetryGranted", 2,
+                  {kUserOk, {"PASS pw\r\n", "-ERR bad\r\n"}, kUserOk, {"PASS pw2\r\n", "+OK\r\n"}, kStatOk, kQuitOk},
+                  1, true},
+        RetryCase{"UserRefusedTwice", 2, {kUserErr, kUserErr, kQuitOk}, 1, false},
+        RetryCase{"PassRefusedTwice", 2,
+                  {kUserOk, {"PASS pw\r\n", "-ERR bad\r\n"}, kUserOk, {"PASS pw2\r\n", "-ERR bad\r\n"}, kQuitOk}, 1,
+                  false},
+        RetryCase{"UserRefusedThenPassRefused", 2, {kUserErr, kUserOk, {"PASS pw2\r\n", "-ERR bad\r\n"}, kQuitOk}, 1,
+                  false},
+        RetryCase{"RetryDeclined", 1, {kUserErr, kQuitOk}, 1, false},
+        RetryCase{"NoHandler", 0, {kUserOk, {"PASS pw\r\n", "-ERR bad\r\n"}, kQuitOk}, 0, false}),
+    [](const auto& info) { return info.param.name; });
+
+// The check run's handler cancels and grants the retry: the retry's USER is never sent, the
+// send raises EAbortError, and the log-out still goes out because the cancel is used up by
+// the refused send.
+TEST_F(Pop3Session, AHandlerThatCancelsEndsTheLogInWithAnAbortAfterQuit)
+{
+    int calls = 0;
+    pop.OnAuthenticationFailed = [&](bool& handled) {
+        ++calls;
+        pop.Cancel();
+        handled = true;
+    };
+    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), "abort: Socket send aborted");
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(Wire(), "USER bob\r\nQUIT\r\n");
+    EXPECT_EQ(events, std::vector<std::string>{"closed"});
+    ExpectNotBusy();
+}
+
+TEST_F(Pop3Session, ConnectClearsACancelLeftFromBefore)
+{
+    LogIn(1).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Cancel();
+    pop.Connect();
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n");
+}
+
+// ---------------------------------------------------------------- STAT
+
+struct StatCase {
+    const char* name;
+    std::string reply;
+    int count;
+};
+
+class StatCount : public Pop3Session, public testing::WithParamInterface<StatCase> {};
+
+TEST_P(StatCount, TheSecondFieldOrZero)
+{
+    // A first session leaves 5, so a count that is not a number must still replace it.
+    LogIn(5).Expect("QUIT\r\n").Reply("+OK\r\n").Accept();
+    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+    peer.Expect("STAT\r\n").Reply(GetParam().reply).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    ASSERT_EQ(pop.MessageCount(), 5);
+    pop.Disconnect();
+    pop.Connect();
+    EXPECT_EQ(pop.MessageCount(), GetParam().count);
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n" + kLogin + "QUIT\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatCount,
+    testing::Values(
+        StatCase{"Zero", "+OK 0 0\r\n", 0},
+        StatCase{"Three", "+OK 3 1200\r\n", 3},
+        StatCase{"NotANumber", "+OK many 1200\r\n", 0},
+        StatCase{"Missing", "+OK\r\n", 0},
+        // Without the size the count carries the line end and is not a number.
+        StatCase{"CountLast", "+OK 7\r\n", 0},
+        StatCase{"TwoBlanks", "+OK  7 100\r\n", 0},
+        StatCase{"TooLarge", "+OK 99999999999 1\r\n", 0}),
+    [](const auto& info) { return info.param.name; });
+
+// OnConnect fires although STAT failed: after the log-out, with the socket closed.
+TEST_F(Pop3Session, AStatRefusalLogsOutFiresOnConnectAndRaisesTheReply)
+{
+    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+    peer.Expect("STAT\r\n").Reply("-ERR mailbox locked\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), "error: -ERR mailbox locked\r\n");
+    EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"closed", "connect (closed)"}));
+    ExpectNotBusy();
+}
+
+TEST_F(Pop3Session, WhenTheLogOutFailsTooItsErrorWins)
+{
+    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+    peer.Expect("STAT\r\n").Reply("-ERR locked\r\n").Expect("QUIT\r\n").Reply("-ERR cannot\r\n").ReadUntilClosed();
+    peer.Start();
+    EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), "error: -ERR cannot\r\n");
+    EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"closed", "connect (closed)"}));
+    ExpectNotBusy();
+}
+
+// ---------------------------------------------------------------- QUIT, Abort, Disconnect
+
+TEST_F(Pop3Session, ARefusedQuitRaisesTheReplyAndClosesAnyway)
+{
+    LogIn(0).Expect("QUIT\r\n").Reply("-ERR some deleted messages not removed\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    EXPECT_EQ(ErrorOf([&] { pop.Disconnect(); }), "error: -ERR some deleted messages not removed\r\n");
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "closed"}));
+}
+
+TEST_F(Pop3Session, AbortClosesWithoutQuitAndAFreshConnectWorksAfterwards)
+{
+    LogIn(1).ReadUntilClosed();
+    LogIn(1).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    pop.Abort();
+    EXPECT_FALSE(pop.Connected());
+    pop.Abort();  // not connected: nothing more happens
+    pop.Connect();
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + kLogin + "QUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "closed", "connect", "closed"}));
+}
+
+TEST_F(Pop3Session, DisconnectWithoutAConnectionSendsNothing)
+{
+    peer.Accept();
+    peer.Start();
+    EXPECT_EQ(ErrorOf([&] { pop.Disconnect(); }), "(no error)");
+    EXPECT_FALSE(peer.WaitDone(Ms(300))) << "a connection was opened";
+    EXPECT_EQ(peer.Connections(), 0);
+    EXPECT_EQ(events, std::vector<std::string>{});
+}
+
+TEST_F(Pop3Session, ASecondDisconnectSendsNothing)
+{
+    LogIn(0).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    pop.Disconnect();
+    EXPECT_EQ(ErrorOf([&] { pop.Disconnect(); }), "(no error)");
+    EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "closed"}));
+}
+
+// A silent server: the time-out aborts the exchange, which closes without QUIT.
+TEST_F(Pop3Session, ATimeOutInsideAnExchangeClosesWithoutQuit)
+{
+    LogIn(1).Expect("TOP 1 0\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    pop.TimeOut = 200;
+    EXPECT_EQ(ErrorOf([&] { pop.RetrieveSummary(1); }), "abort: Socket readln aborted");
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "start", "closed"}));
+    ExpectNotBusy();
+}
+
+// ---------------------------------------------------------------- DELE
+
+struct DeleCase {
+    const char* name;
+    std::string reply;
+    bool refused;
+};
+
+class DeleReply : public Pop3Session, public testing::WithParamInterface<DeleCase> {};
+
+// Only a first field of exactly "-ERR" refuses.
+TEST_P(DeleReply, OnlyAnErrWithTextRefuses)
+{
+    const DeleCase& c = GetParam();
+    LogIn(9).Expect("DELE 7\r\n").Reply(c.reply).Expect("DELE 8\r\n").Reply("+OK\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    EXPECT_EQ(ErrorOf([&] { pop.DeleteMessage(7); }), c.refused ? "error: " + c.reply : "(no error)");
+    pop.DeleteMessage(8);  // the busy flag is clear again either way
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "DELE 7\r\nDELE 8\r\nQUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", c.refused ? "failure" : "success", "success", "closed"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeleReply,
+    testing::Values(
+        DeleCase{"Ok", "+OK message 7 deleted\r\n", false},
+        DeleCase{"ErrWithText", "-ERR message 7 already deleted\r\n", true},
+        DeleCase{"BareErr", "-ERR\r\n", false},
+        DeleCase{"BareErrLoneLf", "-ERR\n", false},
+        DeleCase{"LowerCaseErr", "-err no\r\n", false},
+        DeleCase{"ErrInsideTheField", "x-ERR no\r\n", false},
+        DeleCase{"Anything", "what?\r\n", false}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- the busy flag
+
+// While one operation runs, RetrieveSummary and DeleteMessage called from its events or from
+// a timer inside its wait send nothing and fire nothing.
+TEST_F(Pop3Session, OperationsCalledWhileAnotherRunsDoNothing)
+{
+    LogIn(2).Expect("TOP 1 0\r\n").Reply("+OK\r\n").Delay(Ms(300)).Reply(kHeader).Expect("LIST 1\r\n").Reply(
+        "+OK 1 100\r\n");
+    peer.Expect("DELE 2\r\n").Reply("-ERR locked\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    auto tryOthers = [&](int n) {
+        pop.RetrieveSummary(n);
+        pop.DeleteMessage(n);
+    };
+    pop.OnRetrieveStart = [&](QObject*) {
+        events.push_back("start");
+        tryOthers(5);
+    };
+    pop.OnFailure = [&](QObject*) {
+        events.push_back("failure");
+        tryOthers(6);
+    };
+    pop.Connect();
+    QTimer::singleShot(100, &pop, [&] {
+        events.push_back("timer");
+        tryOthers(7);
+    });
+    pop.RetrieveSummary(1);
+    EXPECT_EQ(ErrorOf([&] { pop.DeleteMessage(2); }), "error: -ERR locked\r\n");
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\nDELE 2\r\nQUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "start", "timer", "end", "failure", "closed"}));
+}
+
+// Connect does not refuse while another operation holds the flag, and leaves it held.
+TEST_F(Pop3Session, ConnectFromOnConnectionRequiredKeepsTheOperationBusy)
+{
+    LogIn(1).Expect("TOP 1 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 1\r\n").Reply("+OK 1 9\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    int asked = 0;
+    pop.OnConnectionRequired = [&](bool& handled) {
+        ++asked;
+        pop.Connect();
+        handled = true;
+    };
+    pop.OnConnect = [&](QObject*) {
+        events.push_back("connect");
+        pop.DeleteMessage(1);  // the summary still holds the flag
+    };
+    pop.RetrieveSummary(1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pop.Summary().Bytes, 9);
+    pop.Disconnect();
+    pop.OnConnectionRequired = nullptr;
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\nQUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "start", "end", "closed"}));
+    ExpectNotBusy();
+}
+
+TEST_F(Pop3Session, OperationsWithoutAConnectionRaiseNotConnectedAndFireNothing)
+{
+    int asked = 0;
+    pop.OnConnectionRequired = [&](bool& handled) {
+        ++asked;
+        handled = false;
+    };
+    for (int round = 0; round < 2; ++round) {  // the flag is clear after each refusal
+        EXPECT_EQ(ErrorOf([&] { pop.RetrieveSummary(1); }), "error: Not Connected");
+        EXPECT_EQ(ErrorOf([&] { pop.DeleteMessage(1); }), "error: Not Connected");
+    }
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(events, std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------- summaries
+
+struct ListCase {
+    const char* name;
+    std::string reply;
+    int32_t bytes;
+    std::string error;
+};
+
+class ListReply : public Pop3Session, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListReply, TheThirdFieldTrimmedIsTheSize)
+{
+    const ListCase& c = GetParam();
+    LogIn(3).Expect("TOP 1 0\r\n").Reply("+OK\r\nSubject: first\r\n\r\n.\r\n").Expect("LIST 1\r\n").Reply(
+        "+OK 1 555\r\n");
+    peer.Expect("TOP 3 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 3\r\n").Reply(c.reply);
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    pop.RetrieveSummary(1);
+    ASSERT_EQ(pop.Summary().Bytes, 555);
+    EXPECT_EQ(ErrorOf([&] { pop.RetrieveSummary(3); }), c.error.empty() ? "(no error)" : c.error);
+    // The header is read before LIST, whatever LIST answers.
+    const TSummary& s = pop.Summary();
+    EXPECT_EQ(s.Subject, " Hello");
+    EXPECT_EQ(s.From, " Ann <ann@x>");
+    EXPECT_EQ(s.MessageId, "<1@x>");
+    ASSERT_EQ(s.Header.Count(), 5);
+    EXPECT_EQ(s.Header[0], "Subject: Hello");
+    EXPECT_EQ(s.Header[3], "");
+    EXPECT_EQ(s.Header[4], ".");
+    EXPECT_EQ(s.Bytes, c.bytes);
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\nTOP 3 0\r\nLIST 3\r\nQUIT\r\n");
+    std::vector<std::string> expected{"connect", "start", "end", "start"};
+    if (c.error.empty())
+        expected.push_back("end");
+    expected.push_back("closed");
+    EXPECT_EQ(events, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ListReply,
+    testing::Values(
+        ListCase{"Normal", "+OK 3 1234\r\n", 1234, ""},
+        ListCase{"BlanksAndTabsAround", "+OK 3 \t987\t\r\n", 987, ""},
+        ListCase{"MoreFields", "+OK 3 42 octets\r\n", 42, ""},
+        ListCase{"StatusNotExamined", "-ERR 3 77\r\n", 77, ""},
+        ListCase{"NoSuchMessage", "-ERR no such message\r\n", 555, "convert: 'such' is not a valid integer value"},
+        ListCase{"NoSize", "+OK 3\r\n", 555, "convert: '' is not a valid integer value"},
+        ListCase{"NotANumber", "+OK 3 12x\r\n", 555, "convert: '12x' is not a valid integer value"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(Pop3Session, ARefusedTopRaisesTheReplyAndLeavesTheSummaryAsItWas)
+{
+    LogIn(3).Expect("TOP 1 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 1\r\n").Reply("+OK 1 555\r\n");
+    peer.Expect("TOP 2 0\r\n").Reply("-ERR TOP not supported\r\n").Expect("DELE 2\r\n").Reply("+OK\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    pop.RetrieveSummary(1);
+    EXPECT_EQ(ErrorOf([&] { pop.RetrieveSummary(2); }), "error: -ERR TOP not supported\r\n");
+    EXPECT_EQ(pop.Summary().Subject, " Hello");
+    EXPECT_EQ(pop.Summary().Header.Count(), 5);
+    EXPECT_EQ(pop.Summary().Bytes, 555);
+    pop.DeleteMessage(2);  // the flag is clear: this goes out
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nDELE 2\r\nQUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "start", "end", "start", "success", "closed"}));
+}
+
+TEST_F(Pop3Session, AHeaderInManySegmentsIsReadWhole)
+{
+    const std::string response = "+OK top of message follows\r\n"
+                                 "Return-Path: <ann@x>\r\n"
+                                 "Subject: Split\r\n"
+                                 "\tacross lines\r\n"
+                                 "From: Ann <ann@x>\n"
+                                 "..dotted\r\n"
+                                 "Message-ID: <seg@x>\r\n"
+                                 "\r\n"
+                                 ".\r\n";
+    std::vector<std::string> segments;
+    const size_t sizes[] = {1, 2, 3, 5, 7};
+    for (size_t at = 0, i = 0; at < response.size(); at += sizes[i % 5], ++i)
+        segments.push_back(response.substr(at, sizes[i % 5]));
+    LogIn(1).Expect("TOP 1 0\r\n").SendInSegments(segments, Ms(2)).Expect("LIST 1\r\n").SendInSegments(
+        {"+OK 1 ", "2", "048\r", "\n"}, Ms(5));
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    pop.RetrieveSummary(1);
+    const TSummary& s = pop.Summary();
+    EXPECT_EQ(s.Subject, " Split");
+    EXPECT_EQ(s.From, " Ann <ann@x") << "a lone LF still loses two characters";
+    EXPECT_EQ(s.MessageId, "<seg@x>");
+    EXPECT_EQ(s.Bytes, 2048);
+    const std::vector<std::string> header(s.Header.begin(), s.Header.end());
+    EXPECT_EQ(header, (std::vector<std::string>{"Return-Path: <ann@x>", "Subject: Split", "\tacross lines",
+                                                "From: Ann <ann@x>", "..dotted", "Message-ID: <seg@x>", "", "."}));
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\nQUIT\r\n");
+}
+
+TEST_F(Pop3Session, SummaryRetrievedIsReportedAtLevelOne)
+{
+    LogIn(2).Expect("TOP 1 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 1\r\n").Reply("+OK 1 100\r\n");
+    peer.Expect("TOP 2 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 2\r\n").Reply("+OK 2 200\r\n");
+    peer.ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    std::vector<std::string> statuses;
+    pop.OnStatus = [&](QObject*, const std::string& text) { statuses.push_back(text); };
+    pop.ReportLevel = 1;
+    pop.RetrieveSummary(1);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"+OK\r\n", "+OK 1 100\r\n", "Summary Retrieved"}));
+    statuses.clear();
+    pop.ReportLevel = 0;
+    pop.RetrieveSummary(2);
+    EXPECT_EQ(statuses, std::vector<std::string>{});
+}
+
+// ---------------------------------------------------------------- the end of the connection inside TOP
+
+struct CutCase {
+    const char* name;
+    std::string sent;   // of the TOP response before the end
+    bool reset;         // abortive close instead of an orderly one
+    std::string error;  // empty: whatever socket error the transport reports
+};
+
+const char* const kCutHeader = "sock: Connection closed while reading the message header";
+
+class CutTop : public Pop3Session, public testing::WithParamInterface<CutCase> {};
+
+// The "." line can never arrive: the retrieval fails instead of reading on, and the next one
+// on a new connection works.
+TEST_P(CutTop, EndsWithAnErrorAndLeavesTheComponentUsable)
+{
+    const CutCase& c = GetParam();
+    LogIn(2).Expect("TOP 1 0\r\n");
+    if (!c.sent.empty())
+        peer.Send(c.sent).Delay(Ms(50));
+    if (c.reset)
+        peer.Reset();
+    else
+        peer.CloseNow();
+    peer.Accept();
+    LogIn(2).Expect("TOP 2 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 2\r\n").Reply("+OK 2 64\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    pop.Connect();
+    const std::string error = ErrorOf([&] { pop.RetrieveSummary(1); });
+    if (c.error.empty())
+        EXPECT_EQ(error.substr(0, 6), "sock: ") << error;
+    else
+        EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(pop.Connected());
+    pop.Connect();
+    pop.RetrieveSummary(2);
+    EXPECT_EQ(pop.Summary().Subject, " Hello");
+    EXPECT_EQ(pop.Summary().Bytes, 64);
+    pop.Disconnect();
+    EXPECT_EQ(Wire(), std::string(kLogin) + "TOP 1 0\r\n" + kLogin + "TOP 2 0\r\nLIST 2\r\nQUIT\r\n");
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "start", "closed", "connect", "start", "end", "closed"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CutTop,
+    testing::Values(
+        CutCase{"BeforeTheStatus", "", false, "sock: Connection closed by the server"},
+        CutCase{"AfterTheStatus", "+OK\r\n", false, kCutHeader},
+        CutCase{"AfterWholeLines", "+OK\r\nSubject: x\r\nFrom: y\r\n", false, kCutHeader},
+        CutCase{"InsideALine", "+OK\r\nSubject: x\r\nFrom: y", false, kCutHeader},
+        CutCase{"ResetInsideTheHeader", "+OK\r\nSubject: x\r\n", true, ""}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- no reply at all
+
+enum class Stage { Greeting, User, Stat, Dele, List, Quit };
+
+struct ClosedCase {
+    const char* name;
+    Stage stage;
+    std::string wire;
+    std::vector<std::string> events;
+};
+
+class ClosedInsteadOfAReply : public Pop3Session, public testing::WithParamInterface<ClosedCase> {};
+
+// A server that closes instead of answering gives an error with a text, never a success and
+// never an empty message.
+TEST_P(ClosedInsteadOfAReply, IsAnErrorWithAText)
+{
+    const ClosedCase& c = GetParam();
+    switch (c.stage) {
+    case Stage::Greeting: peer.Accept(); break;
+    case Stage::User: peer.Send("+OK\r\n").Expect("USER bob\r\n"); break;
+    case Stage::Stat:
+        peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n").Expect(
+            "STAT\r\n");
+        break;
+    case Stage::Dele: LogIn(1).Expect("DELE 1\r\n"); break;
+    case Stage::List:
+        LogIn(1).Expect("TOP 1 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 1\r\n");
+        break;
+    case Stage::Quit: LogIn(0).Expect("QUIT\r\n"); break;
+    }
+    peer.CloseNow();
+    peer.Start();
+    const std::string error = ErrorOf([&] {
+        pop.Connect();
+        if (c.stage == Stage::Dele)
+            pop.DeleteMessage(1);
+        if (c.stage == Stage::List)
+            pop.RetrieveSummary(1);
+        pop.Disconnect();
+    });
+    EXPECT_EQ(error, "sock: Connection closed by the server");
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(Wire(), c.wire);
+    // After QUIT found the connection closed, the transport's Disconnect reports closing its
+    // spare socket once more; only the order of the events matters here.
+    events.erase(std::unique(events.begin(), events.end()), events.end());
+    EXPECT_EQ(events, c.events);
+    ExpectNotBusy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClosedInsteadOfAReply,
+    testing::Values(
+        ClosedCase{"Greeting", Stage::Greeting, "", {"closed"}},
+        ClosedCase{"User", Stage::User, "USER bob\r\n", {"closed"}},
+        ClosedCase{"Stat", Stage::Stat, kLogin, {"closed", "connect (closed)"}},
+        ClosedCase{"Dele", Stage::Dele, std::string(kLogin) + "DELE 1\r\n", {"connect", "closed"}},
+        ClosedCase{"List", Stage::List, std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\n", {"connect", "start", "closed"}},
+        ClosedCase{"Quit", Stage::Quit, std::string(kLogin) + "QUIT\r\n", {"connect", "closed"}}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
