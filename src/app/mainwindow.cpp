@@ -220,6 +220,22 @@ void TfrmMain::CreateNotificationIcon()
 void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
 {
     frmSummary_ = summary;
+    if (!summary)
+        return;
+    // Stop: the cancel makes the operation that waits for its server give up, the disconnect
+    // ends the conversation. A connected component refuses to send QUIT once cancelled, so
+    // Stop during an exchange ends in the general error report ("Socket send aborted"); the
+    // interrupted operation fails either way and enables the commands when it ends.
+    summary->OnStop = [this] {
+        POP3->Cancel();
+        POP3->Disconnect();
+    };
+    // A check run goes on with its next account after Stop: the commands stay disabled until
+    // the run ends, so nothing can start a second operation on the component meanwhile.
+    summary->OnStopped = [this] {
+        if (!checker_->Running())
+            EnableCommands();
+    };
 }
 
 void TfrmMain::FormCreate()
