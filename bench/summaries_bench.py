@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Header summaries of a 2,000-message mailbox: skywren-cli check against Python's poplib.
+
+A private Dovecot (scripts/dovecot-local.sh) gets one user whose Maildir is filled with
+N messages (default 2,000) written straight into Maildir/new. Then, in alternating rounds,
+
+  * skywren-cli check runs in a folder whose Ferrolin.dat holds that one account, and
+  * a Python process with poplib logs in, sends STAT, then TOP n 0 and LIST n for every
+    message, and QUIT,
+
+each as its own process, timed from start to exit. Both do the same POP3 work (the check run
+sends USER, PASS, STAT, TOP n 0 and LIST n for each message, QUIT). The median wall times
+and the ratio skywren / poplib are printed. One untimed round of each goes first, so that
+Dovecot has moved the mail to cur/ and built its index before anything is timed.
+
+Usage: summaries_bench.py [--cli build/src/app/skywren-cli] [--messages 2000] [--rounds 7]
+"""
+
+import argparse
+import os
+import pathlib
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+DOVECOT_LOCAL = ROOT / "scripts" / "dovecot-local.sh"
+USER, PASSWORD = "bench", "bench-pw"
+
+POPLIB_CLIENT = r"""
+import poplib, sys
+port, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+pop = poplib.POP3("127.0.0.1", port, timeout=60)
+pop.user(user)
+pop.pass_(password)
+count = pop.stat()[0]
+sizes = 0
+for n in range(1, count + 1):
+    resp, lines, octets = pop.top(n, 0)
+    sizes += int(pop.list(n).split()[2])
+pop.quit()
+print(count, sizes)
+"""
+
+
+def message(i):
+    """An ordinary message: a dozen header lines of the usual kinds and a short body."""
+    words = ["meeting", "invoice", "report", "holiday", "update", "question", "review", "order"]
+    subject = f"{words[i % len(words)].capitalize()} number {i} about the {words[(i * 7) % len(words)]}"
+    header = (
+        f"Return-Path: <sender{i % 50}@example.org>\r\n"
+        f"Received: from mail{i % 5}.example.org (mail{i % 5}.example.org [192.0.2.{i % 250 + 1}])\r\n"
+        f"\tby mx.example.net (Postfix) with ESMTPS id {i:08X}\r\n"
+        f"\tfor <bench@example.net>; Mon, 3 Mar 2025 10:{i % 60:02d}:00 +0100\r\n"
+        f"Received: from [10.0.0.{i % 200 + 1}] by mail{i % 5}.example.org; Mon, 3 Mar 2025 10:{i % 60:02d}:00 +0100\r\n"
+        f"Message-ID: <{i}.{i * 31 % 9973}@mail{i % 5}.example.org>\r\n"
+        f"Date: Mon, 3 Mar 2025 10:{i % 60:02d}:00 +0100\r\n"
+        f"From: Sender {i % 50} <sender{i % 50}@example.org>\r\n"
+        f"To: Bench <bench@example.net>\r\n"
+        f"Subject: {subject}\r\n"
+        f"MIME-Version: 1.0\r\n"
+        f"Content-Type: text/plain; charset=UTF-8\r\n"
+        f"Content-Transfer-Encoding: 8bit\r\n"
+        f"X-Mailer: Bench mailer 1.{i % 10}\r\n"
+        f"\r\n"
+    )
+    body = "".join(f"Line {k} of message {i}: some text to give the body a size.\r\n" for k in range(10 + i % 40))
+    return (header + body).encode()
+
+
+def fill_maildir(directory, count):
+    """Writes count messages into the user's Maildir/new, as add-message would, in order."""
+    maildir = directory / "mail" / USER / "Maildir"
+    owner = (directory / "owner").read_text().strip() if (directory / "owner").exists() else None
+    uid = gid = None
+    if os.getuid() == 0 and owner:
+        import pwd
+
+        entry = pwd.getpwnam(owner)
+        uid, gid = entry.pw_uid, entry.pw_gid
+    base = int(time.time()) - count
+    for i in range(1, count + 1):
+        data = message(i)
+        # Dovecot numbers new messages by the time part of the name.
+        name = f"{base + i}.M{i}P{os.getpid()}R{i}.bench,S={len(data)}"
+        tmp = maildir / "tmp" / name
+        tmp.write_bytes(data)
+        os.chmod(tmp, 0o600)
+        if uid is not None:
+            os.chown(tmp, uid, gid)
+        os.rename(tmp, maildir / "new" / name)
+
+
+def scrambled(password):
+    """Byte i (1-based) becomes byte + 3 + i, modulo 256."""
+    return bytes((b + 3 + i) % 256 for i, b in enumerate(password, start=1))
+
+
+def write_accounts(folder, port):
+    """Ferrolin.dat: 11 records of 160 bytes; record 0 (no access password) and slot 1."""
+    record = bytearray(160)
+
+    def put(offset, room, text):
+        text = text[:room]
+        record[offset] = len(text)
+        record[offset + 1 : offset + 1 + len(text)] = text
+
+    put(0, 30, b"bench@example.net")
+    put(31, 40, USER.encode())
+    put(72, 40, scrambled(PASSWORD.encode()))
+    put(113, 40, b"127.0.0.1")
+    record[156:160] = port.to_bytes(4, "little", signed=True)
+    (folder / "Ferrolin.dat").write_bytes(bytes(160) + bytes(record) + bytes(160 * 9))
+
+
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed(command, cwd=None):
+    """Wall time, the process's own CPU time (user + system) and its standard output."""
+    cpu = children_cpu()
+    start = time.perf_counter()
+    done = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    elapsed = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.decode(errors='replace')[-2000:]}")
+    return elapsed, children_cpu() - cpu, done.stdout
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "app" / "skywren-cli"))
+    parser.add_argument("--messages", type=int, default=2000)
+    parser.add_argument("--rounds", type=int, default=7)
+    args = parser.parse_args()
+    cli = pathlib.Path(args.cli).resolve()
+    if not cli.is_file():
+        sys.exit(f"no skywren-cli at {cli}: build it first (cmake --build build --target skywren-cli)")
+
+    base = pathlib.Path(tempfile.mkdtemp(prefix="skywren-bench-", dir="/tmp"))
+    os.chmod(base, 0o755)  # Dovecot's processes run as "nobody" when we are root
+    server = base / "dovecot"
+    work = base / "work"
+    server.mkdir()
+    work.mkdir()
+    (server / "users.in").write_text(f"{USER}:{PASSWORD}\n")
+    env = dict(os.environ, DOVECOT_LOCAL_PARENT_PID=str(os.getpid()))
+    started = False
+    try:
+        port = int(subprocess.run([str(DOVECOT_LOCAL), "start", str(server)], env=env, check=True,
+                                  stdout=subprocess.PIPE).stdout.split()[-1])
+        started = True
+        fill_maildir(server, args.messages)
+        write_accounts(work, port)
+
+        skywren = [str(cli), "check"]
+        poplib_client = [sys.executable, "-c", POPLIB_CLIENT, str(port), USER, PASSWORD]
+
+        # Untimed warm-up, which also checks that both see every message.
+        _, _, out = timed(skywren, cwd=work)
+        rows = out.decode(errors="replace").splitlines()
+        if len(rows) != args.messages:
+            sys.exit(f"skywren-cli listed {len(rows)} messages, expected {args.messages}")
+        _, _, out = timed(poplib_client)
+        if int(out.split()[0]) != args.messages:
+            sys.exit(f"poplib saw {out.decode().strip()}, expected {args.messages} messages")
+
+        times = {"skywren": [], "poplib": []}
+        cpus = {"skywren": [], "poplib": []}
+        for r in range(args.rounds):
+            order = [("skywren", skywren, work), ("poplib", poplib_client, None)]
+            if r % 2:
+                order.reverse()
+            for name, command, cwd in order:
+                wall, cpu, _ = timed(command, cwd=cwd)
+                times[name].append(wall)
+                cpus[name].append(cpu)
+
+        ratios = [s / p for s, p in zip(times["skywren"], times["poplib"])]
+        print(f"{args.messages} messages, {args.rounds} alternating rounds (seconds, wall time of each process)")
+        for name in ("skywren", "poplib"):
+            print(f"  {name:8s} median {statistics.median(times[name]):.3f}   "
+                  + " ".join(f"{t:.3f}" for t in times[name])
+                  + f"   (client CPU median {statistics.median(cpus[name]):.3f})")
+        ratio = statistics.median(times["skywren"]) / statistics.median(times["poplib"])
+        print(f"  ratio skywren/poplib of the medians: {ratio:.3f}; median of the per-round ratios: "
+              f"{statistics.median(ratios):.3f} (goal: at most 0.85)")
+    finally:
+        if started:
+            subprocess.run([str(DOVECOT_LOCAL), "stop", str(server)], check=False)
+        shutil.rmtree(base, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
