@@ -9,7 +9,7 @@ namespace skywren {
 namespace {
 
 const char* const kAuthenticationFailed = "Authentication failed";
-const char* const kConnectionClosed = "Connection closed by the server";
+const char* const kConnectionClosed = "Connection closed";
 
 // Clears the busy flag on every way out of an operation.
 class BusyScope {
@@ -73,7 +73,7 @@ bool TNMPOP3::IsRefusal(const std::string& reply)
 std::string TNMPOP3::Command(const std::string& command)
 {
     const std::string reply = Transaction(command);
-    // The empty text is no reply at all: the server has closed the connection.
+    // The empty text is no reply at all: the connection has been closed.
     if (reply.empty())
         throw ESockError(kConnectionClosed);
     return reply;

@@ -70,9 +70,9 @@ protected:
     static bool IsRefusal(const std::string& reply);
 
 private:
-    // Transaction, except that no reply (the server closed the connection) is an ESockError
-    // rather than an empty reply line: a DELE must not count it as success, and no error may
-    // go out without a text.
+    // Transaction, except that no reply (the connection has been closed, by the server or by
+    // a Stop) is the ESockError "Connection closed" rather than an empty reply line: a DELE
+    // must not count it as success, and no error may go out without a text.
     std::string Command(const std::string& command);
     // Sends a USER or PASS command; false when it was refused and a retry is granted.
     bool SendCredential(const std::string& command, int retries);

@@ -764,7 +764,7 @@ TEST_P(CutTop, EndsWithAnErrorAndLeavesTheComponentUsable)
 
 INSTANTIATE_TEST_SUITE_P(Table, CutTop,
     testing::Values(
-        CutCase{"BeforeTheStatus", "", false, "sock: Connection closed by the server"},
+        CutCase{"BeforeTheStatus", "", false, "sock: Connection closed"},
         CutCase{"AfterTheStatus", "+OK\r\n", false, kCutHeader},
         CutCase{"AfterWholeLines", "+OK\r\nSubject: x\r\nFrom: y\r\n", false, kCutHeader},
         CutCase{"InsideALine", "+OK\r\nSubject: x\r\nFrom: y", false, kCutHeader},
@@ -812,7 +812,7 @@ TEST_P(ClosedInsteadOfAReply, IsAnErrorWithAText)
             pop.RetrieveSummary(1);
         pop.Disconnect();
     });
-    EXPECT_EQ(error, "sock: Connection closed by the server");
+    EXPECT_EQ(error, "sock: Connection closed");
     EXPECT_FALSE(pop.Connected());
     EXPECT_EQ(Wire(), c.wire);
     // After QUIT found the connection closed, the transport's Disconnect reports closing its
