@@ -8,6 +8,12 @@ TempEnvironment::TempEnvironment() : previousDir_(QDir::currentPath())
 {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath("config")));
     QDir().mkpath(root_.filePath("work"));
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Qt wants a private runtime folder; give it one instead of a warning per test.
+        QDir().mkpath(root_.filePath("runtime"));
+        QFile::setPermissions(root_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root_.filePath("runtime")));
+    }
     QDir::setCurrent(root_.filePath("work"));
 }
 
