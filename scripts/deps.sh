@@ -31,4 +31,6 @@ $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 # instances on loopback and never use the system one.
 if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
   $sudo systemctl disable --now dovecot >/dev/null 2>&1 || true
+elif command -v service >/dev/null 2>&1; then
+  $sudo service dovecot stop >/dev/null 2>&1 || true
 fi
