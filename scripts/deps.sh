@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   dovecot-core dovecot-pop3d
-  xvfb xauth trayer dunst dbus dbus-x11 xdg-utils xdotool
+  xvfb xauth x11-utils procps trayer dunst dbus dbus-x11 xdg-utils xdotool
   fonts-dejavu-core
 )
 
