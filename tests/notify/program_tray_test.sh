@@ -61,7 +61,9 @@ before=$(visible_windows)
 xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
 wait_for 50 more_windows_than "$before" || fail "the icon's menu did not open"
 sleep 0.3  # let the menu paint before the screenshot; the check above already passed
-[ -n "$shots" ] && mkdir -p "$shots" && import -window root "$shots/program-tray-menu.png"
+if [ -n "$shots" ] && command -v import >/dev/null 2>&1; then  # screenshots need ImageMagick
+  mkdir -p "$shots" && import -window root "$shots/program-tray-menu.png" || true
+fi
 
 xdotool key x  # E&xit
 wait_for 100 ended || fail "E&xit did not end the program"
