@@ -53,16 +53,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls a condition for up to $1 tenths of a second.
-wait_for() {
-  local tries=$1
-  shift
-  while ! "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -le 0 ] && return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=poll.sh
+source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
 tray_ready() { xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")'; }
 service_ready() {

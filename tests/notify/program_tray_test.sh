@@ -22,16 +22,8 @@ fail() {
   exit 1
 }
 
-# Polls a command for up to $1 tenths of a second.
-wait_for() {
-  local tries=$1
-  shift
-  while ! "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -le 0 ] && return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=poll.sh
+source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
 # "W H X Y" of the program's window inside trayer's panel, or nothing.
 icon_geometry() {
