@@ -48,6 +48,9 @@ public:
 
     void CheckMail();
     bool Running() const { return running_; }
+    // Enables the view's commands, except while a run is in progress (it enables them when it
+    // ends): the failure handlers and Stop go through here.
+    void EnableCommandsUnlessRunning();
 
     // The failure handlers (also used by the message actions).
     void POP3InvalidHost(bool& Handled);
@@ -57,7 +60,6 @@ public:
 
 private:
     void CheckAccount(const struct Account& account);
-    void EnableCommandsUnlessRunning();
 
     TNMPOP3& pop3_;
     TCheckRunView& view_;

@@ -5,7 +5,6 @@
 #include "pop3/nmpop3.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
-#include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -232,10 +231,7 @@ void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
     };
     // A check run goes on with its next account after Stop: the commands stay disabled until
     // the run ends, so nothing can start a second operation on the component meanwhile.
-    summary->OnStopped = [this] {
-        if (!checker_->Running())
-            EnableCommands();
-    };
+    summary->OnStopped = [this] { checker_->EnableCommandsUnlessRunning(); };
 }
 
 void TfrmMain::FormCreate()

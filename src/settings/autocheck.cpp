@@ -13,11 +13,15 @@ std::optional<int> AutoCheckInterval(int32_t index)
     return kIntervals[static_cast<size_t>(index)];
 }
 
-int32_t ReadAutoCheck()
+int32_t ReadAutoCheck(bool writeWhenAbsent)
 {
     TRegistry registry;
     registry.OpenKey(kSettingsKey, true);
-    return registry.ValueExists(kAutoCheckValue) ? registry.ReadInteger(kAutoCheckValue) : 0;
+    if (registry.ValueExists(kAutoCheckValue))
+        return registry.ReadInteger(kAutoCheckValue);
+    if (writeWhenAbsent)
+        registry.WriteInteger(kAutoCheckValue, 0);
+    return 0;
 }
 
 void WriteAutoCheck(int32_t index)

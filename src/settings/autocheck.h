@@ -19,9 +19,10 @@ inline constexpr std::array<const char*, 11> kAutoCheckItems = {
 // The check timer's interval in ms for an index; none for a number outside the table.
 std::optional<int> AutoCheckInterval(int32_t index);
 
-// Opens the key (creating it) and reads the index; 0 when the value is absent.
-// A value that is not a 32-bit integer raises ERegistryException.
-int32_t ReadAutoCheck();
+// Opens the key (creating it) and reads the index; 0 when the value is absent, and then
+// also written as 0 when writeWhenAbsent. A value that is not a 32-bit integer raises
+// ERegistryException.
+int32_t ReadAutoCheck(bool writeWhenAbsent = false);
 // Opens the key (creating it) and writes the index.
 void WriteAutoCheck(int32_t index);
 

@@ -2,7 +2,6 @@
 
 #include "platform/fonts.h"
 #include "platform/messages.h"
-#include "platform/registry.h"
 #include "platform/text.h"
 #include "platform/timer.h"
 #include "settings/accountsfile.h"
@@ -197,17 +196,8 @@ QPoint TfrmSettings::Selection() const
 void TfrmSettings::FormCreate()
 {
     // 1. The automatic-check setting; an absent value is written as 0.
-    {
-        const int32_t index = [] {
-            TRegistry registry;
-            registry.OpenKey(kSettingsKey, true);
-            if (registry.ValueExists(kAutoCheckValue))
-                return registry.ReadInteger(kAutoCheckValue);
-            registry.WriteInteger(kAutoCheckValue, 0);
-            return 0;
-        }();
-        ComboAutoCheck->setCurrentIndex(index >= 0 && index < ComboAutoCheck->count() ? index : -1);
-    }
+    const int32_t index = ReadAutoCheck(true);
+    ComboAutoCheck->setCurrentIndex(index >= 0 && index < ComboAutoCheck->count() ? index : -1);
 
     // 2. The check box follows the file's protection; loading never asks for a password.
     loadedPassword_ = UnscramblePassword(ReadProtectionPassword());

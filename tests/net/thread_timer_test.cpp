@@ -4,6 +4,7 @@
 #include "support/recording_messages.h"
 
 #include <QElapsedTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -46,46 +47,47 @@ TEST(ThreadTimer, AssigningTheHandlerStartsTicksWithTheTimerAsSender)
     EXPECT_EQ(ticks, stopped);
 }
 
+namespace {
+
+// A 600 ms timer whose settings are touched at 400 ms: when does its first tick come?
+qint64 FirstTickAfterChangeAt400(const std::function<void(TThreadTimer&)>& change, int runFor)
+{
+    TThreadTimer timer;
+    timer.SetInterval(600);
+    QElapsedTimer clock;
+    qint64 firstTick = -1;
+    timer.SetOnTimer([&](QObject*) {
+        if (firstTick < 0)
+            firstTick = clock.elapsed();
+    });
+    clock.start();
+    After(400, &timer, [&] { change(timer); });
+    RunEvents(runFor);
+    return firstTick;
+}
+
+}  // namespace
+
 TEST(ThreadTimer, SettingTheSameValueKeepsThePeriodAndOffOnRestartsIt)
 {
     // Same values at 400 ms: the tick still comes at about 600 ms.
-    {
-        TThreadTimer timer;
-        timer.SetInterval(600);
-        QElapsedTimer clock;
-        qint64 firstTick = -1;
-        timer.SetOnTimer([&](QObject*) {
-            if (firstTick < 0)
-                firstTick = clock.elapsed();
-        });
-        clock.start();
-        After(400, &timer, [&] {
+    const qint64 same = FirstTickAfterChangeAt400(
+        [](TThreadTimer& timer) {
             timer.SetEnabled(true);
             timer.SetInterval(600);
-        });
-        RunEvents(900);
-        ASSERT_GE(firstTick, 0);
-        EXPECT_LT(firstTick, 850);
-    }
+        },
+        900);
+    ASSERT_GE(same, 0);
+    EXPECT_LT(same, 850);
     // Off and on again at 400 ms: a new full period, so no tick before about 1000 ms.
-    {
-        TThreadTimer timer;
-        timer.SetInterval(600);
-        QElapsedTimer clock;
-        qint64 firstTick = -1;
-        timer.SetOnTimer([&](QObject*) {
-            if (firstTick < 0)
-                firstTick = clock.elapsed();
-        });
-        clock.start();
-        After(400, &timer, [&] {
+    const qint64 restarted = FirstTickAfterChangeAt400(
+        [](TThreadTimer& timer) {
             timer.SetEnabled(false);
             timer.SetEnabled(true);
-        });
-        RunEvents(1300);
-        ASSERT_GE(firstTick, 0);
-        EXPECT_GE(firstTick, 950);
-    }
+        },
+        1300);
+    ASSERT_GE(restarted, 0);
+    EXPECT_GE(restarted, 950);
 }
 
 TEST(ThreadTimer, AHandlerThatThrowsIsReportedAndTheNextTickStillComes)
