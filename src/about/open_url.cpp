@@ -2,8 +2,8 @@
 
 #include "platform/desktop.h"
 
-#include <QDir>
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QUrl>
 

@@ -1,9 +1,9 @@
 #include "app/program.h"
 
-#include "app/mainwindow.h"
-#include "app/passwordprompt.h"
 #include "about/about_form.h"
-#include "app/summarywindow.h"
+#include "app/main_window.h"
+#include "app/password_prompt.h"
+#include "app/summary_window.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/registry.h"

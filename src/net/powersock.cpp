@@ -690,8 +690,8 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
             if (error == EINTR)
                 continue;
             // EPIPE: a socket that never connected (not connected) or a broken connection.
-            const int code = error == EPIPE ? (everConnected_ ? kWsaConnReset : kWsaNotConnected)
-                                            : SocketErrorFromErrno(error);
+            const int code =
+                error == EPIPE ? (everConnected_ ? kWsaConnReset : kWsaNotConnected) : SocketErrorFromErrno(error);
             if (code == kWsaWouldBlock) {
                 // The socket's send queue is full: wait until it takes more.
                 sendWaiting_ = true;

@@ -60,20 +60,20 @@ public:
     TPowersock& operator=(const TPowersock&) = delete;
 
     // --- Properties
-    std::string Host;     // a dotted IPv4 address or a host name
-    int32_t Port = 0;     // only the low 16 bits are used
-    int32_t TimeOut = 0;  // milliseconds for each waiting step; 0: no limit; never negative
+    std::string Host;         // a dotted IPv4 address or a host name
+    int32_t Port = 0;         // only the low 16 bits are used
+    int32_t TimeOut = 0;      // milliseconds for each waiting step; 0: no limit; never negative
     int32_t ReportLevel = 1;  // highest status level reported (1 replies, 4 socket actions, 8 all)
 
     // --- Events
-    TNotifyEvent OnDisconnect;        // after the socket has been closed
-    TNotifyEvent OnConnect;           // the connection is established
-    THandlerEvent OnInvalidHost;      // asked once when Host gives no address
-    TOnHostResolved OnHostResolved;   // after a successful name look-up
-    TOnStatus OnStatus;               // each reported status text
-    TNotifyEvent OnConnectionFailed;  // a connect failed, timed out or was cancelled
+    TNotifyEvent OnDisconnect;           // after the socket has been closed
+    TNotifyEvent OnConnect;              // the connection is established
+    THandlerEvent OnInvalidHost;         // asked once when Host gives no address
+    TOnHostResolved OnHostResolved;      // after a successful name look-up
+    TOnStatus OnStatus;                  // each reported status text
+    TNotifyEvent OnConnectionFailed;     // a connect failed, timed out or was cancelled
     THandlerEvent OnConnectionRequired;  // asked once by CheckConnection
-    TNotifyEvent OnPacketRecvd;       // never fired here; for descendants
+    TNotifyEvent OnPacketRecvd;          // never fired here; for descendants
 
     // --- State
     bool Connected() const { return connected_; }
@@ -192,9 +192,9 @@ private:
     int socket_ = -1;
     QSocketNotifier* readNotifier_ = nullptr;
     QSocketNotifier* writeNotifier_ = nullptr;
-    bool connecting_ = false;      // a connect waits for its completion
-    bool everConnected_ = false;   // this socket completed a connect
-    int pendingConnectError_ = -1; // a connect that failed at once, delivered as a notification
+    bool connecting_ = false;       // a connect waits for its completion
+    bool everConnected_ = false;    // this socket completed a connect
+    int pendingConnectError_ = -1;  // a connect that failed at once, delivered as a notification
 
     // Read-ahead: bytes [readStart_, readEnd_) have been taken from the socket and not yet
     // returned. inputEnd_: 0 while the stream goes on, -1 after the peer's close, otherwise
@@ -214,7 +214,7 @@ private:
     std::string status_;
     TThreadTimer* timer_ = nullptr;
     bool timerPending_ = false;
-    bool sendWaiting_ = false;    // a send waits for room: the write notifier is on
+    bool sendWaiting_ = false;     // a send waits for room: the write notifier is on
     bool readNotifierOn_ = false;  // TimerOn ran; the timer starts when the operation waits
     bool lastEventOk_ = true;
     bool timedOut_ = false;

@@ -8,7 +8,7 @@
 namespace skywren {
 
 inline constexpr int kWsaBaseError = 10000;
-inline constexpr int kWsaWouldBlock = 10035;    // the normal answer of a non-blocking call
+inline constexpr int kWsaWouldBlock = 10035;  // the normal answer of a non-blocking call
 inline constexpr int kWsaNotConnected = 10057;
 inline constexpr int kWsaConnReset = 10054;
 inline constexpr int kWsaHostNotFound = 11001;  // a failed name look-up

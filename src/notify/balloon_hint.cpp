@@ -64,8 +64,7 @@ std::vector<TBalloonHint*>& RunningList()
 // --- TBalloonHintWindow ----------------------------------------------------------------
 
 TBalloonHintWindow::TBalloonHintWindow(QWidget* owner)
-    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowDoesNotAcceptFocus)
+    : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     InitNotifyResources();
     setObjectName(QStringLiteral("BalloonHintWindow"));
@@ -144,10 +143,17 @@ void TBalloonHintWindow::paintEvent(QPaintEvent*)
 
     const QPixmap* picture = nullptr;
     switch (Kind) {
-    case 0: picture = &InfoImage; break;
-    case 1: picture = &WarningImage; break;
-    case 2: picture = &ErrorImage; break;
-    default: break;
+    case 0:
+        picture = &InfoImage;
+        break;
+    case 1:
+        picture = &WarningImage;
+        break;
+    case 2:
+        picture = &ErrorImage;
+        break;
+    default:
+        break;
     }
     if (picture && !picture->isNull())
         painter.drawPixmap(10, 10, *picture);
@@ -164,8 +170,8 @@ void TBalloonHintWindow::paintEvent(QPaintEvent*)
     const QFontMetrics boldMetrics(bold);
     const int titleHeight = boldMetrics.height();
     const int top = 18 - titleHeight / 2;
-    painter.drawText(QRect(32, top, std::max(width() - 32, 0), titleHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     Title);
+    painter.drawText(QRect(32, top, std::max(width() - 32, 0), titleHeight),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Title);
 }
 
 // --- TBalloonHint ----------------------------------------------------------------------

@@ -22,7 +22,8 @@ const char* const kPopupComponentProperty = "PopupComponent";
 
 TNotifyShellFactory DefaultFactory()
 {
-    return [](TNotificationIcon& owner) -> std::unique_ptr<TNotifyShell> { return std::make_unique<TTrayShell>(owner); };
+    return
+        [](TNotificationIcon& owner) -> std::unique_ptr<TNotifyShell> { return std::make_unique<TTrayShell>(owner); };
 }
 
 TNotifyShellFactory& FactorySlot()
@@ -312,10 +313,17 @@ void TNotificationIcon::ShowBalloonHint(const QString& Text, const QString& Titl
         BalloonText = Text;
         BalloonTitle = Title;
         switch (Kind) {
-        case 0: BalloonFlags = NIIF_INFO; break;
-        case 1: BalloonFlags = NIIF_WARNING; break;
-        case 2: BalloonFlags = NIIF_ERROR; break;
-        default: break;
+        case 0:
+            BalloonFlags = NIIF_INFO;
+            break;
+        case 1:
+            BalloonFlags = NIIF_WARNING;
+            break;
+        case 2:
+            BalloonFlags = NIIF_ERROR;
+            break;
+        default:
+            break;
         }
         // Seconds to milliseconds without overflowing; the shell applies its own limits.
         const qint64 ms = qint64(Timeout) * 1000;

@@ -81,9 +81,9 @@ struct TNotifyIconData {
     int CallbackMessage = kNotifyCallbackMessage;
     QIcon Icon;
     QString Tip;
-    QString Info;           // balloon text
+    QString Info;              // balloon text
     std::int32_t Timeout = 0;  // balloon time-out, milliseconds
-    QString InfoTitle;      // balloon title
+    QString InfoTitle;         // balloon title
     std::int32_t InfoFlags = 0;
 };
 

@@ -21,10 +21,14 @@ const char* const kInterface = "org.freedesktop.Notifications";
 QString IconName(std::int32_t infoFlags)
 {
     switch (infoFlags) {
-    case NIIF_INFO: return QStringLiteral("dialog-information");
-    case NIIF_WARNING: return QStringLiteral("dialog-warning");
-    case NIIF_ERROR: return QStringLiteral("dialog-error");
-    default: return {};
+    case NIIF_INFO:
+        return QStringLiteral("dialog-information");
+    case NIIF_WARNING:
+        return QStringLiteral("dialog-warning");
+    case NIIF_ERROR:
+        return QStringLiteral("dialog-error");
+    default:
+        return {};
     }
 }
 
@@ -33,11 +37,16 @@ QString IconName(std::int32_t infoFlags)
 std::vector<int> NotificationCodes(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
-    case QSystemTrayIcon::Trigger: return {NotifyLButtonDown, NotifyLButtonUp};
-    case QSystemTrayIcon::DoubleClick: return {NotifyLButtonDblClk, NotifyLButtonUp};
-    case QSystemTrayIcon::Context: return {NotifyRButtonDown, NotifyRButtonUp};
-    case QSystemTrayIcon::MiddleClick: return {NotifyMButtonDown, NotifyMButtonUp};
-    default: return {};
+    case QSystemTrayIcon::Trigger:
+        return {NotifyLButtonDown, NotifyLButtonUp};
+    case QSystemTrayIcon::DoubleClick:
+        return {NotifyLButtonDblClk, NotifyLButtonUp};
+    case QSystemTrayIcon::Context:
+        return {NotifyRButtonDown, NotifyRButtonUp};
+    case QSystemTrayIcon::MiddleClick:
+        return {NotifyMButtonDown, NotifyMButtonUp};
+    default:
+        return {};
     }
 }
 

@@ -9,6 +9,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName("skywren");
     setApplicationDisplayName(kApplicationTitle);
     setQuitOnLastWindowClosed(false);
+    SetErrorReporter(&errorReporter_);
+}
+
+TApplication::~TApplication()
+{
+    SetErrorReporter(nullptr);
 }
 
 TApplication* TApplication::Instance()

@@ -22,6 +22,9 @@ TDesktop& Desktop();
 void ResetDesktop();
 
 // The ".eml" test: can the desktop show a mail file?
-inline bool HasMailViewer() { return Desktop().HasDefaultApplication("message/rfc822"); }
+inline bool HasMailViewer()
+{
+    return Desktop().HasDefaultApplication("message/rfc822");
+}
 
 }  // namespace skywren

@@ -44,14 +44,4 @@ void SetMessageService(TMessageService* service)
     gService = service;
 }
 
-void ReportException(const std::exception& error)
-{
-    Messages().ShowMessage(error.what());
-}
-
-void ReportUnknownException()
-{
-    Messages().ShowMessage("Unknown error");
-}
-
 }  // namespace skywren

@@ -2,7 +2,8 @@
 // Every message box and question goes through one replaceable service, so that tests can
 // read what the user would have been shown and answer without a modal loop.
 
-#include <exception>
+#include "platform/error_report.h"
+
 #include <string>
 
 namespace skywren {
@@ -26,26 +27,20 @@ TMessageService& Messages();
 // Installs a service (not owned); nullptr restores the default.
 void SetMessageService(TMessageService* service);
 
-inline void ShowMessage(const std::string& text) { Messages().ShowMessage(text); }
-inline std::string AskPassword(const std::string& prompt) { return Messages().AskPassword(prompt); }
-
-// The general error report for an error that escaped a handler: its text in a message box.
-void ReportException(const std::exception& error);
-void ReportUnknownException();
-
-// Runs an event handler and sends any error it raises to the general error report.
-// Handlers connected to Qt signals go through this, so that no exception unwinds through
-// Qt's own event delivery (which is not written to survive it).
-template <typename Handler>
-void Guarded(Handler&& handler)
+inline void ShowMessage(const std::string& text)
 {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ReportException(error);
-    } catch (...) {
-        ReportUnknownException();
-    }
+    Messages().ShowMessage(text);
 }
+inline std::string AskPassword(const std::string& prompt)
+{
+    return Messages().AskPassword(prompt);
+}
+
+// The window program's error report: an error's text in a plain message box, through the
+// message service in use (so tests record it).
+class TMessageBoxErrorReporter : public TErrorReporter {
+public:
+    void Report(const std::string& text) override { Messages().ShowMessage(text); }
+};
 
 }  // namespace skywren

@@ -1,6 +1,6 @@
 #include "platform/registry.h"
 
-#include "platform/atomicfile.h"
+#include "platform/atomic_file.h"
 #include "platform/exception.h"
 
 #include <QDir>
@@ -240,7 +240,7 @@ bool TRegistry::DeleteKey(const std::string& key)
         return false;
     std::erase_if(store.keys, [&](const Key& k) {
         return SameName(k.path, path) || (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
-                                           SameName(std::string_view(k.path).substr(0, path.size()), path));
+                                          SameName(std::string_view(k.path).substr(0, path.size()), path));
     });
     Save(store);
     return true;

@@ -15,11 +15,12 @@ namespace {
 
 constexpr std::int64_t kCopyChunk = 64 * 1024;
 
-EInOutError IoError(int err, bool writing) {
-    if (err == ENOSPC || err == EDQUOT) return EInOutError::DiskFull();
+EInOutError IoError(int err, bool writing)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        return EInOutError::DiskFull();
     if (err == EBADF) {
-        return writing ? EInOutError(105, "File not open for output")
-                       : EInOutError(104, "File not open for input");
+        return writing ? EInOutError(105, "File not open for output") : EInOutError(104, "File not open for input");
     }
     return EInOutError(err, std::string("I/O error: ") + std::strerror(err));
 }
@@ -28,15 +29,20 @@ EInOutError IoError(int err, bool writing) {
 
 // --- TStream ---
 
-void TStream::ReadBuffer(void* buffer, std::int64_t count) {
-    if (count > 0 && Read(buffer, count) != count) throw EReadError();
+void TStream::ReadBuffer(void* buffer, std::int64_t count)
+{
+    if (count > 0 && Read(buffer, count) != count)
+        throw EReadError();
 }
 
-void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
-    if (count > 0 && Write(buffer, count) != count) throw EWriteError();
+void TStream::WriteBuffer(const void* buffer, std::int64_t count)
+{
+    if (count > 0 && Write(buffer, count) != count)
+        throw EWriteError();
 }
 
-std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count)
+{
     if (count == 0) {
         source.SetPosition(0);
         count = source.Size();
@@ -54,14 +60,23 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 
 // --- TFileStream ---
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName)
+{
     // O_NONBLOCK: a FIFO planted under the name must not block the open; it is refused below.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
-    case TFileMode::fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
-    case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
-    case TFileMode::fmOpenWrite: flags |= O_WRONLY | O_NOFOLLOW; break;
-    case TFileMode::fmOpenReadWrite: flags |= O_RDWR | O_NOFOLLOW; break;
+    case TFileMode::fmCreate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        break;
+    case TFileMode::fmOpenRead:
+        flags |= O_RDONLY;
+        break;
+    case TFileMode::fmOpenWrite:
+        flags |= O_WRONLY | O_NOFOLLOW;
+        break;
+    case TFileMode::fmOpenReadWrite:
+        flags |= O_RDWR | O_NOFOLLOW;
+        break;
     }
     do {
         fd_ = ::open(fileName.c_str(), flags, 0600);
@@ -75,120 +90,146 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
         }
     }
     if (fd_ < 0) {
-        if (mode == TFileMode::fmCreate) throw EFCreateError(fileName);
+        if (mode == TFileMode::fmCreate)
+            throw EFCreateError(fileName);
         throw EFOpenError(fileName);
     }
 }
 
-TFileStream::~TFileStream() {
-    if (fd_ >= 0) ::close(fd_);
+TFileStream::~TFileStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
+{
     char* out = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(count - done, std::numeric_limits<ssize_t>::max()));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::numeric_limits<ssize_t>::max()));
         const ssize_t n = ::read(fd_, out + done, want);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw IoError(errno, false);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += n;
     }
     return done;
 }
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
+{
     const char* in = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const auto want = static_cast<std::size_t>(
-            std::min<std::int64_t>(count - done, std::numeric_limits<ssize_t>::max()));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(count - done, std::numeric_limits<ssize_t>::max()));
         const ssize_t n = ::write(fd_, in + done, want);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw IoError(errno, true);
         }
-        if (n == 0) throw EInOutError::DiskFull();
+        if (n == 0)
+            throw EInOutError::DiskFull();
         done += n;
     }
     return done;
 }
 
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                        : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                           : SEEK_END;
     const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (result < 0) {
-        if (errno == EINVAL) throw EStreamError("Invalid stream position");
+        if (errno == EINVAL)
+            throw EStreamError("Invalid stream position");
         throw IoError(errno, false);
     }
     return result;
 }
 
-std::int64_t TFileStream::Size() {
+std::int64_t TFileStream::Size()
+{
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw IoError(errno, false);
+    if (::fstat(fd_, &st) != 0)
+        throw IoError(errno, false);
     return st.st_size;
 }
 
-void TFileStream::SetSize(std::int64_t newSize) {
-    if (newSize < 0) throw EStreamError("Invalid stream size");
+void TFileStream::SetSize(std::int64_t newSize)
+{
+    if (newSize < 0)
+        throw EStreamError("Invalid stream size");
     int rc;
     do {
         rc = ::ftruncate(fd_, static_cast<off_t>(newSize));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) throw IoError(errno == EINVAL ? EBADF : errno, true);
+    if (rc != 0)
+        throw IoError(errno == EINVAL ? EBADF : errno, true);
 }
 
 // --- TMemoryStream ---
 
-std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count)
+{
     const auto size = Size();
-    if (count <= 0 || position_ >= size) return 0;
+    if (count <= 0 || position_ >= size)
+        return 0;
     const std::int64_t n = std::min(count, size - position_);
     std::memcpy(buffer, data_.data() + position_, static_cast<std::size_t>(n));
     position_ += n;
     return n;
 }
 
-std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
-    if (count <= 0) return 0;
-    if (count > std::numeric_limits<std::int64_t>::max() - position_) throw EWriteError();
+std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (count > std::numeric_limits<std::int64_t>::max() - position_)
+        throw EWriteError();
     const std::int64_t end = position_ + count;
-    if (end > Size()) data_.resize(static_cast<std::size_t>(end), '\0');
+    if (end > Size())
+        data_.resize(static_cast<std::size_t>(end), '\0');
     std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));
     position_ = end;
     return count;
 }
 
-std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
     const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
                               : origin == TSeekOrigin::soCurrent ? position_
                                                                  : Size();
-    if ((offset < 0 && base + offset < 0) ||
-        (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base)) {
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base)) {
         throw EStreamError("Invalid stream position");
     }
     position_ = base + offset;
     return position_;
 }
 
-void TMemoryStream::SetSize(std::int64_t newSize) {
-    if (newSize < 0) throw EStreamError("Invalid stream size");
+void TMemoryStream::SetSize(std::int64_t newSize)
+{
+    if (newSize < 0)
+        throw EStreamError("Invalid stream size");
     data_.resize(static_cast<std::size_t>(newSize), '\0');
 }
 
-void TMemoryStream::Clear() {
+void TMemoryStream::Clear()
+{
     data_.clear();
     position_ = 0;
 }
 
-void TMemoryStream::LoadFromStream(TStream& source) {
+void TMemoryStream::LoadFromStream(TStream& source)
+{
     source.SetPosition(0);
     const auto size = source.Size();
     std::string data(static_cast<std::size_t>(size), '\0');
@@ -197,21 +238,25 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     position_ = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& target) {
+void TMemoryStream::SaveToStream(TStream& target)
+{
     target.WriteBuffer(data_.data(), Size());
 }
 
-void TMemoryStream::LoadFromFile(const std::string& fileName) {
+void TMemoryStream::LoadFromFile(const std::string& fileName)
+{
     TFileStream file(fileName, TFileMode::fmOpenRead);
     LoadFromStream(file);
 }
 
-void TMemoryStream::SaveToFile(const std::string& fileName) {
+void TMemoryStream::SaveToFile(const std::string& fileName)
+{
     TFileStream file(fileName, TFileMode::fmCreate);
     SaveToStream(file);
 }
 
-TStringStream::TStringStream(const std::string& data) {
+TStringStream::TStringStream(const std::string& data)
+{
     WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
     SetPosition(0);
 }

@@ -2,7 +2,7 @@
 // The header summary of one waiting message, and the rules that fill it from the lines of a
 // "TOP n 0" response.
 
-#include "platform/stringlist.h"
+#include "platform/string_list.h"
 
 #include <cstdint>
 #include <string>

@@ -5,13 +5,13 @@
 #include "platform/desktop.h"
 #include "support/recording_messages.h"
 
+#include <QDir>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
-#include <QWindow>
 #include <QToolTip>
-#include <QDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -78,7 +78,7 @@ TEST_F(UrlLabelTest, HintFollowsTheModeTable)
     struct Case {
         const char* name;
         THintMode mode;
-        bool rewrite;          // an OnHintChange handler puts "<" ">" round the text
+        bool rewrite;  // an OnHintChange handler puts "<" ">" round the text
         QString url;
         QString caption;
         QString expected;
@@ -230,11 +230,9 @@ TEST_F(UrlLabelTest, ClicksOpenTheLinkByJumpMode)
     };
     const Case cases[] = {
         {"click opens", jmJumpOnClick, false, {"click", "before", "open mailto:x@y.z", "after"}},
-        {"double click opens once", jmJumpOnClick, true,
-         {"click", "before", "open mailto:x@y.z", "after", "dblclick"}},
+        {"double click opens once", jmJumpOnClick, true, {"click", "before", "open mailto:x@y.z", "after", "dblclick"}},
         {"click only clicks", jmJumpOnDblClick, false, {"click"}},
-        {"double click opens", jmJumpOnDblClick, true,
-         {"click", "dblclick", "before", "open mailto:x@y.z", "after"}},
+        {"double click opens", jmJumpOnDblClick, true, {"click", "dblclick", "before", "open mailto:x@y.z", "after"}},
     };
     label.SetURL("mailto:x@y.z");
     // Through the window, so that a double click comes as the desktop delivers it:

@@ -1,18 +1,18 @@
-#include "app/mainwindow.h"
+#include "app/main_window.h"
 #include "app/program.h"
-#include "app/summarywindow.h"
+#include "app/summary_window.h"
 #include "app_fixture.h"
 #include "platform/registry.h"
-#include "settings/accountsfile.h"
-#include "settings/autocheck.h"
 #include "settings/accounts_fixture.h"
+#include "settings/accounts_file.h"
+#include "settings/auto_check.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 using namespace skywren;
@@ -56,8 +56,9 @@ TEST_P(Uninstall, OnlyAnExactDashUOrDashUpperUAsFirstArgumentUninstalls)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Uninstall,
-    testing::Values(std::pair{"-u", true}, std::pair{"-U", true}, std::pair{"/u", false}, std::pair{"u", false},
-                    std::pair{"-uninstall", false}, std::pair{"--u", false}, std::pair{"", false}));
+                         testing::Values(std::pair{"-u", true}, std::pair{"-U", true}, std::pair{"/u", false},
+                                         std::pair{"u", false}, std::pair{"-uninstall", false}, std::pair{"--u", false},
+                                         std::pair{"", false}));
 
 TEST_F(AppTest, UninstallWithoutAKeyOnlySaysSoAndANormalStartCreatesTheKeyAgain)
 {
@@ -98,13 +99,13 @@ TEST_P(AccessPassword, IsAskedAtStartAndComparedExactly)
     EXPECT_EQ(messages.prompts, std::vector<std::string>{"Enter your password"});
     EXPECT_EQ(Terminated(), !GetParam().starts);
     EXPECT_EQ(main.isVisible(), GetParam().starts);
-    EXPECT_EQ(messages.shown, GetParam().saysInvalid ? std::vector<std::string>{"Invalid password"}
-                                                      : std::vector<std::string>{});
+    EXPECT_EQ(messages.shown,
+              GetParam().saysInvalid ? std::vector<std::string>{"Invalid password"} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AccessPassword,
-    testing::Values(PasswordCase{"Secret", true, false}, PasswordCase{"secret", false, true},
-                    PasswordCase{"Secret ", false, true}, PasswordCase{"", false, false}));
+                         testing::Values(PasswordCase{"Secret", true, false}, PasswordCase{"secret", false, true},
+                                         PasswordCase{"Secret ", false, true}, PasswordCase{"", false, false}));
 
 TEST_F(AppTest, WithoutAMailViewerOpenIsGreyedButStillShown)
 {
@@ -142,12 +143,13 @@ TEST_P(AutoCheckAtStart, SetsTheCheckTimerFromTheTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, AutoCheckAtStart,
-    testing::Values(AutoCheckCase{"", 0, false}, AutoCheckCase{"AutoCheck=dword:00000000", 0, false},
-                    AutoCheckCase{"AutoCheck=dword:00000005", 3600000, false},
-                    AutoCheckCase{"AutoCheck=dword:0000000a", 21600000, false},
-                    AutoCheckCase{"AutoCheck=dword:0000000c", 0, false},
-                    AutoCheckCase{"AutoCheck=dword:ffffffff", 0, false},
-                    AutoCheckCase{"AutoCheck=\"5\"", 0, true}));
+                         testing::Values(AutoCheckCase{"", 0, false},
+                                         AutoCheckCase{"AutoCheck=dword:00000000", 0, false},
+                                         AutoCheckCase{"AutoCheck=dword:00000005", 3600000, false},
+                                         AutoCheckCase{"AutoCheck=dword:0000000a", 21600000, false},
+                                         AutoCheckCase{"AutoCheck=dword:0000000c", 0, false},
+                                         AutoCheckCase{"AutoCheck=dword:ffffffff", 0, false},
+                                         AutoCheckCase{"AutoCheck=\"5\"", 0, true}));
 
 TEST_F(AppTest, TheWindowsAreCreatedInOrderAndTheSummaryAndAboutStartHidden)
 {

@@ -1,7 +1,7 @@
 // The main window in the notification area: the icon and its menu, hiding on minimise and
 // Hide, coming back on Show and double click, Exit.
 
-#include "app/mainwindow.h"
+#include "app/main_window.h"
 #include "app_fixture.h"
 #include "notify/fake_shell.h"
 

@@ -1,12 +1,12 @@
 // Saves pictures of the program's windows for review: window_screenshots <folder>.
 // Run under xvfb-run so that the desktop's real fonts and style are used.
 
-#include "app/mainwindow.h"
-#include "app/passwordprompt.h"
-#include "app/summarywindow.h"
+#include "app/main_window.h"
+#include "app/password_prompt.h"
+#include "app/summary_window.h"
 #include "platform/application.h"
-#include "settings/accountsfile.h"
-#include "settings/settingsdialog.h"
+#include "settings/accounts_file.h"
+#include "settings/settings_dialog.h"
 
 #include <QDir>
 #include <QLabel>
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     app.processEvents();
     main.grab().save(out + "/main.png");
 
-    TfrmSettings settings(main.CheckTimer);
+    TfrmSettings settings;
     settings.show();
     app.processEvents();
     settings.grab().save(out + "/settings.png");

@@ -87,8 +87,7 @@ bool DovecotServer::Run(const QStringList& arguments, QByteArray* output, int ti
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Lets the script's watcher stop the server should this program die before Stop() ...
-    environment.insert(QStringLiteral("DOVECOT_LOCAL_PARENT_PID"),
-                       QString::number(QCoreApplication::applicationPid()));
+    environment.insert(QStringLiteral("DOVECOT_LOCAL_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
     // ... and remove its folder, which our QTemporaryDir would have removed.
     environment.insert(QStringLiteral("DOVECOT_LOCAL_REMOVE_WITH_PARENT"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
@@ -183,8 +182,8 @@ bool DovecotServer::AddMessage(const QString& user, const QByteArray& message)
         return false;
     }
     staged.close();
-    const bool ok = Run({QStringLiteral("add-message"), dir_->path(), user, staged.fileName()}, nullptr,
-                        kCommandTimeoutMs);
+    const bool ok =
+        Run({QStringLiteral("add-message"), dir_->path(), user, staged.fileName()}, nullptr, kCommandTimeoutMs);
     staged.remove();
     return ok;
 }

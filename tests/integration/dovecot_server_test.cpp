@@ -141,9 +141,8 @@ TEST_F(DovecotServerTest, ServesDeliveredMessagesAndDeletesOnQuit)
         EXPECT_EQ(pop.Command("STAT"), "+OK 2 " + QByteArray::number(first.size() + second.size()));
 
         ASSERT_TRUE(pop.Command("LIST").startsWith("+OK"));
-        EXPECT_EQ(pop.ReadMultiLine(),
-                  (QList<QByteArray>{"1 " + QByteArray::number(first.size()),
-                                     "2 " + QByteArray::number(second.size())}));
+        EXPECT_EQ(pop.ReadMultiLine(), (QList<QByteArray>{"1 " + QByteArray::number(first.size()),
+                                                          "2 " + QByteArray::number(second.size())}));
 
         // TOP n 0: the header and the empty line behind it, no body.
         ASSERT_TRUE(pop.Command("TOP 1 0").startsWith("+OK"));

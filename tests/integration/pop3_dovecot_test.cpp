@@ -1,7 +1,7 @@
 // The POP3 component against a real Dovecot on 127.0.0.1.
 
 #include "integration/dovecot_server.h"
-#include "pop3/nmpop3.h"
+#include "pop3/pop3_client.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,8 @@
 #include "net_test_util.h"
 #include "platform/exception.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QWidget>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -41,7 +40,7 @@ TEST(LineIo, ReadLnReturnsWholeLinesAsSent)
     peer.Start();
     RecordingSock c(peer.Port());
     c.sock.Connect();
-    const char* expected[] = {"+OK hello world\r\n", "first\r\n", "second\n", "bare lf\n",
+    const char* expected[] = {"+OK hello world\r\n", "first\r\n",     "second\n", "bare lf\n",
                               "split\r\n",           "next line\r\n", "\n"};
     for (const char* line : expected)
         EXPECT_EQ(c.sock.ReadLn(), line);
@@ -88,12 +87,18 @@ TEST(LineIo, WritelnAndWriteSendExactlyTheBytes)
 TEST(LineIo, TransactionSetsReplyCodeAndReportsTheReply)
 {
     ScriptedPeer peer;
-    peer.Expect("HELO\r\n").Reply("250 ok\r\n")
-        .Expect("STAT\r\n").Reply("+OK 2 320\r\n")
-        .Expect("BIG\r\n").Reply("99999 too big\r\n")
-        .Expect("HUGE\r\n").Reply("9999999999 not a 32-bit number\r\n")
-        .Expect("LONG\r\n").Reply("12345678901\r\n")
-        .Expect("BYE\r\n").CloseNow();
+    peer.Expect("HELO\r\n")
+        .Reply("250 ok\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK 2 320\r\n")
+        .Expect("BIG\r\n")
+        .Reply("99999 too big\r\n")
+        .Expect("HUGE\r\n")
+        .Reply("9999999999 not a 32-bit number\r\n")
+        .Expect("LONG\r\n")
+        .Reply("12345678901\r\n")
+        .Expect("BYE\r\n")
+        .CloseNow();
     peer.Start();
     RecordingSock c(peer.Port());
     c.sock.Connect();
@@ -252,7 +257,7 @@ TEST(LineIo, WritingWithoutAConnectionIsNotConnected)
     EXPECT_EQ(sock.ReadLn(), "");
 }
 
-TEST(LineIo, AMessageBoxOpenedInsideAWaitDoesNotSpinAndTheReadCompletes)
+TEST(LineIo, AModalLoopOpenedInsideAWaitDoesNotSpinAndTheReadCompletes)
 {
     ScriptedPeer peer;
     peer.Delay(Ms(100)).Send("during the box\r\n");
@@ -261,8 +266,9 @@ TEST(LineIo, AMessageBoxOpenedInsideAWaitDoesNotSpinAndTheReadCompletes)
     c.sock.Connect();
     bool boxShown = false;
     After(20, &c.sock, [&] {
-        QMessageBox box(QMessageBox::NoIcon, "Skywren", "inside a wait", QMessageBox::Ok);
-        QTimer::singleShot(500, &box, [&box] { box.accept(); });
+        // What a message box does inside a wait: a modal loop of its own for half a second.
+        QEventLoop box;
+        QTimer::singleShot(500, &box, [&box] { box.quit(); });
         boxShown = true;
         box.exec();
     });

@@ -47,8 +47,8 @@ TEST(Powersock, TheFirstLiveComponentStartsTheSocketLayerAndTheLastEndsIt)
     EXPECT_EQ(TPowersock::WinsockUsers(), 1);
     ASSERT_EQ(first->WinsockInfo().size(), 6u);
     EXPECT_EQ(first->WinsockInfo()[0], "Version= 1.1");
-    const char* prefixes[] = {"Version= ", "High Version= ", "Description= ", "System= ", "Max Sockets= ",
-                              "Max Udp pack size= "};
+    const char* prefixes[] = {
+        "Version= ", "High Version= ", "Description= ", "System= ", "Max Sockets= ", "Max Udp pack size= "};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(first->WinsockInfo()[i].rfind(prefixes[i], 0), 0u) << first->WinsockInfo()[i];
 
@@ -289,7 +289,7 @@ TEST(Powersock, APeerThatClosesWithLinesUnreadLeavesThemToReadLn)
     c.sock.Connect();
     ASSERT_TRUE(peer.WaitDone());
     const double cpu = test::CpuSeconds();
-    RunEvents(400);  // the close notification arrives while the lines wait
+    RunEvents(400);                            // the close notification arrives while the lines wait
     EXPECT_LT(test::CpuSeconds() - cpu, 0.1);  // and the ended stream does not wake the loop again
     EXPECT_TRUE(c.sock.Connected());
     EXPECT_TRUE(c.sock.DataAvailable());

@@ -12,10 +12,9 @@ TEST(SocketErrors, ErrnoValuesMapToTheSocketErrorNumbers)
         int error;
         int code;
     } cases[] = {
-        {ECONNREFUSED, 10061}, {ECONNRESET, 10054}, {EWOULDBLOCK, 10035}, {EINPROGRESS, 10035},
-        {ENOTCONN, 10057},     {ETIMEDOUT, 10060},  {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051},
-        {EADDRINUSE, 10048},   {EMFILE, 10024},     {EALREADY, 10037},    {EISCONN, 10056},
-        {ECONNABORTED, 10053}, {EBADF, 10009},      {0, 0},
+        {ECONNREFUSED, 10061}, {ECONNRESET, 10054},   {EWOULDBLOCK, 10035},  {EINPROGRESS, 10035}, {ENOTCONN, 10057},
+        {ETIMEDOUT, 10060},    {EHOSTUNREACH, 10065}, {ENETUNREACH, 10051},  {EADDRINUSE, 10048},  {EMFILE, 10024},
+        {EALREADY, 10037},     {EISCONN, 10056},      {ECONNABORTED, 10053}, {EBADF, 10009},       {0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SocketErrorFromErrno(c.error), c.code) << "errno " << c.error;
@@ -58,18 +57,10 @@ TEST(NthField, CutsAtEveryDelimiter)
         int n;
         const char* field;
     } cases[] = {
-        {"+OK 2 320", ' ', 1, "+OK"},
-        {"+OK 2 320", ' ', 2, "2"},
-        {"+OK 2 320\r\n", ' ', 3, "320\r\n"},
-        {"+OK 2 320", ' ', 4, ""},
-        {"a  b", ' ', 2, ""},
-        {"a  b", ' ', 3, "b"},
-        {"abc", ' ', 1, "abc"},
-        {"", ' ', 1, ""},
-        {"a b", ' ', 0, ""},
-        {"a b", ' ', -1, ""},
-        {" a", ' ', 1, ""},
-        {"x,y,", ',', 3, ""},
+        {"+OK 2 320", ' ', 1, "+OK"}, {"+OK 2 320", ' ', 2, "2"}, {"+OK 2 320\r\n", ' ', 3, "320\r\n"},
+        {"+OK 2 320", ' ', 4, ""},    {"a  b", ' ', 2, ""},       {"a  b", ' ', 3, "b"},
+        {"abc", ' ', 1, "abc"},       {"", ' ', 1, ""},           {"a b", ' ', 0, ""},
+        {"a b", ' ', -1, ""},         {" a", ' ', 1, ""},         {"x,y,", ',', 3, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NthField(c.text, c.delimiter, c.n), c.field) << c.text << " #" << c.n;

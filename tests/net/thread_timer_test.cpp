@@ -1,7 +1,7 @@
 #include "net/thread_timer.h"
 #include "net_test_util.h"
 #include "platform/exception.h"
-#include "support/recording_messages.h"
+#include "support/recording_errors.h"
 
 #include <QElapsedTimer>
 #include <functional>
@@ -92,7 +92,7 @@ TEST(ThreadTimer, SettingTheSameValueKeepsThePeriodAndOffOnRestartsIt)
 
 TEST(ThreadTimer, AHandlerThatThrowsIsReportedAndTheNextTickStillComes)
 {
-    test::RecordingMessages messages;
+    test::RecordingErrors messages;
     TThreadTimer timer;
     timer.SetInterval(30);
     int ticks = 0;
@@ -102,8 +102,8 @@ TEST(ThreadTimer, AHandlerThatThrowsIsReportedAndTheNextTickStillComes)
     });
     RunEvents(250);
     EXPECT_GE(ticks, 2);
-    ASSERT_GE(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0], "tick failed");
+    ASSERT_GE(messages.reported.size(), 2u);
+    EXPECT_EQ(messages.reported[0], "tick failed");
     EXPECT_TRUE(timer.Running());
 }
 

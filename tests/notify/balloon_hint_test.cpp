@@ -61,7 +61,8 @@ TEST_F(BalloonHintTest, TitleWiderThanTheTextSetsTheWidth)
     EXPECT_EQ(bare.width(), std::max(textWidth, 22) + 26);
     const QRect wide = window.CalcHintRect(1000, "A text wider than twenty-two pixels", nullptr);
     EXPECT_EQ(wide.width(),
-              plain.boundingRect(QRect(0, 0, 980, 0), Qt::TextWordWrap, "A text wider than twenty-two pixels").width() + 26);
+              plain.boundingRect(QRect(0, 0, 980, 0), Qt::TextWordWrap, "A text wider than twenty-two pixels").width() +
+                  26);
 }
 
 TEST_F(BalloonHintTest, TextWiderThanTheScreenLessTwentyWraps)
@@ -96,9 +97,9 @@ TEST_F(BalloonHintTest, ShapeIsARoundedBodyWithATailAtTheBottomRight)
     EXPECT_EQ(window.mask(), window.WindowRegion);
     EXPECT_TRUE(window.WindowRegion.contains(QPoint(w / 2, (h - 15) / 2)));  // body
     EXPECT_TRUE(window.WindowRegion.contains(QPoint(5, 5)));
-    EXPECT_FALSE(window.WindowRegion.contains(QPoint(0, 0)));        // rounded corner
+    EXPECT_FALSE(window.WindowRegion.contains(QPoint(0, 0)));  // rounded corner
     EXPECT_FALSE(window.WindowRegion.contains(QPoint(w - 1, 0)));
-    EXPECT_FALSE(window.WindowRegion.contains(QPoint(5, h - 8)));     // below the body, left of the tail
+    EXPECT_FALSE(window.WindowRegion.contains(QPoint(5, h - 8)));       // below the body, left of the tail
     EXPECT_TRUE(window.WindowRegion.contains(QPoint(w - 17, h - 10)));  // the tail
     EXPECT_TRUE(window.WindowRegion.contains(QPoint(w - 16, h - 2)));   // near its tip
     EXPECT_FALSE(window.WindowRegion.contains(QPoint(w - 10, h - 5)));  // right of the tail
@@ -168,8 +169,10 @@ TEST_F(BalloonHintTest, PaintsFramePictureTitleAndText)
         // The picture at (10, 10), as the window's own image drawn on the background.
         QImage expected(16, 16, QImage::Format_RGB32);
         expected.fill(background);
-        const QPixmap* picture = c.kind == 0 ? &window.InfoImage : c.kind == 1 ? &window.WarningImage
-                                 : c.kind == 2 ? &window.ErrorImage : nullptr;
+        const QPixmap* picture = c.kind == 0   ? &window.InfoImage
+                                 : c.kind == 1 ? &window.WarningImage
+                                 : c.kind == 2 ? &window.ErrorImage
+                                               : nullptr;
         if (picture) {
             QPainter p(&expected);
             p.drawPixmap(0, 0, *picture);
@@ -185,9 +188,9 @@ TEST_F(BalloonHintTest, PaintsFramePictureTitleAndText)
             return false;
         };
         const int xh = QFontMetrics(window.font()).height();
-        EXPECT_TRUE(inked(QRect(32, 8, 40, 20)));                          // title
-        EXPECT_TRUE(inked(QRect(12, 2 + xh + 20, 60, xh)));                // first text line
-        EXPECT_FALSE(inked(QRect(28, 2 + xh + 20 - 6, 4, 4)));             // between the two
+        EXPECT_TRUE(inked(QRect(32, 8, 40, 20)));               // title
+        EXPECT_TRUE(inked(QRect(12, 2 + xh + 20, 60, xh)));     // first text line
+        EXPECT_FALSE(inked(QRect(28, 2 + xh + 20 - 6, 4, 4)));  // between the two
     }
 }
 

@@ -147,7 +147,8 @@ TEST_F(TrayTest, IconIsEmbeddedWithItsTooltip)
     const QRect geometry = WaitForEmbedded();
     ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
                                    << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
-                                   << "\n" << WindowTree().toStdString();
+                                   << "\n"
+                                   << WindowTree().toStdString();
     // trayer sits at the bottom right of the 1024 x 768 screen.
     EXPECT_GT(geometry.center().x(), 1024 / 2);
     EXPECT_GT(geometry.center().y(), 768 - 40);
@@ -166,7 +167,8 @@ TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursorAndExitRuns)
     const QRect geometry = WaitForEmbedded();
     ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
                                    << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
-                                   << "\n" << WindowTree().toStdString();
+                                   << "\n"
+                                   << WindowTree().toStdString();
     std::vector<std::string> log;
     icon->OnMouseDown = [&log](QObject*, TMouseButton b, TShiftState, int, int) {
         log.push_back(b == TMouseButton::mbRight ? "Down R" : "Down");
@@ -194,8 +196,8 @@ TEST_F(TrayTest, RightClickOpensTheMenuAtTheCursorAndExitRuns)
             watch.stop();
             Screenshot("tray-menu.png");
             const QPoint exitAt = menu.mapToGlobal(menu.actionGeometry(mnuExit).center());
-            QProcess::startDetached("xdotool", {"mousemove", QString::number(exitAt.x()), QString::number(exitAt.y()),
-                                                "click", "1"});
+            QProcess::startDetached(
+                "xdotool", {"mousemove", QString::number(exitAt.x()), QString::number(exitAt.y()), "click", "1"});
         }
     });
     watch.start(20);
@@ -216,7 +218,8 @@ TEST_F(TrayTest, DoubleClickRunsTheDefaultItem)
     const QRect geometry = WaitForEmbedded();
     ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
                                    << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
-                                   << "\n" << WindowTree().toStdString();
+                                   << "\n"
+                                   << WindowTree().toStdString();
     int shows = 0;
     int dblClicks = 0;
     QObject::connect(mnuShow, &QAction::triggered, [&] { ++shows; });
@@ -236,7 +239,8 @@ TEST_F(TrayTest, OwnBalloonPointsAtTheIconOnScreen)
     const QRect geometry = WaitForEmbedded();
     ASSERT_GT(geometry.width(), 0) << "the tray host never embedded the icon; the icon is at "
                                    << icon->Shell().IconGeometry().x() << "," << icon->Shell().IconGeometry().y()
-                                   << "\n" << WindowTree().toStdString();
+                                   << "\n"
+                                   << WindowTree().toStdString();
     icon->ShowBalloonHint("You've got mail !", "Skywren", 0, 1);
     ASSERT_EQ(TBalloonHint::Running().size(), 1u);
     const TBalloonHint* balloon = TBalloonHint::Running().front();

@@ -1,9 +1,9 @@
 // The notification icon: its calls to the shell, and the events its notifications become.
 
 #include "notify/balloon_hint.h"
+#include "notify/fake_shell.h"
 #include "notify/notification_icon.h"
 #include "notify/tray_shell.h"
-#include "notify/fake_shell.h"
 #include "platform/exception.h"
 #include "support/recording_messages.h"
 
@@ -36,9 +36,12 @@ QIcon TestIcon(Qt::GlobalColor color = Qt::blue)
 const char* ButtonName(TMouseButton b)
 {
     switch (b) {
-    case TMouseButton::mbLeft: return "L";
-    case TMouseButton::mbRight: return "R";
-    case TMouseButton::mbMiddle: return "M";
+    case TMouseButton::mbLeft:
+        return "L";
+    case TMouseButton::mbRight:
+        return "R";
+    case TMouseButton::mbMiddle:
+        return "M";
     }
     return "?";
 }
@@ -46,11 +49,16 @@ const char* ButtonName(TMouseButton b)
 std::string ShiftText(TShiftState s)
 {
     std::string t;
-    if (s & ssLeft) t += "+left";
-    if (s & ssRight) t += "+right";
-    if (s & ssMiddle) t += "+middle";
-    if (s & ssDouble) t += "+double";
-    if (s & (ssShift | ssAlt | ssCtrl)) t += "+keys";
+    if (s & ssLeft)
+        t += "+left";
+    if (s & ssRight)
+        t += "+right";
+    if (s & ssMiddle)
+        t += "+middle";
+    if (s & ssDouble)
+        t += "+double";
+    if (s & (ssShift | ssAlt | ssCtrl))
+        t += "+keys";
     return t;
 }
 
@@ -262,7 +270,9 @@ TEST_F(NotificationIconTest, NotificationsBecomeEventsInTheDesignedOrder)
          {"Down R+right" + at, "Click R" + at, "Up R+right" + at}},
         {"left up without down", {NotifyLButtonUp}, {"Up L+left" + at}},
         {"right up without down", {NotifyRButtonUp}, {"Up R+right" + at}},
-        {"middle click has no click event", {NotifyMButtonDown, NotifyMButtonUp}, {"Down M+middle" + at, "Up M+middle" + at}},
+        {"middle click has no click event",
+         {NotifyMButtonDown, NotifyMButtonUp},
+         {"Down M+middle" + at, "Up M+middle" + at}},
         {"left double click without menu",
          {NotifyLButtonDown, NotifyLButtonUp, NotifyLButtonDblClk, NotifyLButtonUp},
          {"Down L+left" + at, "Click L" + at, "Up L+left" + at, "DblClick", "Down L+double" + at, "Up L+left" + at}},
@@ -437,8 +447,11 @@ TEST_F(NotificationIconTest, ShellBalloonSendsTitleTextIconAndTimeOut)
         std::int32_t ms;
     };
     // Kind 7 is no kind: the icon flags stay what they were.
-    const Case cases[] = {{0, 1, NIIF_INFO, 1000}, {1, 30, NIIF_WARNING, 30000}, {2, 100, NIIF_ERROR, 100000},
-                          {7, 5, NIIF_ERROR, 5000}, {0, 3000000, NIIF_INFO, INT32_MAX}};
+    const Case cases[] = {{0, 1, NIIF_INFO, 1000},
+                          {1, 30, NIIF_WARNING, 30000},
+                          {2, 100, NIIF_ERROR, 100000},
+                          {7, 5, NIIF_ERROR, 5000},
+                          {0, 3000000, NIIF_INFO, INT32_MAX}};
     for (const Case& c : cases) {
         shell->calls.clear();
         icon.ShowBalloonHint("You've got mail !", "Skywren", c.kind, c.timeout);

@@ -13,9 +13,8 @@ TEST(Application, AnErrorFromAGuardedHandlerIsReportedInAMessageBox)
     test::RecordingMessages messages;
     QPushButton button("x");
     int after = 0;
-    QObject::connect(&button, &QPushButton::clicked, [] {
-        Guarded([] { throw EConvertError("'q' is not a valid integer value"); });
-    });
+    QObject::connect(&button, &QPushButton::clicked,
+                     [] { Guarded([] { throw EConvertError("'q' is not a valid integer value"); }); });
     QObject::connect(&button, &QPushButton::clicked, [&] { ++after; });
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);

@@ -23,20 +23,19 @@ TEST_P(StrToIntTest, ConvertsLikeTheClassicRuntime)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StrToIntTest,
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrToIntTest,
     testing::Values(ConvertCase{"110", true, 110}, ConvertCase{" 12", true, 12}, ConvertCase{"   7", true, 7},
                     ConvertCase{"+5", true, 5}, ConvertCase{"-5", true, -5}, ConvertCase{"$1F", true, 31},
                     ConvertCase{"x1f", true, 31}, ConvertCase{"X10", true, 16}, ConvertCase{"0x10", true, 16},
-                    ConvertCase{"0X10", true, 16}, ConvertCase{"-$10", true, -16},
-                    ConvertCase{"$FFFFFFFF", true, -1}, ConvertCase{"2147483647", true, 2147483647},
-                    ConvertCase{"-2147483648", true, INT32_MIN}, ConvertCase{"70000", true, 70000},
-                    ConvertCase{"0", true, 0}, ConvertCase{"007", true, 7},
+                    ConvertCase{"0X10", true, 16}, ConvertCase{"-$10", true, -16}, ConvertCase{"$FFFFFFFF", true, -1},
+                    ConvertCase{"2147483647", true, 2147483647}, ConvertCase{"-2147483648", true, INT32_MIN},
+                    ConvertCase{"70000", true, 70000}, ConvertCase{"0", true, 0}, ConvertCase{"007", true, 7},
                     ConvertCase{"12 ", false, 0}, ConvertCase{"abc", false, 0}, ConvertCase{"", false, 0},
                     ConvertCase{" ", false, 0}, ConvertCase{"+", false, 0}, ConvertCase{"$", false, 0},
                     ConvertCase{"0x", false, 0}, ConvertCase{"2147483648", false, 0},
-                    ConvertCase{"$100000000", false, 0}, ConvertCase{"1 2", false, 0},
-                    ConvertCase{"\t5", false, 0}, ConvertCase{"1e3", false, 0}, ConvertCase{"$1G", false, 0},
-                    ConvertCase{"--5", false, 0}));
+                    ConvertCase{"$100000000", false, 0}, ConvertCase{"1 2", false, 0}, ConvertCase{"\t5", false, 0},
+                    ConvertCase{"1e3", false, 0}, ConvertCase{"$1G", false, 0}, ConvertCase{"--5", false, 0}));
 
 TEST(StrToInt, RaisesTheConversionErrorWithTheText)
 {
@@ -48,7 +47,7 @@ TEST(StrToInt, RaisesTheConversionErrorWithTheText)
     }
 }
 
-#include "platform/stringlist.h"
+#include "platform/string_list.h"
 
 TEST(StringList, IndexesAreCheckedWithTheClassicMessage)
 {

@@ -3,10 +3,10 @@
 
 #include "fakes/scripted_peer.h"
 #include "platform/exception.h"
-#include "pop3/nmpop3.h"
+#include "pop3/pop3_client.h"
 
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -123,12 +123,12 @@ TEST_P(MissingCredentials, FailBeforeAnythingIsOpened)
     ExpectNotBusy();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MissingCredentials,
-    testing::Values(
-        CredentialCase{"NoPasswordNoHandler", "bob", "", 0, "error: Authentication failed"},
-        CredentialCase{"NoUserNoHandler", "", "pw", 0, "error: Authentication failed"},
-        CredentialCase{"HandlerDeclines", "bob", "", 1, "error: Authentication failed"},
-        CredentialCase{"HandlerDeclinesBothEmpty", "", "", 1, "error: Authentication failed"}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, MissingCredentials,
+    testing::Values(CredentialCase{"NoPasswordNoHandler", "bob", "", 0, "error: Authentication failed"},
+                    CredentialCase{"NoUserNoHandler", "", "pw", 0, "error: Authentication failed"},
+                    CredentialCase{"HandlerDeclines", "bob", "", 1, "error: Authentication failed"},
+                    CredentialCase{"HandlerDeclinesBothEmpty", "", "", 1, "error: Authentication failed"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Pop3Session, AHandlerThatAcceptsButLeavesTheUserEmptyIsAskedOnceAndEmptyTextsAreSent)
@@ -196,8 +196,12 @@ TEST_P(Greeting, IsJudgedByTheFirstFieldOnly)
     const GreetingCase& c = GetParam();
     peer.Send(c.greeting);
     if (c.accepted)
-        peer.Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n").Expect("STAT\r\n").Reply(
-            "+OK 1 1\r\n");
+        peer.Expect("USER bob\r\n")
+            .Reply("+OK\r\n")
+            .Expect("PASS pw\r\n")
+            .Reply("+OK\r\n")
+            .Expect("STAT\r\n")
+            .Reply("+OK 1 1\r\n");
     peer.Expect("QUIT\r\n").Reply("+OK bye\r\n").ReadUntilClosed();
     peer.Start();
     if (c.accepted) {
@@ -217,18 +221,15 @@ TEST_P(Greeting, IsJudgedByTheFirstFieldOnly)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Greeting,
-    testing::Values(
-        GreetingCase{"Normal", "+OK POP3 ready\r\n", true},
-        GreetingCase{"Bare", "+OK\r\n", true},
-        GreetingCase{"BareLoneLf", "+OK\n", true},
-        GreetingCase{"InsideTheFirstField", "x+OKy hello\r\n", true},
-        GreetingCase{"Err", "-ERR go away\r\n", false},
-        GreetingCase{"BareErr", "-ERR\r\n", false},
-        GreetingCase{"LowerCase", "+ok ready\r\n", false},
-        GreetingCase{"OkInTheSecondField", "-ERR +OK\r\n", false},
-        GreetingCase{"LeadingBlank", " +OK ready\r\n", false},
-        GreetingCase{"EmptyLine", "\r\n", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Table, Greeting,
+    testing::Values(GreetingCase{"Normal", "+OK POP3 ready\r\n", true}, GreetingCase{"Bare", "+OK\r\n", true},
+                    GreetingCase{"BareLoneLf", "+OK\n", true},
+                    GreetingCase{"InsideTheFirstField", "x+OKy hello\r\n", true},
+                    GreetingCase{"Err", "-ERR go away\r\n", false}, GreetingCase{"BareErr", "-ERR\r\n", false},
+                    GreetingCase{"LowerCase", "+ok ready\r\n", false},
+                    GreetingCase{"OkInTheSecondField", "-ERR +OK\r\n", false},
+                    GreetingCase{"LeadingBlank", " +OK ready\r\n", false}, GreetingCase{"EmptyLine", "\r\n", false}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Pop3Session, ABareOkIsAcceptedEverywhere)
@@ -268,7 +269,7 @@ struct Exchange {
 
 struct RetryCase {
     const char* name;
-    int handler;  // 0: none; 1: leaves Handled false; 2: grants the retry
+    int handler;                      // 0: none; 1: leaves Handled false; 2: grants the retry
     std::vector<Exchange> exchanges;  // after the greeting, QUIT included
     int handlerCalls;
     bool loggedIn;
@@ -303,7 +304,8 @@ TEST_P(LogInRetry, AtMostOneRetryAndOnlyWhenGranted)
     EXPECT_EQ(calls, c.handlerCalls);
     EXPECT_FALSE(pop.Connected());
     EXPECT_EQ(Wire(), wire);
-    EXPECT_EQ(events, c.loggedIn ? (std::vector<std::string>{"connect", "closed"}) : std::vector<std::string>{"closed"});
+    EXPECT_EQ(events,
+              c.loggedIn ? (std::vector<std::string>{"connect", "closed"}) : std::vector<std::string>{"closed"});
     ExpectNotBusy();
 }
 
@@ -312,19 +314,27 @@ const Exchange kUserErr{"USER bob\r\n", "-ERR who?\r\n"};
 const Exchange kStatOk{"STAT\r\n", "+OK 0 0\r\n"};
 const Exchange kQuitOk{"QUIT\r\n", "+OK bye\r\n"};
 
-INSTANTIATE_TEST_SUITE_P(Table, LogInRetry,
+INSTANTIATE_TEST_SUITE_P(
+    Table, LogInRetry,
     testing::Values(
-        RetryCase{"UserRefusedOnceRetryGranted", 2,
-                  {kUserErr, kUserOk, {"PASS pw2\r\n", "+OK\r\n"}, kStatOk, kQuitOk}, 1, true},
-        RetryCase{"PassRefusedOnceRetryGranted", 2,
+        RetryCase{"UserRefusedOnceRetryGranted",
+                  2,
+                  {kUserErr, kUserOk, {"PASS pw2\r\n", "+OK\r\n"}, kStatOk, kQuitOk},
+                  1,
+                  true},
+        RetryCase{"PassRefusedOnceRetryGranted",
+                  2,
                   {kUserOk, {"PASS pw\r\n", "-ERR bad\r\n"}, kUserOk, {"PASS pw2\r\n", "+OK\r\n"}, kStatOk, kQuitOk},
-                  1, true},
+                  1,
+                  true},
         RetryCase{"UserRefusedTwice", 2, {kUserErr, kUserErr, kQuitOk}, 1, false},
-        RetryCase{"PassRefusedTwice", 2,
-                  {kUserOk, {"PASS pw\r\n", "-ERR bad\r\n"}, kUserOk, {"PASS pw2\r\n", "-ERR bad\r\n"}, kQuitOk}, 1,
+        RetryCase{"PassRefusedTwice",
+                  2,
+                  {kUserOk, {"PASS pw\r\n", "-ERR bad\r\n"}, kUserOk, {"PASS pw2\r\n", "-ERR bad\r\n"}, kQuitOk},
+                  1,
                   false},
-        RetryCase{"UserRefusedThenPassRefused", 2, {kUserErr, kUserOk, {"PASS pw2\r\n", "-ERR bad\r\n"}, kQuitOk}, 1,
-                  false},
+        RetryCase{
+            "UserRefusedThenPassRefused", 2, {kUserErr, kUserOk, {"PASS pw2\r\n", "-ERR bad\r\n"}, kQuitOk}, 1, false},
         RetryCase{"RetryDeclined", 1, {kUserErr, kQuitOk}, 1, false},
         RetryCase{"NoHandler", 0, {kUserOk, {"PASS pw\r\n", "-ERR bad\r\n"}, kQuitOk}, 0, false}),
     [](const auto& info) { return info.param.name; });
@@ -340,7 +350,12 @@ TEST_F(Pop3Session, AHandlerThatCancelsEndsTheLogInWithAnAbortAfterQuit)
         pop.Cancel();
         handled = true;
     };
-    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Send("+OK\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("-ERR no\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .ReadUntilClosed();
     peer.Start();
     EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), "abort: Socket send aborted");
     EXPECT_EQ(calls, 1);
@@ -387,16 +402,14 @@ TEST_P(StatCount, TheSecondFieldOrZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StatCount,
-    testing::Values(
-        StatCase{"Zero", "+OK 0 0\r\n", 0},
-        StatCase{"Three", "+OK 3 1200\r\n", 3},
-        StatCase{"NotANumber", "+OK many 1200\r\n", 0},
-        StatCase{"Missing", "+OK\r\n", 0},
-        // Without the size the count carries the line end and is not a number.
-        StatCase{"CountLast", "+OK 7\r\n", 0},
-        StatCase{"TwoBlanks", "+OK  7 100\r\n", 0},
-        StatCase{"TooLarge", "+OK 99999999999 1\r\n", 0}),
-    [](const auto& info) { return info.param.name; });
+                         testing::Values(StatCase{"Zero", "+OK 0 0\r\n", 0}, StatCase{"Three", "+OK 3 1200\r\n", 3},
+                                         StatCase{"NotANumber", "+OK many 1200\r\n", 0},
+                                         StatCase{"Missing", "+OK\r\n", 0},
+                                         // Without the size the count carries the line end and is not a number.
+                                         StatCase{"CountLast", "+OK 7\r\n", 0},
+                                         StatCase{"TwoBlanks", "+OK  7 100\r\n", 0},
+                                         StatCase{"TooLarge", "+OK 99999999999 1\r\n", 0}),
+                         [](const auto& info) { return info.param.name; });
 
 // OnConnect fires although STAT failed: after the log-out, with the socket closed.
 TEST_F(Pop3Session, AStatRefusalLogsOutFiresOnConnectAndRaisesTheReply)
@@ -510,15 +523,14 @@ TEST_P(DeleReply, OnlyAnErrWithTextRefuses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeleReply,
-    testing::Values(
-        DeleCase{"Ok", "+OK message 7 deleted\r\n", false},
-        DeleCase{"ErrWithText", "-ERR message 7 already deleted\r\n", true},
-        DeleCase{"BareErr", "-ERR\r\n", false},
-        DeleCase{"BareErrLoneLf", "-ERR\n", false},
-        DeleCase{"LowerCaseErr", "-err no\r\n", false},
-        DeleCase{"ErrInsideTheField", "x-ERR no\r\n", false},
-        DeleCase{"Anything", "what?\r\n", false}),
-    [](const auto& info) { return info.param.name; });
+                         testing::Values(DeleCase{"Ok", "+OK message 7 deleted\r\n", false},
+                                         DeleCase{"ErrWithText", "-ERR message 7 already deleted\r\n", true},
+                                         DeleCase{"BareErr", "-ERR\r\n", false},
+                                         DeleCase{"BareErrLoneLf", "-ERR\n", false},
+                                         DeleCase{"LowerCaseErr", "-err no\r\n", false},
+                                         DeleCase{"ErrInsideTheField", "x-ERR no\r\n", false},
+                                         DeleCase{"Anything", "what?\r\n", false}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- the busy flag
 
@@ -526,8 +538,13 @@ INSTANTIATE_TEST_SUITE_P(Table, DeleReply,
 // a timer inside its wait send nothing and fire nothing.
 TEST_F(Pop3Session, OperationsCalledWhileAnotherRunsDoNothing)
 {
-    LogIn(2).Expect("TOP 1 0\r\n").Reply("+OK\r\n").Delay(Ms(300)).Reply(kHeader).Expect("LIST 1\r\n").Reply(
-        "+OK 1 100\r\n");
+    LogIn(2)
+        .Expect("TOP 1 0\r\n")
+        .Reply("+OK\r\n")
+        .Delay(Ms(300))
+        .Reply(kHeader)
+        .Expect("LIST 1\r\n")
+        .Reply("+OK 1 100\r\n");
     peer.Expect("DELE 2\r\n").Reply("-ERR locked\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     peer.Start();
     auto tryOthers = [&](int n) {
@@ -609,8 +626,11 @@ class ListReply : public Pop3Session, public testing::WithParamInterface<ListCas
 TEST_P(ListReply, TheThirdFieldTrimmedIsTheSize)
 {
     const ListCase& c = GetParam();
-    LogIn(3).Expect("TOP 1 0\r\n").Reply("+OK\r\nSubject: first\r\n\r\n.\r\n").Expect("LIST 1\r\n").Reply(
-        "+OK 1 555\r\n");
+    LogIn(3)
+        .Expect("TOP 1 0\r\n")
+        .Reply("+OK\r\nSubject: first\r\n\r\n.\r\n")
+        .Expect("LIST 1\r\n")
+        .Reply("+OK 1 555\r\n");
     peer.Expect("TOP 3 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 3\r\n").Reply(c.reply);
     peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     peer.Start();
@@ -637,12 +657,11 @@ TEST_P(ListReply, TheThirdFieldTrimmedIsTheSize)
     EXPECT_EQ(events, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ListReply,
+INSTANTIATE_TEST_SUITE_P(
+    Table, ListReply,
     testing::Values(
-        ListCase{"Normal", "+OK 3 1234\r\n", 1234, ""},
-        ListCase{"BlanksAndTabsAround", "+OK 3 \t987\t\r\n", 987, ""},
-        ListCase{"MoreFields", "+OK 3 42 octets\r\n", 42, ""},
-        ListCase{"StatusNotExamined", "-ERR 3 77\r\n", 77, ""},
+        ListCase{"Normal", "+OK 3 1234\r\n", 1234, ""}, ListCase{"BlanksAndTabsAround", "+OK 3 \t987\t\r\n", 987, ""},
+        ListCase{"MoreFields", "+OK 3 42 octets\r\n", 42, ""}, ListCase{"StatusNotExamined", "-ERR 3 77\r\n", 77, ""},
         ListCase{"NoSuchMessage", "-ERR no such message\r\n", 555, "convert: 'such' is not a valid integer value"},
         ListCase{"NoSize", "+OK 3\r\n", 555, "convert: '' is not a valid integer value"},
         ListCase{"NotANumber", "+OK 3 12x\r\n", 555, "convert: '12x' is not a valid integer value"}),
@@ -681,8 +700,11 @@ TEST_F(Pop3Session, AHeaderInManySegmentsIsReadWhole)
     const size_t sizes[] = {1, 2, 3, 5, 7};
     for (size_t at = 0, i = 0; at < response.size(); at += sizes[i % 5], ++i)
         segments.push_back(response.substr(at, sizes[i % 5]));
-    LogIn(1).Expect("TOP 1 0\r\n").SendInSegments(segments, Ms(2)).Expect("LIST 1\r\n").SendInSegments(
-        {"+OK 1 ", "2", "048\r", "\n"}, Ms(5));
+    LogIn(1)
+        .Expect("TOP 1 0\r\n")
+        .SendInSegments(segments, Ms(2))
+        .Expect("LIST 1\r\n")
+        .SendInSegments({"+OK 1 ", "2", "048\r", "\n"}, Ms(5));
     peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     peer.Start();
     pop.Connect();
@@ -763,13 +785,13 @@ TEST_P(CutTop, EndsWithAnErrorAndLeavesTheComponentUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CutTop,
-    testing::Values(
-        CutCase{"BeforeTheStatus", "", false, "sock: Connection closed"},
-        CutCase{"AfterTheStatus", "+OK\r\n", false, kCutHeader},
-        CutCase{"AfterWholeLines", "+OK\r\nSubject: x\r\nFrom: y\r\n", false, kCutHeader},
-        CutCase{"InsideALine", "+OK\r\nSubject: x\r\nFrom: y", false, kCutHeader},
-        CutCase{"ResetInsideTheHeader", "+OK\r\nSubject: x\r\n", true, ""}),
-    [](const auto& info) { return info.param.name; });
+                         testing::Values(CutCase{"BeforeTheStatus", "", false, "sock: Connection closed"},
+                                         CutCase{"AfterTheStatus", "+OK\r\n", false, kCutHeader},
+                                         CutCase{"AfterWholeLines", "+OK\r\nSubject: x\r\nFrom: y\r\n", false,
+                                                 kCutHeader},
+                                         CutCase{"InsideALine", "+OK\r\nSubject: x\r\nFrom: y", false, kCutHeader},
+                                         CutCase{"ResetInsideTheHeader", "+OK\r\nSubject: x\r\n", true, ""}),
+                         [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- no reply at all
 
@@ -790,17 +812,29 @@ TEST_P(ClosedInsteadOfAReply, IsAnErrorWithAText)
 {
     const ClosedCase& c = GetParam();
     switch (c.stage) {
-    case Stage::Greeting: peer.Accept(); break;
-    case Stage::User: peer.Send("+OK\r\n").Expect("USER bob\r\n"); break;
-    case Stage::Stat:
-        peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n").Expect(
-            "STAT\r\n");
+    case Stage::Greeting:
+        peer.Accept();
         break;
-    case Stage::Dele: LogIn(1).Expect("DELE 1\r\n"); break;
+    case Stage::User:
+        peer.Send("+OK\r\n").Expect("USER bob\r\n");
+        break;
+    case Stage::Stat:
+        peer.Send("+OK\r\n")
+            .Expect("USER bob\r\n")
+            .Reply("+OK\r\n")
+            .Expect("PASS pw\r\n")
+            .Reply("+OK\r\n")
+            .Expect("STAT\r\n");
+        break;
+    case Stage::Dele:
+        LogIn(1).Expect("DELE 1\r\n");
+        break;
     case Stage::List:
         LogIn(1).Expect("TOP 1 0\r\n").Reply(std::string("+OK\r\n") + kHeader).Expect("LIST 1\r\n");
         break;
-    case Stage::Quit: LogIn(0).Expect("QUIT\r\n"); break;
+    case Stage::Quit:
+        LogIn(0).Expect("QUIT\r\n");
+        break;
     }
     peer.CloseNow();
     peer.Start();
@@ -822,7 +856,8 @@ TEST_P(ClosedInsteadOfAReply, IsAnErrorWithAText)
     ExpectNotBusy();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ClosedInsteadOfAReply,
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClosedInsteadOfAReply,
     testing::Values(
         ClosedCase{"Greeting", Stage::Greeting, "", {"closed"}},
         ClosedCase{"User", Stage::User, "USER bob\r\n", {"closed"}},

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "pop3/streams.h"
 #include "support/temp_environment.h"
@@ -12,14 +12,16 @@ using namespace skywren;
 
 namespace {
 
-std::string ReadAll(TStream& stream) {
+std::string ReadAll(TStream& stream)
+{
     stream.SetPosition(0);
     std::string data(static_cast<std::size_t>(stream.Size()), '\0');
     stream.ReadBuffer(data.data(), stream.Size());
     return data;
 }
 
-TEST(MemoryStream, ReadsWritesAndSeeks) {
+TEST(MemoryStream, ReadsWritesAndSeeks)
+{
     TMemoryStream stream;
     stream.WriteBuffer("hello world", 11);
     EXPECT_EQ(stream.Size(), 11);
@@ -39,7 +41,8 @@ TEST(MemoryStream, ReadsWritesAndSeeks) {
     EXPECT_THROW(stream.Seek(-1, TSeekOrigin::soBeginning), EStreamError);
 }
 
-TEST(MemoryStream, WritingBeyondTheEndFillsWithZeros) {
+TEST(MemoryStream, WritingBeyondTheEndFillsWithZeros)
+{
     TMemoryStream stream;
     stream.SetPosition(3);
     stream.WriteBuffer("x", 1);
@@ -51,13 +54,15 @@ TEST(MemoryStream, WritingBeyondTheEndFillsWithZeros) {
     EXPECT_EQ(stream.Position(), 0);
 }
 
-TEST(StringStream, StartsAtTheStartOfItsBytes) {
+TEST(StringStream, StartsAtTheStartOfItsBytes)
+{
     TStringStream stream(std::string("a\0b", 3));
     EXPECT_EQ(stream.Position(), 0);
     EXPECT_EQ(ReadAll(stream), std::string("a\0b", 3));
 }
 
-TEST(FileStream, CreatesWritesAndReadsBack) {
+TEST(FileStream, CreatesWritesAndReadsBack)
+{
     test::ScopedWorkDir dir;
     const std::string name = dir.File("data.bin").toStdString();
     {
@@ -81,11 +86,18 @@ TEST(FileStream, CreatesWritesAndReadsBack) {
     EXPECT_THROW(reader.ReadBuffer(buffer, 1), EReadError);
 
     // fmCreate empties an existing file; fmOpenWrite keeps it.
-    { TFileStream writer(name, TFileMode::fmOpenWrite); EXPECT_EQ(writer.Size(), 10); }
-    { TFileStream again(name, TFileMode::fmCreate); EXPECT_EQ(again.Size(), 0); }
+    {
+        TFileStream writer(name, TFileMode::fmOpenWrite);
+        EXPECT_EQ(writer.Size(), 10);
+    }
+    {
+        TFileStream again(name, TFileMode::fmCreate);
+        EXPECT_EQ(again.Size(), 0);
+    }
 }
 
-TEST(FileStream, CopiesFromAnotherStream) {
+TEST(FileStream, CopiesFromAnotherStream)
+{
     test::ScopedWorkDir dir;
     TStringStream source("copied bytes");
     TFileStream file(dir.File("copy.bin").toStdString(), TFileMode::fmCreate);
@@ -99,7 +111,8 @@ TEST(FileStream, CopiesFromAnotherStream) {
     EXPECT_EQ(loaded.DataString(), "copied bytesbytes");
 }
 
-TEST(FileStream, FailuresRaiseTheFileErrors) {
+TEST(FileStream, FailuresRaiseTheFileErrors)
+{
     test::ScopedWorkDir dir;
     const std::string missingFolder = dir.File("no/such/file").toStdString();
     try {
@@ -118,10 +131,13 @@ TEST(FileStream, FailuresRaiseTheFileErrors) {
     EXPECT_THROW(TFileStream(dir.Path().toStdString(), TFileMode::fmOpenRead), EFOpenError);
 }
 
-TEST(FileStream, WritingToAFileOpenedForReadingIsAnIOError) {
+TEST(FileStream, WritingToAFileOpenedForReadingIsAnIOError)
+{
     test::ScopedWorkDir dir;
     const std::string name = dir.File("read-only.bin").toStdString();
-    { TFileStream create(name, TFileMode::fmCreate); }
+    {
+        TFileStream create(name, TFileMode::fmCreate);
+    }
     TFileStream reader(name, TFileMode::fmOpenRead);
     try {
         reader.Write("x", 1);
@@ -131,10 +147,14 @@ TEST(FileStream, WritingToAFileOpenedForReadingIsAnIOError) {
     }
 }
 
-TEST(FileStream, RefusesToWriteThroughAPlantedLinkOrFifo) {
+TEST(FileStream, RefusesToWriteThroughAPlantedLinkOrFifo)
+{
     test::ScopedWorkDir dir;
     const std::string target = dir.File("elsewhere.txt").toStdString();
-    { TFileStream file(target, TFileMode::fmCreate); file.WriteBuffer("keep", 4); }
+    {
+        TFileStream file(target, TFileMode::fmCreate);
+        file.WriteBuffer("keep", 4);
+    }
     const std::string link = dir.File("attachment.txt").toStdString();
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     EXPECT_THROW(TFileStream(link, TFileMode::fmCreate), EFCreateError);

@@ -36,11 +36,11 @@ TEST_P(HeaderRules, FieldsAreCutByExactCasePrefixAndFixedPositions)
     EXPECT_EQ(s.Bytes, 77);  // the size waits for LIST
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HeaderRules,
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderRules,
     testing::Values(
         HeaderCase{"OneWord", {"Subject: Hello\r\n"}, " Hello", "", ""},
-        HeaderCase{"EmptySubject", {"Subject:\r\n"}, "", "", ""},
-        HeaderCase{"NoBlank", {"Subject:x\r\n"}, "x", "", ""},
+        HeaderCase{"EmptySubject", {"Subject:\r\n"}, "", "", ""}, HeaderCase{"NoBlank", {"Subject:x\r\n"}, "x", "", ""},
         HeaderCase{"Capitals", {"SUBJECT: a\r\n", "subject: b\r\n", "Message-Id: <x>\r\n"}, "", "", ""},
         HeaderCase{"LastWins", {"From: Ann\r\n", "From: Bob <b@x>\r\n"}, "", " Bob <b@x>", ""},
         HeaderCase{"Folded", {"Subject: first\r\n", "\tsecond\r\n"}, " first", "", ""},

@@ -19,11 +19,11 @@ public:
     bool AskYesNo(const std::string& text) override;
     std::string AskPassword(const std::string& prompt) override;
 
-    std::vector<std::string> shown;        // ShowMessage texts, in order
-    std::vector<std::string> questions;    // AskYesNo texts
-    std::vector<std::string> prompts;      // AskPassword prompts
-    std::deque<std::string> passwords;     // answers to AskPassword; empty queue answers ""
-    std::deque<bool> yesNoAnswers;         // answers to AskYesNo; empty queue answers No
+    std::vector<std::string> shown;                  // ShowMessage texts, in order
+    std::vector<std::string> questions;              // AskYesNo texts
+    std::vector<std::string> prompts;                // AskPassword prompts
+    std::deque<std::string> passwords;               // answers to AskPassword; empty queue answers ""
+    std::deque<bool> yesNoAnswers;                   // answers to AskYesNo; empty queue answers No
     std::function<void(const std::string&)> onShow;  // runs inside ShowMessage, like a modal loop would
 };
 

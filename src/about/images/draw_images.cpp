@@ -71,7 +71,7 @@ QImage DrawIcon(int size)
     tail.closeSubpath();
     p.drawPath(tail);
     p.setBrush(kOlive);
-    p.drawEllipse(QRectF(11, 9, 6, 4.5));      // wing
+    p.drawEllipse(QRectF(11, 9, 6, 4.5));  // wing
     p.setBrush(kYellow);
     p.setRenderHint(QPainter::Antialiasing, false);
     QPainterPath beak;
@@ -81,9 +81,9 @@ QImage DrawIcon(int size)
     beak.closeSubpath();
     p.drawPath(beak);
     p.setBrush(kBlack);
-    p.drawEllipse(QRectF(20.3, 5.3, 1.6, 1.6)); // eye
+    p.drawEllipse(QRectF(20.3, 5.3, 1.6, 1.6));  // eye
     p.setPen(QPen(kBlack, 1));
-    p.drawLine(QPointF(14, 14.5), QPointF(14, 13.5)); // legs
+    p.drawLine(QPointF(14, 14.5), QPointF(14, 13.5));  // legs
     p.drawLine(QPointF(16.5, 14.5), QPointF(16.5, 13.5));
     return image;
 }
@@ -142,10 +142,22 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    const QList<QRgb> sixteen = {kNavy.rgb(), kBlue.rgb(), kTeal.rgb(), kAqua.rgb(), kWhite.rgb(), kSilver.rgb(),
-                                 kGray.rgb(), kMaroon.rgb(), kOlive.rgb(), kYellow.rgb(), kBlack.rgb(),
-                                 QColor(0, 128, 0).rgb(), QColor(0, 255, 0).rgb(), QColor(255, 0, 0).rgb(),
-                                 QColor(128, 0, 128).rgb(), QColor(255, 0, 255).rgb()};
+    const QList<QRgb> sixteen = {kNavy.rgb(),
+                                 kBlue.rgb(),
+                                 kTeal.rgb(),
+                                 kAqua.rgb(),
+                                 kWhite.rgb(),
+                                 kSilver.rgb(),
+                                 kGray.rgb(),
+                                 kMaroon.rgb(),
+                                 kOlive.rgb(),
+                                 kYellow.rgb(),
+                                 kBlack.rgb(),
+                                 QColor(0, 128, 0).rgb(),
+                                 QColor(0, 255, 0).rgb(),
+                                 QColor(255, 0, 0).rgb(),
+                                 QColor(128, 0, 128).rgb(),
+                                 QColor(255, 0, 255).rgb()};
     bool ok = true;
     for (int size : {32, 16}) {
         QImage icon = DrawIcon(size);

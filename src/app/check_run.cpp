@@ -1,0 +1,113 @@
+#include "app/check_run.h"
+
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+
+namespace skywren {
+
+TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view) : pop3_(pop3), view_(view)
+{
+    pop3_.OnInvalidHost = [this](bool& handled) { POP3InvalidHost(handled); };
+    pop3_.OnConnectionFailed = [this](QObject*) { POP3ConnectionFailed(); };
+    pop3_.OnAuthenticationFailed = [this](bool& handled) { POP3AuthenticationFailed(handled); };
+    pop3_.OnFailure = [this](QObject*) { POP3Failure(); };
+}
+
+void TMailChecker::EnableCommandsUnlessRunning()
+{
+    if (!running_)
+        view_.EnableCommands();
+}
+
+void TMailChecker::POP3InvalidHost(bool& Handled)
+{
+    view_.AddSummaryLine(view_.TimeOfDay() + " Invalid Host.");
+    pop3_.Cancel();
+    EnableCommandsUnlessRunning();
+    Handled = false;
+}
+
+void TMailChecker::POP3ConnectionFailed()
+{
+    view_.AddSummaryLine(view_.TimeOfDay() + " Connection Failed.");
+    EnableCommandsUnlessRunning();
+}
+
+void TMailChecker::POP3AuthenticationFailed(bool& Handled)
+{
+    view_.AddSummaryLine("Authentification failed, Check you password.");
+    pop3_.Cancel();
+    Handled = true;
+}
+
+void TMailChecker::POP3Failure()
+{
+    view_.AddSummaryLine(view_.TimeOfDay() + " Operation failed.");
+    EnableCommandsUnlessRunning();
+}
+
+void TMailChecker::CheckMail()
+{
+    const int rowsBefore = view_.RowCount();
+    view_.DisableCommands();
+    view_.ClearRows();
+
+    const TAccountsRead accounts = ReadAccountsToCheck();
+    if (accounts.Status != TAccountsStatus::Ok) {
+        view_.ShowMessage(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted);
+        view_.EnableCommands();
+        return;
+    }
+
+    running_ = true;
+    for (const Account& account : accounts.Accounts) {
+        if (view_.Terminating())
+            break;
+        CheckAccount(account);
+    }
+    running_ = false;
+    view_.EnableCommands();
+
+    if (view_.RowCount() > rowsBefore)
+        view_.ShowBalloonHint(kGotMail, "Skywren", 0, 1);
+}
+
+void TMailChecker::CheckAccount(const Account& account)
+{
+    pop3_.UserID = account.AccountName;
+    pop3_.Password = account.Password;
+    pop3_.Host = account.Server;
+    pop3_.Port = account.Port;
+    view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
+    view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
+    try {
+        pop3_.Cancel();
+        pop3_.Connect();
+        const int count = pop3_.MessageCount();
+        if (count < 1) {
+            view_.AddSummaryLine("No Messages.");
+            pop3_.Disconnect();
+            return;
+        }
+        for (int i = 1; i <= count; ++i) {
+            view_.AddSummaryLine("Receiving message " + std::to_string(i) + " of " + std::to_string(count) + " ...");
+            pop3_.RetrieveSummary(i);
+            const TSummary& summary = pop3_.Summary();
+            view_.AddRow({account.Address, i, summary.From, summary.Subject, summary.Bytes});
+        }
+        view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
+        view_.AddSummaryLine("");
+        pop3_.Disconnect();
+    } catch (const std::exception&) {
+        view_.AddSummaryLine("Error Connecting to " + account.Address);
+        // Leave no half-finished conversation behind for the next account: close without QUIT
+        // (nothing was deleted, so nothing is lost).
+        try {
+            pop3_.Abort();
+        } catch (const std::exception&) {
+            // Closing a connection that already failed has nothing more to report.
+        }
+    }
+}
+
+}  // namespace skywren

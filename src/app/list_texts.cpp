@@ -1,0 +1,56 @@
+#include "app/list_texts.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace skywren {
+
+std::string SizeText(int64_t bytes, QChar groupSeparator, QChar decimalPoint)
+{
+    // Hundredths of a Kb, computed exactly: round(|bytes| * 100 / 1024), halves away from zero.
+    const bool negative = bytes < 0;
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes);
+    const uint64_t hundredths = (magnitude * 100 + 512) / 1024;
+    const std::string whole = std::to_string(hundredths / 100);
+    const unsigned fraction = static_cast<unsigned>(hundredths % 100);
+
+    std::string grouped;
+    const std::string group = QString(groupSeparator).toStdString();
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += group;
+        grouped += whole[i];
+    }
+    std::string text = negative && hundredths > 0 ? "-" : "";
+    text += grouped + QString(decimalPoint).toStdString();
+    text += static_cast<char>('0' + fraction / 10);
+    text += static_cast<char>('0' + fraction % 10);
+    return text + " Kb";
+}
+
+std::string SizeText(int64_t bytes)
+{
+    const QLocale locale = QLocale::system();
+    const QString group = locale.groupSeparator();
+    const QString point = locale.decimalPoint();
+    return SizeText(bytes, group.isEmpty() ? QChar(',') : group.at(0), point.isEmpty() ? QChar('.') : point.at(0));
+}
+
+std::string SenderText(std::string_view from)
+{
+    size_t first = 0;
+    while (first < from.size() && static_cast<unsigned char>(from[first]) <= ' ')
+        ++first;
+    return std::string(from.substr(first));
+}
+
+std::string TimeOfDay()
+{
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression("\\s*t+\\s*"));  // the time-zone name
+    return locale.toString(QTime::currentTime(), format.trimmed()).toStdString();
+}
+
+}  // namespace skywren

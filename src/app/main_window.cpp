@@ -1,0 +1,479 @@
+#include "app/main_window.h"
+
+#include "app/list_texts.h"
+#include "app/summary_window.h"
+#include "platform/application.h"
+#include "platform/desktop.h"
+#include "platform/fonts.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+#include "settings/auto_check.h"
+#include "settings/settings_dialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+// The pictures live in this static library; its resources must be registered by hand.
+static void InitAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
+namespace skywren {
+
+namespace {
+
+// Hints appear only in the status bar, never as pop-up tips.
+class NoToolTips : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip; }
+};
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+{
+    InitAppResources();
+    setObjectName("frmMain");
+    setWindowTitle(kApplicationTitle);
+    setWindowIcon(QIcon(":/icons/skywren.png"));
+    setFont(DesignFont());
+    resize(559, 283);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto* noToolTips = new NoToolTips(this);
+
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName("ToolBar");
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setIconSize(QSize(16, 16));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar->setFixedHeight(38);
+    ToolBar->setContentsMargins(0, 0, 0, 0);
+    ToolBar->layout()->setSpacing(0);
+    ToolBar->setStyleSheet("QToolBar { border: 0px; spacing: 0px; padding: 1px; }");
+    addToolBar(Qt::TopToolBarArea, ToolBar);
+    btnReceive = AddToolButton("btnReceive", "&Receive", "Receive headers", "receive", &TfrmMain::btnReceiveClick);
+    btnDelete = AddToolButton("btnDelete", "&Delete", "Delete selected messages", "delete", &TfrmMain::btnDeleteClick);
+    btnSettings =
+        AddToolButton("btnSettings", "&Settings", "Display Settings window", "settings", &TfrmMain::btnSettingsClick);
+    btnAbout = AddToolButton("btnAbout", "&About", "Display About window", "about", &TfrmMain::btnAboutClick);
+    btnQuit = AddToolButton("btnQuit", "&Quit", "Quit the application", "quit", &TfrmMain::btnQuitClick);
+    for (QToolButton* button : {btnReceive, btnDelete, btnSettings, btnAbout, btnQuit})
+        button->installEventFilter(noToolTips);
+
+    CreateListView();
+    ListView->viewport()->installEventFilter(noToolTips);
+    ListView->installEventFilter(noToolTips);
+    CreatePopupMenu();
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setFixedHeight(19);
+    statusLabel_ = new QLabel(kVersionText, StatusBar);
+    StatusBar->addWidget(statusLabel_, 1);
+    setStatusBar(StatusBar);
+
+    CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
+    CreateNotificationIcon();
+
+    POP3 = std::make_unique<TNMPOP3>(this);
+    POP3->Port = 110;
+    POP3->ReportLevel = 2;
+    POP3->Parse = false;
+    POP3->DeleteOnRead = false;
+    checker_ = std::make_unique<TMailChecker>(*POP3, static_cast<TCheckRunView&>(*this));
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
+                                     void (TfrmMain::*handler)())
+{
+    auto* action = new QAction(QIcon(QString(":/icons/%1.png").arg(icon)), caption, this);
+    action->setObjectName(QString(name).replace("btn", "act"));
+    action->setIconText(caption);  // keeps the "&" so that Alt+letter presses the button
+    action->setStatusTip(hint);
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    ToolBar->addAction(action);
+    auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action));
+    button->setObjectName(name);
+    button->setFixedSize(62, 36);
+    button->setAutoRaise(true);
+    button->setFont(DesignFont(true));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, kNavy);
+    palette.setColor(QPalette::WindowText, kNavy);
+    button->setPalette(palette);
+    return button;
+}
+
+void TfrmMain::CreateListView()
+{
+    ListView = new QTreeWidget(this);
+    ListView->setObjectName("ListView");
+    ListView->setColumnCount(5);
+    ListView->setHeaderLabels({"Account", "No", "From", "Subject", "Size"});
+    const int widths[] = {100, 30, 100, 200, 75};
+    for (int i = 0; i < 5; ++i)
+        ListView->setColumnWidth(i, widths[i]);
+    ListView->header()->setSectionsClickable(false);
+    ListView->header()->setStretchLastSection(false);
+    ListView->setRootIsDecorated(false);
+    ListView->setItemsExpandable(false);
+    ListView->setUniformRowHeights(true);
+    ListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->setFont(DesignFont(true));
+    ListView->setStatusTip("Right-Click to display popup menu");
+    ListView->viewport()->setStatusTip("Right-Click to display popup menu");
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QPalette palette = ListView->palette();
+    palette.setColor(QPalette::Base, kPaleYellow);
+    palette.setColor(QPalette::Text, Qt::black);
+    // The selection stays visible when the list loses the focus.
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    ListView->setPalette(palette);
+
+    // Hot tracking: the row under the resting mouse pointer becomes the selected row.
+    ListView->setMouseTracking(true);
+    connect(ListView, &QTreeWidget::itemEntered, this,
+            [this](QTreeWidgetItem* item) { ListView->setCurrentItem(item); });
+    setCentralWidget(ListView);
+}
+
+void TfrmMain::CreatePopupMenu()
+{
+    popupmenu = new QMenu(this);
+    popupmenu->setObjectName("popupmenu");
+    mnuOpen = popupmenu->addAction(QIcon(":/icons/open.png"), "Open");
+    mnuOpen->setObjectName("mnuOpen");
+    QFont bold = popupmenu->font();
+    bold.setBold(true);
+    mnuOpen->setFont(bold);
+    popupmenu->setDefaultAction(mnuOpen);
+    N1 = popupmenu->addSeparator();
+    N1->setObjectName("N1");
+    mnuShowSummary = popupmenu->addAction("Show summary window");
+    mnuShowSummary->setObjectName("mnuShowSummary");
+    mnuHide = popupmenu->addAction("Hide");
+    mnuHide->setObjectName("mnuHide");
+    connect(mnuOpen, &QAction::triggered, this, [this] { Guarded([this] { mnuOpenClick(); }); });
+    connect(mnuShowSummary, &QAction::triggered, this, [this] { Guarded([this] { mnuShowSummaryClick(); }); });
+    connect(mnuHide, &QAction::triggered, this, [this] { Guarded([this] { mnuHideClick(); }); });
+
+    // The menu opens on a right click anywhere in the list, also over the empty area.
+    connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Guarded([this, pos] {
+            popupmenuPopup();
+            popupmenu->popup(ListView->viewport()->mapToGlobal(pos));
+        });
+    });
+}
+
+void TfrmMain::CreateNotificationIcon()
+{
+    PopIcon = new QMenu(this);
+    PopIcon->setObjectName("PopIcon");
+    mnuShow = PopIcon->addAction("&Show");
+    mnuShow->setObjectName("mnuShow");
+    QFont bold = PopIcon->font();
+    bold.setBold(true);
+    mnuShow->setFont(bold);
+    PopIcon->setDefaultAction(mnuShow);
+    mnuExit = PopIcon->addAction("E&xit");
+    mnuExit->setObjectName("mnuExit");
+    connect(mnuShow, &QAction::triggered, this, [this] { Guarded([this] { mnuShowClick(); }); });
+    connect(mnuExit, &QAction::triggered, this, [this] { Guarded([this] { mnuExitClick(); }); });
+
+    // In the notification area from now until the program ends, shown or hidden.
+    NotificationIcon = new TNotificationIcon(this);
+    NotificationIcon->setObjectName("NotificationIcon");
+    NotificationIcon->SetHint("Skywren by Varrow");
+    NotificationIcon->SetIcon(QIcon(":/icons/skywren.png"));
+    NotificationIcon->SetPopupMenu(PopIcon);
+    NotificationIcon->OnDblClick = [this](QObject* sender) { NotificationIconDblClick(sender); };
+    NotificationIcon->Loaded();
+}
+
+void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
+{
+    frmSummary_ = summary;
+    if (!summary)
+        return;
+    // Stop: the cancel makes the operation that waits for its server give up, the disconnect
+    // ends the conversation. A connected component refuses to send QUIT once cancelled, so
+    // Stop during an exchange ends in the general error report ("Socket send aborted"); the
+    // interrupted operation fails either way and enables the commands when it ends.
+    summary->OnStop = [this] {
+        POP3->Cancel();
+        POP3->Disconnect();
+    };
+    // A check run goes on with its next account after Stop: the commands stay disabled until
+    // the run ends, so nothing can start a second operation on the component meanwhile.
+    summary->OnStopped = [this] { checker_->EnableCommandsUnlessRunning(); };
+}
+
+void TfrmMain::FormCreate()
+{
+    // The access password of a protected accounts file.
+    const std::string stored = ReadProtectionPassword();
+    if (!stored.empty()) {
+        const std::string answer = AskPassword("Enter your password");
+        if (answer.empty()) {
+            TApplication::Instance()->Terminate();
+            return;
+        }
+        if (answer != UnscramblePassword(stored)) {
+            ShowMessage("Invalid password");
+            TApplication::Instance()->Terminate();
+            return;
+        }
+    }
+
+    // Open needs a desktop program that shows mail files; without one it stays greyed.
+    openAvailable_ = HasMailViewer();
+    mnuOpen->setEnabled(openAvailable_);
+
+    // The automatic check. A damaged setting is reported and leaves the check off.
+    try {
+        if (const auto interval = AutoCheckInterval(ReadAutoCheck()))
+            CheckTimer.SetInterval(*interval);
+    } catch (const std::exception& error) {
+        ReportException(error);
+    }
+
+    show();
+    appMinimizeInstalled_ = true;
+}
+
+void TfrmMain::DisableCommands()
+{
+    for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
+        button->defaultAction()->setEnabled(false);
+    SetOpenVisible(false);
+}
+
+void TfrmMain::EnableCommands()
+{
+    for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
+        button->defaultAction()->setEnabled(true);
+    SetOpenVisible(true);
+}
+
+bool TfrmMain::Idle() const
+{
+    return btnReceive->isEnabled();
+}
+
+void TfrmMain::AddSummaryLine(const std::string& text)
+{
+    if (frmSummary_)
+        frmSummary_->AddLine(text);
+}
+
+QString TfrmMain::StatusText() const
+{
+    return statusLabel_->text();
+}
+
+void TfrmMain::popupmenuPopup()
+{
+    const bool offerOpen = !ListView->selectedItems().isEmpty() && btnReceive->isEnabled();
+    SetOpenVisible(offerOpen);
+    N1->setVisible(offerOpen);
+}
+
+void TfrmMain::SetOpenVisible(bool visible)
+{
+    // A hidden QAction also reports itself disabled; the greyed state is kept apart.
+    mnuOpen->setVisible(visible);
+    mnuOpen->setEnabled(visible && openAvailable_);
+}
+
+void TfrmMain::btnReceiveClick()
+{
+    if (frmSummary_) {
+        frmSummary_->show();
+        frmSummary_->raise();
+    }
+    CheckMail();
+    if (frmSummary_)
+        frmSummary_->hide();
+}
+
+void TfrmMain::CheckMail()
+{
+    checker_->CheckMail();
+}
+
+void TfrmMain::btnDeleteClick() {}
+
+void TfrmMain::mnuOpenClick() {}
+
+void TfrmMain::CheckTimerTimer()
+{
+    // A tick while an operation runs is dropped, not remembered.
+    if (!btnReceive->isEnabled())
+        return;
+    DisableCommands();
+    AddSummaryLine("Refreshing mail list.");
+    CheckMail();
+    EnableCommands();
+}
+
+void TfrmMain::ShowMessage(const std::string& text)
+{
+    skywren::ShowMessage(text);
+}
+
+int TfrmMain::RowCount() const
+{
+    return ListView->topLevelItemCount();
+}
+
+void TfrmMain::ClearRows()
+{
+    ListView->clear();
+}
+
+void TfrmMain::AddRow(const TMessageRow& row)
+{
+    auto* item = new QTreeWidgetItem(QStringList{ToDisplay(row.Account), QString::number(row.Number),
+                                                 ToDisplay(SenderText(row.From)), ToDisplay(row.Subject),
+                                                 ToDisplay(SizeText(row.Bytes))});
+    item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
+    item->setCheckState(0, Qt::Unchecked);
+    ListView->addTopLevelItem(item);
+}
+
+std::string TfrmMain::TimeOfDay() const
+{
+    return skywren::TimeOfDay();
+}
+
+bool TfrmMain::Terminating() const
+{
+    const TApplication* app = TApplication::Instance();
+    return app && app->Terminated();
+}
+
+void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout)
+{
+    if (BalloonHint)
+        BalloonHint(text, title, kind, timeout);
+    else
+        NotificationIcon->ShowBalloonHint(ToDisplay(text), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
+}
+
+void TfrmMain::btnSettingsClick()
+{
+    try {
+        TfrmSettings frmSettings(this);
+        frmSettings.exec();
+        if (const auto interval = frmSettings.SavedCheckInterval())
+            CheckTimer.SetInterval(*interval);
+    } catch (const std::exception&) {
+        ShowMessage("Error opening Settings form");
+    }
+}
+
+void TfrmMain::btnAboutClick()
+{
+    if (frmAbout_)
+        frmAbout_->exec();
+}
+
+void TfrmMain::btnQuitClick()
+{
+    TApplication::Instance()->Terminate();
+}
+
+void TfrmMain::mnuShowSummaryClick()
+{
+    if (!frmSummary_)
+        return;
+    frmSummary_->show();
+    frmSummary_->raise();
+    frmSummary_->activateWindow();
+}
+
+void TfrmMain::mnuHideClick()
+{
+    hide();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimising the window minimises the application, whose handler hides the window once
+    // the minimise has been handled.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && appMinimizeInstalled_)
+        QMetaObject::invokeMethod(
+            this, [this] { Guarded([this] { AppMinimize(); }); }, Qt::QueuedConnection);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FormShow();
+}
+
+void TfrmMain::AppMinimize()
+{
+    if (isMinimized())
+        hide();
+}
+
+void TfrmMain::FormShow()
+{
+    // Back from the notification area in the normal state, not as an icon.
+    if (windowState() & Qt::WindowMinimized)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+}
+
+void TfrmMain::mnuShowClick()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::NotificationIconDblClick(QObject*)
+{
+    show();
+}
+
+void TfrmMain::mnuExitClick()
+{
+    btnQuitClick();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // The close box ends the program, like Quit.
+    event->accept();
+    TApplication::Instance()->Terminate();
+}
+
+}  // namespace skywren

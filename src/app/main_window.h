@@ -1,0 +1,126 @@
+#pragma once
+// The main window: tool bar, the list of waiting messages, status bar, the list's popup menu,
+// the command state that keeps two mail operations apart, and the automatic-check timer.
+
+#include "app/check_run.h"
+#include "notify/notification_icon.h"
+#include "platform/timer.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QLabel;
+
+namespace skywren {
+
+class TNMPOP3;
+class TfrmSummary;
+
+inline constexpr const char* kVersionText = "Skywren v2.0.0";
+
+class TfrmMain : public QMainWindow, private TCheckRunView {
+public:
+    // Creating the window runs FormCreate: the access password, Open's availability, the
+    // automatic check, and showing the window. When the password is refused the application
+    // is asked to end and the window is not shown.
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The other windows, created after this one.
+    void SetSummaryWindow(TfrmSummary* summary);
+    void SetAboutWindow(QDialog* about) { frmAbout_ = about; }
+
+    void DisableCommands() override;
+    void EnableCommands() override;
+    bool Idle() const;
+
+    // One line into the summary window's log; never shows the window.
+    void AddSummaryLine(const std::string& text) override;
+    // The status bar's own text (not a hint shown over it).
+    QString StatusText() const;
+
+    // Handlers.
+    void FormCreate();
+    void btnReceiveClick();
+    void btnDeleteClick();
+    void btnSettingsClick();
+    void btnAboutClick();
+    void btnQuitClick();
+    void mnuOpenClick();
+    void mnuShowSummaryClick();
+    void mnuHideClick();
+    void popupmenuPopup();
+    void CheckTimerTimer();
+    // The check run over all accounts (Receive, the timer, and after Delete).
+    void CheckMail();
+
+    // The notice at the notification icon.
+    void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
+    // Where notices go; tests put a recorder here.
+    std::function<void(const std::string& text, const std::string& title, int kind, int timeout)> BalloonHint;
+    // The notification area: the icon's menu, its double click, minimising and showing.
+    void FormShow();
+    void mnuShowClick();
+    void mnuExitClick();
+    void NotificationIconDblClick(QObject* Sender);
+    void AppMinimize();
+
+    // Controls, by their designed names.
+    QToolBar* ToolBar;
+    QToolButton* btnReceive;
+    QToolButton* btnDelete;
+    QToolButton* btnSettings;
+    QToolButton* btnAbout;
+    QToolButton* btnQuit;
+    QTreeWidget* ListView;
+    QStatusBar* StatusBar;
+    QMenu* popupmenu;
+    QAction* mnuOpen;
+    QAction* N1;
+    QAction* mnuShowSummary;
+    QAction* mnuHide;
+    TTimer CheckTimer;
+    // The one POP3 component: port 110, report level 2, no parsing, no delete on read.
+    std::unique_ptr<TNMPOP3> POP3;
+    TNotificationIcon* NotificationIcon;
+    QMenu* PopIcon;
+    QAction* mnuShow;
+    QAction* mnuExit;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QToolButton* AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
+                               void (TfrmMain::*handler)());
+    void CreateListView();
+    void CreatePopupMenu();
+    void CreateNotificationIcon();
+    void SetOpenVisible(bool visible);
+
+    // The check run's view of this window.
+    void ShowMessage(const std::string& text) override;
+    int RowCount() const override;
+    void ClearRows() override;
+    void AddRow(const TMessageRow& row) override;
+    std::string TimeOfDay() const override;
+    bool Terminating() const override;
+
+    QLabel* statusLabel_;
+    TfrmSummary* frmSummary_ = nullptr;
+    QDialog* frmAbout_ = nullptr;
+    bool openAvailable_ = true;  // the desktop can show mail files
+    std::unique_ptr<TMailChecker> checker_;
+    bool appMinimizeInstalled_ = false;  // minimising hides the window (end of FormCreate)
+};
+
+}  // namespace skywren

@@ -1,0 +1,103 @@
+#include "app/summary_window.h"
+
+#include "platform/fonts.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace skywren {
+
+TfrmSummary::TfrmSummary(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName("frmSummary");
+    setWindowTitle("Summary Window");
+    setFont(DesignFont());
+    setModal(false);
+    setMinimumSize(298, 245);
+    setMaximumSize(500, 400);
+    resize(298, 245);
+
+    btnCancel = new QPushButton("&Stop", this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(128, 184, 75, 25);
+    btnCancel->setAutoDefault(false);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+
+    btnHide = new QPushButton("&Hide", this);
+    btnHide->setObjectName("btnHide");
+    btnHide->setGeometry(208, 184, 75, 25);
+    btnHide->setAutoDefault(false);
+    connect(btnHide, &QPushButton::clicked, this, [this] { Guarded([this] { btnHideClick(); }); });
+
+    Memo = new QPlainTextEdit(this);
+    Memo->setObjectName("Memo");
+    Memo->setGeometry(8, 8, 273, 169);
+    Memo->setReadOnly(true);
+    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setFocusPolicy(Qt::ClickFocus);
+    QPalette palette = Memo->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, kNavy);
+    Memo->setPalette(palette);
+
+    setTabOrder(btnCancel, btnHide);
+}
+
+void TfrmSummary::AddLine(const std::string& text)
+{
+    Memo->appendPlainText(ToDisplay(text));
+}
+
+void TfrmSummary::btnCancelClick()
+{
+    if (OnStop)
+        OnStop();
+    hide();
+    if (OnStopped)
+        OnStopped();
+}
+
+void TfrmSummary::btnHideClick()
+{
+    hide();
+}
+
+void TfrmSummary::reject()
+{
+    btnHideClick();
+}
+
+void TfrmSummary::showEvent(QShowEvent* event)
+{
+    // Centred on the desktop the first time it is shown.
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmSummary::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmSummary::FormResize()
+{
+    // The window's own size stands for its outer size: the desktop's frame lies outside it.
+    const int w = width();
+    const int h = height();
+    btnHide->move(w - 90, h - 60);
+    btnCancel->move(w - 180, h - 60);
+    Memo->resize(w - 25, h - 90);
+}
+
+}  // namespace skywren

@@ -1,0 +1,19 @@
+#pragma once
+// skywren-cli's commands: each one a function of its own file, all dispatched from main().
+
+#include <QStringList>
+
+namespace skywren::cli {
+
+// Exit statuses shared by every command.
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitAccountsFile = 1,  // the accounts file is missing, damaged, or lacks the account
+    kExitUsage = 2,
+    kExitFailed = 3,  // a server or transport failure
+};
+
+// Each command takes its own arguments (after the command's name) and returns the exit status.
+int CheckCommand(const QStringList& args);
+
+}  // namespace skywren::cli

@@ -1,0 +1,284 @@
+#include "pop3/uu_processor.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace skywren {
+
+namespace {
+
+// Longest piece of a line handed to a decoder at once.
+constexpr std::int64_t kMaxLine = 200;
+
+// Reads the input one line at a time. A line ends at LF; a CR just before the LF is dropped
+// with it (a bare LF ending is accepted as well, without losing the byte before it). A last
+// line without LF is a line. A line longer than 200 bytes is handed out in pieces of 200 bytes
+// (a CR at the end of a piece is dropped); Complete() tells whether the piece just read ended
+// its line. Nothing beyond the bytes actually read is ever looked at.
+class LineReader {
+public:
+    explicit LineReader(TStream& in) : in_(in) {}
+
+    // False when the input is exhausted.
+    bool Next(std::string_view& line)
+    {
+        std::int64_t got = 0;
+        while (got < kMaxLine) {
+            const std::int64_t n = in_.Read(buffer_.data() + got, kMaxLine - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got == 0)
+            return false;
+
+        std::int64_t length = 0;
+        std::int64_t consumed = 0;
+        std::int64_t lf = 0;
+        while (lf < got && buffer_[static_cast<std::size_t>(lf)] != '\n')
+            ++lf;
+        if (lf < got) {
+            length = lf;
+            consumed = lf + 1;
+            complete_ = true;
+        } else {
+            length = got;
+            consumed = got;
+            complete_ = got < kMaxLine;  // the end of the input ends the line
+        }
+        if (length > 0 && buffer_[static_cast<std::size_t>(length - 1)] == '\r')
+            --length;
+        if (consumed < got)
+            in_.Seek(consumed - got, TSeekOrigin::soCurrent);
+        line = std::string_view(buffer_.data(), static_cast<std::size_t>(length));
+        return true;
+    }
+
+    bool Complete() const { return complete_; }
+
+    // Discards what is left of the current line; false when the input ended on the way.
+    bool SkipRestOfLine()
+    {
+        std::string_view piece;
+        while (!complete_) {
+            if (!Next(piece))
+                return false;
+        }
+        return true;
+    }
+
+    // Reads and discards one whole line; false when there is none.
+    bool SkipLine()
+    {
+        std::string_view piece;
+        if (!Next(piece))
+            return false;
+        return SkipRestOfLine();
+    }
+
+private:
+    TStream& in_;
+    std::array<char, kMaxLine> buffer_{};
+    bool complete_ = true;
+};
+
+// Decoded bytes of one line, handed to the output stream in one write when the line is done.
+class LineOutput {
+public:
+    explicit LineOutput(TStream& out) : out_(out) {}
+    void Put(unsigned value) { bytes_[count_++] = static_cast<char>(value & 0xFF); }
+    void Flush()
+    {
+        if (count_ > 0)
+            out_.WriteBuffer(bytes_.data(), static_cast<std::int64_t>(count_));
+        count_ = 0;
+    }
+
+private:
+    TStream& out_;
+    // A 200-byte line holds at most 50 base64 groups (150 bytes); a uuencode line at most 63.
+    std::array<char, 160> bytes_{};
+    std::size_t count_ = 0;
+};
+
+constexpr int kPad = 64;
+constexpr int kOutside = -1;
+
+// RFC 2045 values; "=" is 64, every other byte outside the alphabet.
+constexpr std::array<int, 256> MakeBase64Table()
+{
+    std::array<int, 256> table{};
+    for (auto& v : table)
+        v = kOutside;
+    for (int i = 0; i < 26; ++i) {
+        table['A' + i] = i;
+        table['a' + i] = 26 + i;
+    }
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = 52 + i;
+    table['+'] = 62;
+    table['/'] = 63;
+    table['='] = kPad;
+    return table;
+}
+
+constexpr std::array<int, 256> kBase64 = MakeBase64Table();
+
+int Base64Value(char c)
+{
+    return kBase64[static_cast<unsigned char>(c)];
+}
+
+unsigned UUValue(char c)
+{
+    return (static_cast<unsigned char>(c) - 32u) & 63u;
+}
+
+bool IsUUEndLine(std::string_view line)
+{
+    if (line.substr(0, 3) != "end")
+        return false;
+    for (char c : line.substr(3)) {
+        if (c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TNMUUProcessor::Decode()
+{
+    if (InputStream == nullptr || OutputStream == nullptr) {
+        throw Exception("Decode needs an input and an output stream");
+    }
+    if (OnBeginDecode)
+        OnBeginDecode(this);
+    if (Method == uuCode) {
+        DecodeUU();
+    } else {
+        DecodeMime();
+    }
+    if (OnEndDecode)
+        OnEndDecode(this);
+}
+
+// Base64. Per line: lines of two characters or fewer and lines starting "====" are skipped; a
+// line starting (after characters outside the alphabet) with CR, LF or "=" ends the decoding.
+// Groups are four alphabet characters of the line; characters outside the alphabet between
+// them are ignored (RFC 2045, 6.8). A "=" in a group ends the group's data and ends the
+// decoding with this line (the rest of the line is still decoded); bytes that would need the
+// value of a "=" or of a missing character are not written. A group cut short by the end of
+// the line yields the bytes its characters determine (two characters: one byte, three: two).
+void TNMUUProcessor::DecodeMime()
+{
+    LineReader reader(*InputStream);
+    LineOutput out(*OutputStream);
+    std::string_view line;
+    while (reader.Next(line)) {
+        const std::size_t len = line.size();
+        if (len <= 2 || line.substr(0, 4) == "====")
+            continue;
+
+        std::size_t i = 0;
+        for (; i < len; ++i) {
+            const char c = line[i];
+            if (c == '\r' || c == '\n' || c == '=')
+                return;
+            if (Base64Value(c) != kOutside)
+                break;
+        }
+        if (len - i == 1)
+            continue;
+
+        bool ended = false;
+        while (i + 1 < len) {
+            if (Base64Value(line[i]) == kOutside) {
+                ++i;
+                continue;
+            }
+            std::array<unsigned, 4> v{};
+            std::size_t k = 0;
+            std::size_t data = 0;  // characters before the group's first "="
+            bool padded = false;
+            while (k < 4 && i < len) {
+                const int value = Base64Value(line[i++]);
+                if (value == kOutside)
+                    continue;
+                if (value == kPad)
+                    padded = true;
+                if (!padded)
+                    ++data;
+                v[k++] = static_cast<unsigned>(value);
+            }
+            if (padded)
+                ended = true;
+            if (data >= 2)
+                out.Put(v[0] * 4 + v[1] / 16);
+            if (data >= 3)
+                out.Put(v[1] * 16 + v[2] / 4);
+            if (data >= 4)
+                out.Put(v[2] * 64 + v[3]);
+        }
+        out.Flush();
+        if (ended)
+            return;
+    }
+}
+
+// Uuencode. Per line: lines of two characters or fewer and the "begin mode name" line are
+// skipped; the "end" line ends the decoding. The first character gives the byte count; a zero
+// count line is followed by its end line, which is read and discarded. Bytes come only from
+// the line's own characters: a count larger than the line holds yields the bytes of the
+// characters present (a group cut short yields what its characters determine). A line longer
+// than 200 bytes is decoded from its first 200 and the rest is discarded (no uuencode line is
+// that long).
+void TNMUUProcessor::DecodeUU()
+{
+    LineReader reader(*InputStream);
+    LineOutput out(*OutputStream);
+    std::string_view line;
+    while (reader.Next(line)) {
+        const std::size_t len = line.size();
+        if (len <= 2) {
+            if (!reader.SkipRestOfLine())
+                return;
+            continue;
+        }
+        if (line.substr(0, 6) == "begin ") {
+            if (!reader.SkipRestOfLine())
+                return;
+            continue;
+        }
+        if (reader.Complete() && IsUUEndLine(line))
+            return;
+
+        unsigned n = UUValue(line[0]);
+        if (n == 0) {
+            if (!reader.SkipRestOfLine() || !reader.SkipLine())
+                return;
+            continue;
+        }
+        std::size_t i = 1;
+        while (n > 0 && i < len) {
+            const std::size_t k = std::min<std::size_t>(4, len - i);
+            std::array<unsigned, 4> v{};
+            for (std::size_t j = 0; j < k; ++j)
+                v[j] = UUValue(line[i + j]);
+            if (k >= 2)
+                out.Put(v[0] * 4 + v[1] / 16);
+            if (k >= 3 && n >= 2)
+                out.Put(v[1] * 16 + v[2] / 4);
+            if (k >= 4 && n >= 3)
+                out.Put(v[2] * 64 + v[3]);
+            i += k;
+            n = n > 3 ? n - 3 : 0;
+        }
+        out.Flush();
+        if (!reader.SkipRestOfLine())
+            return;
+    }
+}
+
+}  // namespace skywren

@@ -1,0 +1,29 @@
+#pragma once
+// The automatic-check setting: the value "AutoCheck" (a 32-bit integer) under the key
+// "Software\Skywren", an index into the table of intervals below.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace skywren {
+
+inline constexpr const char* kSettingsKey = "Software\\Skywren";
+inline constexpr const char* kAutoCheckValue = "AutoCheck";
+
+inline constexpr std::array<const char*, 11> kAutoCheckItems = {
+    "No",           "Every 10 minutes", "Every 15 minutes", "Every 30 minutes", "Every 45 minutes",
+    "Every 1 hour", "Every 2 hours",    "Every 3 hours",    "Every 4 hours",    "Every 5 hours",
+    "Every 6 hours"};
+
+// The check timer's interval in ms for an index; none for a number outside the table.
+std::optional<int> AutoCheckInterval(int32_t index);
+
+// Opens the key (creating it) and reads the index; 0 when the value is absent, and then
+// also written as 0 when writeWhenAbsent. A value that is not a 32-bit integer raises
+// ERegistryException.
+int32_t ReadAutoCheck(bool writeWhenAbsent = false);
+// Opens the key (creating it) and writes the index.
+void WriteAutoCheck(int32_t index);
+
+}  // namespace skywren

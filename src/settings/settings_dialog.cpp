@@ -1,0 +1,359 @@
+#include "settings/settings_dialog.h"
+
+#include "platform/fonts.h"
+#include "platform/messages.h"
+#include "platform/text.h"
+#include "settings/accounts_file.h"
+#include "settings/auto_check.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+static void InitSettingsResources()
+{
+    Q_INIT_RESOURCE(settings);
+}
+
+namespace skywren {
+
+namespace {
+
+constexpr int kRowPitch = 16;  // row height 15 plus the grid line
+
+QFont NavyBoldFont()
+{
+    return DesignFont(true);
+}
+
+void MakeNavy(QWidget* widget)
+{
+    widget->setFont(NavyBoldFont());
+    QPalette palette = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(role, kNavy);
+    palette.setColor(QPalette::Base, kPaleYellow);
+    widget->setPalette(palette);
+}
+
+// The grid refuses to select a Password cell: the row's password edit takes the focus.
+class TAccountsGrid : public QTableWidget {
+public:
+    TAccountsGrid(TfrmSettings* owner, int rows, int columns) : QTableWidget(rows, columns, owner), owner_(owner) {}
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex next = QTableWidget::moveCursor(action, modifiers);
+        if (!next.isValid())
+            return next;
+        bool canSelect = true;
+        owner_->GrdAccountsSelectCell(next.column(), next.row() + 1, canSelect);
+        return canSelect ? next : currentIndex();
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        if (index.isValid() && index.column() == TfrmSettings::colPassword)
+            return QItemSelectionModel::NoUpdate;
+        return QTableWidget::selectionCommand(index, event);
+    }
+
+private:
+    TfrmSettings* owner_;
+};
+
+}  // namespace
+
+std::string& AccountsPassword()
+{
+    static std::string password;
+    return password;
+}
+
+TfrmSettings::TfrmSettings(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
+{
+    InitSettingsResources();
+    setObjectName("frmSettings");
+    setWindowTitle("Accounts Settings");
+    setFont(DesignFont());
+    setFixedSize(531, 248);
+
+    GrdAccounts = new TAccountsGrid(this, static_cast<int>(kSlotCount), colCount);
+    GrdAccounts->setObjectName("GrdAccounts");
+    GrdAccounts->setGeometry(8, 8, 516, 180);
+    MakeNavy(GrdAccounts);
+    GrdAccounts->verticalHeader()->hide();
+    GrdAccounts->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GrdAccounts->verticalHeader()->setDefaultSectionSize(kRowPitch);
+    GrdAccounts->verticalHeader()->setMinimumSectionSize(kRowPitch);
+    GrdAccounts->horizontalHeader()->setFixedHeight(kRowPitch);
+    GrdAccounts->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    GrdAccounts->horizontalHeader()->setSectionsClickable(false);
+    GrdAccounts->horizontalHeader()->setHighlightSections(false);
+    GrdAccounts->horizontalHeader()->setStyleSheet("QHeaderView::section { background-color: silver; color: navy; "
+                                                   "border: 0px; border-right: 1px solid gray; "
+                                                   "border-bottom: 1px solid gray; padding-left: 2px; }");
+    const int widths[colCount] = {127, 74, 95, 158, 53};
+    for (int c = 0; c < colCount; ++c)
+        GrdAccounts->setColumnWidth(c, widths[c]);
+    GrdAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GrdAccounts->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    GrdAccounts->setShowGrid(true);
+    GrdAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    GrdAccounts->setSelectionBehavior(QAbstractItemView::SelectItems);
+    GrdAccounts->setTabKeyNavigation(true);
+    GrdAccounts->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AnyKeyPressed |
+                                 QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+    for (int r = 0; r < GrdAccounts->rowCount(); ++r) {
+        GrdAccounts->setRowHeight(r, kRowPitch);
+        for (int c = 0; c < colCount; ++c)
+            GrdAccounts->setItem(r, c, new QTableWidgetItem());
+    }
+
+    for (int n = 1; n <= static_cast<int>(kSlotCount); ++n) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QString("Edit%1").arg(n));
+        edit->setFrame(false);
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setFocusPolicy(Qt::ClickFocus);  // not reachable with Tab
+        edit->setGeometry(213, 26 + kRowPitch * (n - 1), 95, 15);
+        MakeNavy(edit);
+        edit->installEventFilter(this);
+        Edits[static_cast<size_t>(n - 1)] = edit;
+    }
+
+    CheckPass = new QCheckBox("Password protected.", this);
+    CheckPass->setObjectName("CheckPass");
+    CheckPass->setGeometry(8, 192, 153, 17);
+    CheckPass->setChecked(true);
+    MakeNavy(CheckPass);
+    connect(CheckPass, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckPassClick(); }); });
+
+    lblAutoCheck = new QLabel("Auto-Check :", this);
+    lblAutoCheck->setObjectName("lblAutoCheck");
+    lblAutoCheck->move(8, 216);
+    MakeNavy(lblAutoCheck);
+    lblAutoCheck->adjustSize();
+
+    ComboAutoCheck = new QComboBox(this);
+    ComboAutoCheck->setObjectName("ComboAutoCheck");
+    ComboAutoCheck->setGeometry(88, 214, 145, 21);
+    for (const char* item : kAutoCheckItems)
+        ComboAutoCheck->addItem(item);
+
+    btnCancel = new QPushButton("&Cancel", this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(336, 208, 83, 33);
+    btnCancel->setAutoDefault(false);
+    MakeNavy(btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
+
+    btnOK = new QPushButton(QIcon(":/settings/save.png"), "&Save", this);
+    btnOK->setObjectName("btnOK");
+    btnOK->setGeometry(440, 208, 83, 33);
+    btnOK->setAutoDefault(false);
+    MakeNavy(btnOK);
+    connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
+
+    setTabOrder(GrdAccounts, CheckPass);
+    setTabOrder(CheckPass, btnCancel);
+    setTabOrder(btnCancel, btnOK);
+    setTabOrder(btnOK, ComboAutoCheck);
+
+    FormCreate();
+}
+
+QString TfrmSettings::Cell(int column, int row) const
+{
+    if (row == 0)
+        return GrdAccounts->horizontalHeaderItem(column) ? GrdAccounts->horizontalHeaderItem(column)->text()
+                                                         : QString();
+    return GrdAccounts->item(row - 1, column)->text();
+}
+
+void TfrmSettings::SetCell(int column, int row, const QString& text)
+{
+    if (row == 0)
+        GrdAccounts->setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+    else
+        GrdAccounts->item(row - 1, column)->setText(text);
+}
+
+QPoint TfrmSettings::Selection() const
+{
+    return {GrdAccounts->currentColumn(), GrdAccounts->currentRow() + 1};
+}
+
+void TfrmSettings::FormCreate()
+{
+    // 1. The automatic-check setting; an absent value is written as 0.
+    const int32_t index = ReadAutoCheck(true);
+    ComboAutoCheck->setCurrentIndex(index >= 0 && index < ComboAutoCheck->count() ? index : -1);
+
+    // 2. The check box follows the file's protection; loading never asks for a password.
+    loadedPassword_ = UnscramblePassword(ReadProtectionPassword());
+    {
+        const QSignalBlocker quiet(CheckPass);
+        CheckPass->setChecked(!loadedPassword_.empty());
+    }
+
+    // 3. The header row.
+    const QStringList headers = QString("Address,Account,Password,Server,Port").split(',');
+    for (int c = 0; c < colCount; ++c)
+        SetCell(c, 0, headers[c]);
+
+    // 4 and 5. The slots, and the password edits over their cells.
+    LoadSlots();
+}
+
+void TfrmSettings::LoadSlots()
+{
+    const TAccountsRead read = ReadAllSlots();
+    if (read.Status == TAccountsStatus::Corrupt)
+        ShowMessage(kMsgAccountsFileCorrupt);
+    if (read.Status == TAccountsStatus::Ok) {
+        for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+            const Account& account = read.Accounts[static_cast<size_t>(row - 1)];
+            SetCell(colAddress, row, ToDisplay(account.Address));
+            SetCell(colAccount, row, ToDisplay(account.AccountName));
+            SetCell(colPassword, row, ToDisplay(account.Password));
+            SetCell(colServer, row, ToDisplay(account.Server));
+            SetCell(colPort, row, QString::number(account.Port));
+            Edits[static_cast<size_t>(row - 1)]->setText(Cell(colPassword, row));
+        }
+    }
+    PlaceEdits();
+}
+
+void TfrmSettings::PlaceEdits()
+{
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+        QRect cell = GrdAccounts->visualRect(GrdAccounts->model()->index(row - 1, colPassword));
+        cell.moveTopLeft(GrdAccounts->viewport()->mapTo(this, cell.topLeft()));
+        // Leave the grid lines on the right and below visible.
+        Edits[static_cast<size_t>(row - 1)]->setGeometry(cell.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TfrmSettings::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    PlaceEdits();  // the grid's header is laid out by now
+}
+
+int TfrmSettings::RowOfEdit(const QLineEdit* edit) const
+{
+    // The row is the number in the edit's name: the characters from the fifth on.
+    return edit->objectName().mid(4, 2).toInt();
+}
+
+void TfrmSettings::GrdAccountsSelectCell(int column, int row, bool& canSelect)
+{
+    (void)row;
+    if (column != colPassword)
+        return;
+    canSelect = false;
+    const int current = GrdAccounts->currentRow() + 1;
+    if (current < 1 || current > static_cast<int>(kSlotCount))
+        return;
+    // After the grid has finished its own move (it refocuses itself when closing an editor).
+    QLineEdit* edit = Edits[static_cast<size_t>(current - 1)];
+    QMetaObject::invokeMethod(
+        edit, [edit] { edit->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
+}
+
+void TfrmSettings::Edit1Exit(QLineEdit* edit, bool byKeyboard)
+{
+    const int row = RowOfEdit(edit);
+    if (row < 1 || row > static_cast<int>(kSlotCount))
+        return;
+    GrdAccounts->setCurrentCell(row - 1, colServer);
+    // Moving on with the keyboard continues in the grid; a click elsewhere keeps its target.
+    if (byKeyboard)
+        GrdAccounts->setFocus(Qt::TabFocusReason);
+}
+
+bool TfrmSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            Edit1Exit(edit, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmSettings::CheckPassClick()
+{
+    if (!CheckPass->isChecked())
+        return;
+    const std::string first = AskPassword("Enter a password");
+    if (first.empty()) {
+        CheckPass->setChecked(false);
+        return;
+    }
+    const std::string second = AskPassword("Verify your password");
+    if (second.empty()) {
+        CheckPass->setChecked(false);
+        return;
+    }
+    if (first != second) {
+        ShowMessage("Passwords don't match.");
+        CheckPass->setChecked(false);
+        return;
+    }
+    AccountsPassword() = first;
+    agreedHere_ = true;
+}
+
+void TfrmSettings::btnSaveClick()
+{
+    std::array<TSlotTexts, kSlotCount> rows;
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+        SetCell(colPassword, row, Edits[static_cast<size_t>(row - 1)]->text());
+        rows[static_cast<size_t>(row - 1)] = {FromDisplay(Cell(colAddress, row)), FromDisplay(Cell(colAccount, row)),
+                                              FromDisplay(Cell(colPassword, row)), FromDisplay(Cell(colServer, row)),
+                                              FromDisplay(Cell(colPort, row))};
+    }
+
+    // The access password follows the box: a password agreed here, else the one the file held.
+    std::string access;
+    if (CheckPass->isChecked())
+        access = agreedHere_ ? AccountsPassword() : loadedPassword_;
+
+    const TWriteResult result = WriteAccountsFile(rows, access);
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row)
+        SetCell(colPort, row, ToDisplay(rows[static_cast<size_t>(row - 1)].Port));  // empty ports now read "0"
+    if (result.Result == TWriteResult::BadPort) {
+        // The dialog stays open with everything typed, the cursor in the bad Port cell.
+        ShowMessage(kMsgPortError + std::to_string(result.Slot));
+        GrdAccounts->setCurrentCell(result.Slot - 1, colPort);
+        GrdAccounts->setFocus();
+        return;
+    }
+    if (result.Result == TWriteResult::CannotWrite) {
+        ShowMessage(kMsgWriteError);
+        return;
+    }
+
+    const int index = ComboAutoCheck->currentIndex();
+    WriteAutoCheck(index);
+    savedCheckInterval_ = AutoCheckInterval(index);
+    accept();
+}
+
+void TfrmSettings::btnCancelClick()
+{
+    reject();
+}
+
+}  // namespace skywren

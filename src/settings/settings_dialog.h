@@ -1,0 +1,69 @@
+#pragma once
+// The "Accounts Settings" dialog: the ten account slots in a grid, the access password,
+// and the automatic-check interval. The only writer of the accounts file.
+
+#include <QDialog>
+#include <array>
+#include <optional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace skywren {
+
+// The access password agreed in this dialog during this run of the program; it outlives
+// the dialog (also when it is cancelled).
+std::string& AccountsPassword();
+
+class TfrmSettings : public QDialog {
+public:
+    explicit TfrmSettings(QWidget* parent = nullptr);
+
+    // After a Save: the check interval (ms) of the automatic-check choice saved, for the
+    // caller to apply to its timer; none when nothing was saved or the choice has no interval.
+    std::optional<int> SavedCheckInterval() const { return savedCheckInterval_; }
+
+    // Grid columns.
+    enum { colAddress, colAccount, colPassword, colServer, colPort, colCount };
+
+    // The grid's text at (column, row); row 0 is the header row, rows 1..10 the slots.
+    QString Cell(int column, int row) const;
+    void SetCell(int column, int row, const QString& text);
+    // The cell the grid has selected, as (column, row) with rows counted from 1.
+    QPoint Selection() const;
+
+    void FormCreate();
+    void GrdAccountsSelectCell(int column, int row, bool& canSelect);
+    void Edit1Exit(QLineEdit* edit, bool byKeyboard);
+    void CheckPassClick();
+    void btnSaveClick();
+    void btnCancelClick();
+
+    QTableWidget* GrdAccounts;
+    std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
+    QCheckBox* CheckPass;
+    QLabel* lblAutoCheck;
+    QComboBox* ComboAutoCheck;
+    QPushButton* btnCancel;
+    QPushButton* btnOK;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void PlaceEdits();
+    void LoadSlots();
+    int RowOfEdit(const QLineEdit* edit) const;
+
+    std::optional<int> savedCheckInterval_;
+    std::string loadedPassword_;  // the access password the file held when the dialog opened
+    bool agreedHere_ = false;     // a password was agreed in this dialog
+};
+
+}  // namespace skywren

@@ -1,0 +1,211 @@
+#include "app/main_window.h"
+#include "app/summary_window.h"
+#include "app_fixture.h"
+
+#include "platform/registry.h"
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidget>
+
+using namespace skywren;
+using skywren::test::AppTest;
+
+namespace {
+
+void AddRow(TfrmMain& main, const QStringList& texts)
+{
+    auto* item = new QTreeWidgetItem(texts);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    main.ListView->addTopLevelItem(item);
+}
+
+}  // namespace
+
+TEST_F(AppTest, ToolBarButtonsHaveTheirCaptionsHintsAndSize)
+{
+    TfrmMain main;
+    struct Button {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    };
+    const Button buttons[] = {{"btnReceive", "&Receive", "Receive headers"},
+                              {"btnDelete", "&Delete", "Delete selected messages"},
+                              {"btnSettings", "&Settings", "Display Settings window"},
+                              {"btnAbout", "&About", "Display About window"},
+                              {"btnQuit", "&Quit", "Quit the application"}};
+    QList<QToolButton*> inOrder;
+    for (const auto& b : buttons) {
+        auto* button = main.findChild<QToolButton*>(b.name);
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->text(), b.caption);
+        EXPECT_EQ(button->statusTip(), b.hint);
+        EXPECT_EQ(button->size(), QSize(62, 36));
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_FALSE(button->icon().isNull()) << b.name;
+        EXPECT_TRUE(button->font().bold());
+        inOrder.push_back(button);
+    }
+    for (int i = 1; i < inOrder.size(); ++i)
+        EXPECT_LT(inOrder[i - 1]->x(), inOrder[i]->x());
+}
+
+TEST_F(AppTest, HintsGoToTheStatusBarAndNeverPopUp)
+{
+    TfrmMain main;
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), main.btnReceive->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(main.btnReceive, &tip);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    QStatusTipEvent hint(main.btnDelete->statusTip());
+    QApplication::sendEvent(&main, &hint);
+    EXPECT_EQ(main.StatusBar->currentMessage(), "Delete selected messages");
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(&main, &none);
+    EXPECT_EQ(main.StatusText(), "Skywren v2.0.0");
+    EXPECT_EQ(main.ListView->statusTip(), "Right-Click to display popup menu");
+}
+
+TEST_F(AppTest, TheListHasItsFiveColumnsAndLooks)
+{
+    TfrmMain main;
+    const QStringList headers{"Account", "No", "From", "Subject", "Size"};
+    const int widths[] = {100, 30, 100, 200, 75};
+    ASSERT_EQ(main.ListView->columnCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(main.ListView->headerItem()->text(i), headers[i]);
+        EXPECT_EQ(main.ListView->columnWidth(i), widths[i]);
+    }
+    EXPECT_FALSE(main.ListView->header()->sectionsClickable());
+    EXPECT_EQ(main.ListView->palette().color(QPalette::Base), QColor(255, 250, 215));
+    EXPECT_TRUE(main.ListView->font().bold());
+    EXPECT_EQ(main.ListView->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(main.ListView->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+TEST_F(AppTest, CommandStateSwitchesReceiveDeleteSettingsAndOpenOnly)
+{
+    TfrmMain main;
+    main.DisableCommands();
+    EXPECT_FALSE(main.Idle());
+    EXPECT_FALSE(main.btnReceive->isEnabled());
+    EXPECT_FALSE(main.btnDelete->isEnabled());
+    EXPECT_FALSE(main.btnSettings->isEnabled());
+    EXPECT_TRUE(main.btnAbout->isEnabled());
+    EXPECT_TRUE(main.btnQuit->isEnabled());
+    EXPECT_FALSE(main.mnuOpen->isVisible());
+    main.EnableCommands();
+    EXPECT_TRUE(main.Idle());
+    EXPECT_TRUE(main.btnSettings->isEnabled());
+    EXPECT_TRUE(main.mnuOpen->isVisible());
+    EXPECT_TRUE(main.mnuOpen->isEnabled());
+}
+
+TEST_F(AppTest, CommandStateNeverMakesAGreyedOpenAvailable)
+{
+    hasMailViewer = false;
+    TfrmMain main;
+    main.DisableCommands();
+    main.EnableCommands();
+    EXPECT_TRUE(main.mnuOpen->isVisible());
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+}
+
+TEST_F(AppTest, PopupMenuOffersOpenOnlyForASelectedRowWhileIdle)
+{
+    TfrmMain main;
+    ASSERT_EQ(main.popupmenu->actions().size(), 4);
+    EXPECT_EQ(main.popupmenu->defaultAction(), main.mnuOpen);
+    EXPECT_TRUE(main.mnuOpen->font().bold());
+    EXPECT_TRUE(main.N1->isSeparator());
+    EXPECT_EQ(main.mnuShowSummary->text(), "Show summary window");
+    EXPECT_EQ(main.mnuHide->text(), "Hide");
+
+    main.popupmenuPopup();  // no row at all
+    EXPECT_FALSE(main.mnuOpen->isVisible());
+    EXPECT_FALSE(main.N1->isVisible());
+
+    AddRow(main, {"me@x", "1", "Ann", "Hi", "0.13 Kb"});
+    main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+    main.popupmenuPopup();
+    EXPECT_TRUE(main.mnuOpen->isVisible());
+    EXPECT_TRUE(main.N1->isVisible());
+
+    main.DisableCommands();  // a check is running
+    main.popupmenuPopup();
+    EXPECT_FALSE(main.mnuOpen->isVisible());
+    EXPECT_FALSE(main.N1->isVisible());
+    EXPECT_TRUE(main.mnuShowSummary->isVisible());
+    EXPECT_TRUE(main.mnuHide->isVisible());
+}
+
+TEST_F(AppTest, RowsHaveCheckBoxesAndTheRowUnderTheMouseIsSelected)
+{
+    TfrmMain main;
+    main.resize(559, 283);
+    AddRow(main, {"a", "1"});
+    AddRow(main, {"a", "2"});
+    QApplication::processEvents();
+    const QRect second = main.ListView->visualItemRect(main.ListView->topLevelItem(1));
+    QTest::mouseMove(main.ListView->viewport(), second.center());
+    QApplication::processEvents();
+    EXPECT_EQ(main.ListView->currentItem(), main.ListView->topLevelItem(1));
+    EXPECT_TRUE(main.ListView->topLevelItem(1)->flags() & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(AppTest, QuitAndTheCloseBoxEndTheProgram)
+{
+    {
+        TfrmMain main;
+        main.btnQuit->click();
+        EXPECT_TRUE(Terminated());
+    }
+    TApplication::Instance()->ClearTerminated();
+    TfrmMain main;
+    EXPECT_FALSE(Terminated());
+    main.close();
+    EXPECT_TRUE(Terminated());
+}
+
+TEST_F(AppTest, ShowSummaryWindowBringsItUpAndHideHidesTheMainWindow)
+{
+    TfrmMain main;
+    TfrmSummary summary;
+    main.SetSummaryWindow(&summary);
+    main.mnuShowSummary->trigger();
+    EXPECT_TRUE(summary.isVisible());
+    main.mnuHide->trigger();
+    EXPECT_FALSE(main.isVisible());
+}
+
+TEST_F(AppTest, SettingsOpensTheDialogModallyAndReportsAFailureToOpenIt)
+{
+    TfrmMain main;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->windowTitle() == "Accounts Settings";
+            dialog->reject();
+        }
+    });
+    main.btnSettings->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A stored setting of the wrong type makes the dialog fail while loading.
+    QFile store(TRegistry::StoreFileName());
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("[Software\\Skywren]\nAutoCheck=\"4\"\n");
+    store.close();
+    main.btnSettings->click();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening Settings form"});
+}

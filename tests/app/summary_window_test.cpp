@@ -1,0 +1,90 @@
+#include "app/summary_window.h"
+#include "platform/exception.h"
+#include "support/recording_messages.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+
+TEST(SummaryWindow, StartsHiddenWithItsControls)
+{
+    TfrmSummary summary;
+    EXPECT_FALSE(summary.isVisible());
+    EXPECT_EQ(summary.windowTitle(), "Summary Window");
+    EXPECT_EQ(summary.size(), QSize(298, 245));
+    EXPECT_EQ(summary.btnCancel->text(), "&Stop");
+    EXPECT_EQ(summary.btnHide->text(), "&Hide");
+    EXPECT_EQ(summary.btnCancel->geometry(), QRect(128, 184, 75, 25));
+    EXPECT_EQ(summary.btnHide->geometry(), QRect(208, 184, 75, 25));
+    EXPECT_EQ(summary.Memo->geometry(), QRect(8, 8, 273, 169));
+    EXPECT_TRUE(summary.Memo->isReadOnly());
+    EXPECT_EQ(summary.Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(summary.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(SummaryWindow, SizeStaysBetweenItsLimitsAndControlsFollow)
+{
+    TfrmSummary summary;
+    summary.show();
+    summary.resize(600, 500);
+    EXPECT_EQ(summary.size(), QSize(500, 400));
+    summary.resize(200, 100);
+    EXPECT_EQ(summary.size(), QSize(298, 245));
+    summary.resize(400, 300);
+    EXPECT_EQ(summary.btnHide->pos(), QPoint(310, 240));
+    EXPECT_EQ(summary.btnCancel->pos(), QPoint(220, 240));
+    EXPECT_EQ(summary.Memo->size(), QSize(375, 210));
+    EXPECT_EQ(summary.Memo->pos(), QPoint(8, 8));
+}
+
+TEST(SummaryWindow, LinesAccumulateWhetherShownOrHidden)
+{
+    TfrmSummary summary;
+    summary.AddLine("one");
+    summary.AddLine("");
+    summary.show();
+    summary.btnHide->click();
+    EXPECT_FALSE(summary.isVisible());
+    summary.AddLine("three");
+    EXPECT_FALSE(summary.isVisible());
+    EXPECT_EQ(summary.Memo->toPlainText(), "one\n\nthree");
+}
+
+TEST(SummaryWindow, EscapeAndTheCloseBoxHide)
+{
+    TfrmSummary summary;
+    summary.show();
+    QTest::keyClick(&summary, Qt::Key_Escape);
+    EXPECT_FALSE(summary.isVisible());
+    summary.show();
+    summary.close();
+    EXPECT_FALSE(summary.isVisible());
+}
+
+TEST(SummaryWindow, StopRunsTheOwnersStopThenHidesAndEnables)
+{
+    TfrmSummary summary;
+    std::vector<std::string> calls;
+    summary.OnStop = [&] { calls.push_back(summary.isVisible() ? "stop while shown" : "stop while hidden"); };
+    summary.OnStopped = [&] { calls.push_back(summary.isVisible() ? "enable while shown" : "enable after hiding"); };
+    summary.show();
+    summary.btnCancel->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop while shown", "enable after hiding"}));
+}
+
+TEST(SummaryWindow, AnErrorFromStopIsReportedAndTheWindowStays)
+{
+    test::RecordingMessages messages;
+    TfrmSummary summary;
+    bool enabled = false;
+    summary.OnStop = [] { throw Exception("Socket write aborted"); };
+    summary.OnStopped = [&] { enabled = true; };
+    summary.show();
+    QTest::mouseClick(summary.btnCancel, Qt::LeftButton);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Socket write aborted"});
+    EXPECT_TRUE(summary.isVisible());
+    EXPECT_FALSE(enabled);
+}

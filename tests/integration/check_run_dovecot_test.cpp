@@ -1,0 +1,227 @@
+// The whole check run from the main window, offscreen, against a real Dovecot.
+
+#include "app/list_texts.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/summary_window.h"
+#include "integration/dovecot_server.h"
+#include "platform/application.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+#include "support/recording_messages.h"
+#include "support/temp_environment.h"
+
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using skywren::test::DovecotServer;
+
+namespace {
+
+struct Notice {
+    std::string text, title;
+    int kind, timeout;
+};
+
+class CheckRunDovecot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        TApplication::Instance()->ClearTerminated();
+        ASSERT_TRUE(server.Start({{"alice", "secret"}, {"bob", "hunter2"}})) << server.Error().toStdString();
+    }
+
+    void CreateWindows()
+    {
+        windows = CreateProgramWindows();
+        main().POP3->TimeOut = 20000;
+        main().BalloonHint = [this](const std::string& text, const std::string& title, int kind, int timeout) {
+            notices.push_back({text, title, kind, timeout});
+        };
+    }
+
+    TfrmMain& main() { return *windows.frmMain; }
+
+    void WriteAccounts(const std::vector<TSlotTexts>& accounts)
+    {
+        std::array<TSlotTexts, kSlotCount> rows;
+        for (size_t i = 0; i < accounts.size(); ++i)
+            rows[i] = accounts[i];
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    }
+
+    TSlotTexts Slot(const std::string& address, const std::string& user, const std::string& password,
+                    const std::string& server = "127.0.0.1")
+    {
+        return {address, user, password, server, std::to_string(this->server.Port())};
+    }
+
+    void Deliver(const QString& user, const QString& sample)
+    {
+        ASSERT_TRUE(server.AddMessage(user, DovecotServer::Sample(sample)));
+    }
+
+    QStringList Row(int i)
+    {
+        QStringList texts;
+        for (int c = 0; c < 5; ++c)
+            texts << main().ListView->topLevelItem(i)->text(c);
+        return texts;
+    }
+
+    QStringList Log() { return windows.frmSummary->Memo->toPlainText().split('\n'); }
+
+    test::ScopedWorkDir dir;
+    test::RecordingMessages messages;
+    DovecotServer server;
+    TProgramWindows windows;
+    std::vector<Notice> notices;
+};
+
+}  // namespace
+
+TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
+{
+    Deliver("alice", "plain.eml");
+    Deliver("alice", "encoded-words.eml");
+    Deliver("alice", "folded.eml");
+    WriteAccounts({Slot("alice@localhost", "alice", "secret"), Slot("bob@localhost", "bob", "hunter2")});
+    CreateWindows();
+
+    bool summaryShownDuringRun = false;
+    main().POP3->OnRetrieveStart = [&](QObject*) { summaryShownDuringRun = windows.frmSummary->isVisible(); };
+    main().btnReceive->click();
+
+    ASSERT_EQ(main().ListView->topLevelItemCount(), 3);
+    EXPECT_EQ(Row(0), (QStringList{"alice@localhost", "1", "Martha Keane <martha.keane@example.org>",
+                                   " Minutes of Monday's meeting",
+                                   QString::fromStdString(SizeText(DovecotServer::Sample("plain.eml").size()))}));
+    EXPECT_EQ(Row(1)[1], "2");
+    EXPECT_EQ(Row(2)[1], "3");
+    EXPECT_EQ(main().ListView->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(summaryShownDuringRun);
+    EXPECT_FALSE(windows.frmSummary->isVisible());
+    EXPECT_TRUE(main().Idle());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, "You've got mail !");
+    EXPECT_EQ(notices[0].title, "Skywren");
+    EXPECT_EQ(notices[0].kind, 0);
+    EXPECT_EQ(notices[0].timeout, 1);
+
+    const QStringList log = Log();
+    ASSERT_GE(log.size(), 10) << log.join("|").toStdString();
+    EXPECT_EQ(log[0], "@@@ - alice@localhost - @@@");
+    EXPECT_TRUE(log[1].endsWith(" Connecting to: 127.0.0.1")) << log[1].toStdString();
+    EXPECT_EQ(log[2], "Receiving message 1 of 3 ...");
+    EXPECT_EQ(log[4], "Receiving message 3 of 3 ...");
+    EXPECT_TRUE(log[5].endsWith(" Finished."));
+    EXPECT_EQ(log[6], "");
+    EXPECT_EQ(log[7], "@@@ - bob@localhost - @@@");
+    EXPECT_EQ(log[9], "No Messages.");
+
+    // The same messages again: no notice. A fourth one: the notice again.
+    main().btnReceive->click();
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 3);
+    EXPECT_EQ(notices.size(), 1u);
+    Deliver("bob", "attachment.eml");
+    main().btnReceive->click();
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 4);
+    EXPECT_EQ(Row(3)[0], "bob@localhost");
+    EXPECT_EQ(Row(3)[1], "1");
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(CheckRunDovecot, FailingAccountsAreLoggedAndTheRunGoesOn)
+{
+    Deliver("alice", "plain.eml");
+    Deliver("bob", "plain.eml");
+    WriteAccounts({Slot("wrong@localhost", "alice", "not-the-password"),
+                   Slot("nohost@localhost", "alice", "secret", "no-such-host.invalid"),
+                   Slot("bob@localhost", "bob", "hunter2")});
+    CreateWindows();
+    main().btnReceive->click();
+
+    ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
+    EXPECT_EQ(Row(0)[0], "bob@localhost");
+    const QStringList log = Log();
+    const int wrong = static_cast<int>(log.indexOf("@@@ - wrong@localhost - @@@"));
+    const int nohost = static_cast<int>(log.indexOf("@@@ - nohost@localhost - @@@"));
+    ASSERT_GE(wrong, 0);
+    ASSERT_GT(nohost, wrong);
+    EXPECT_EQ(log[wrong + 2], "Authentification failed, Check you password.");
+    EXPECT_EQ(log[wrong + 3], "Error Connecting to wrong@localhost");
+    EXPECT_TRUE(log[nohost + 2].endsWith(" Invalid Host.")) << log[nohost + 2].toStdString();
+    EXPECT_EQ(log[nohost + 3], "Error Connecting to nohost@localhost");
+    EXPECT_EQ(log[nohost + 4], "@@@ - bob@localhost - @@@");
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(main().Idle());
+    EXPECT_EQ(notices.size(), 1u);
+}
+
+TEST_F(CheckRunDovecot, TenAccountsAreAllChecked)
+{
+    Deliver("alice", "plain.eml");
+    std::vector<TSlotTexts> accounts;
+    for (int i = 1; i <= 10; ++i)
+        accounts.push_back(Slot("a" + std::to_string(i) + "@localhost", "alice", "secret"));
+    WriteAccounts(accounts);
+    CreateWindows();
+    main().btnReceive->click();
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 10);
+    EXPECT_EQ(Row(9)[0], "a10@localhost");
+    EXPECT_TRUE(Log().contains("@@@ - a10@localhost - @@@"));
+}
+
+TEST_F(CheckRunDovecot, AMissingOrDamagedAccountsFileIsReportedAndNothingIsListed)
+{
+    CreateWindows();
+    main().btnReceive->click();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error reading from file.\r\nConfigure your mail account(s)."});
+    EXPECT_TRUE(main().Idle());
+    EXPECT_TRUE(main().btnSettings->isEnabled());
+
+    QFile file(kAccountsFileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1600, '\0'));
+    file.close();
+    main().btnReceive->click();
+    EXPECT_EQ(messages.shown.back(), "File corrupted");
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 0);
+    EXPECT_TRUE(main().Idle());
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(CheckRunDovecot, ATimerTickDuringARunStartsNoSecondRun)
+{
+    Deliver("alice", "plain.eml");
+    Deliver("alice", "folded.eml");
+    WriteAccounts({Slot("alice@localhost", "alice", "secret")});
+    CreateWindows();
+    int runsStarted = 0;
+    int ticksDuringRun = 0;
+    main().POP3->OnRetrieveStart = [&](QObject*) {
+        if (ticksDuringRun == 0) {
+            ++ticksDuringRun;
+            main().CheckTimerTimer();  // a tick arrives while the run waits for the server
+        }
+    };
+    main().POP3->OnConnect = [&](QObject*) { ++runsStarted; };
+    main().btnReceive->click();
+    EXPECT_EQ(runsStarted, 1);
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 2);
+    EXPECT_FALSE(Log().contains("Refreshing mail list."));
+
+    // A tick while idle runs the check without showing the summary window.
+    main().CheckTimerTimer();
+    EXPECT_EQ(runsStarted, 2);
+    EXPECT_TRUE(Log().contains("Refreshing mail list."));
+    EXPECT_FALSE(windows.frmSummary->isVisible());
+    EXPECT_TRUE(main().Idle());
+}
