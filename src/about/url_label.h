@@ -2,6 +2,8 @@
 // A label that works as a hyperlink: it shows its target as its hint, changes its font while
 // the mouse is over it and opens its URL on a click (or a double click).
 
+#include "platform/events.h"
+
 #include "platform/exception.h"
 
 #include <QColor>
@@ -17,7 +19,6 @@ enum THintMode { hmNone = 0, hmUseURL = 1, hmUseCaption = 2 };
 // Which mouse action opens the link.
 enum TJumpMode { jmJumpOnClick = 0, jmJumpOnDblClick = 1 };
 
-using TNotifyEvent = std::function<void(QObject* Sender)>;
 // The handler may rewrite the hint before it is applied.
 using THintChangeEvent = std::function<void(QObject* Sender, QString& Hint)>;
 using THintModeChangeEvent = std::function<void(QObject* Sender)>;

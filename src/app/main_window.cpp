@@ -2,6 +2,8 @@
 
 #include "app/list_texts.h"
 #include "app/summary_window.h"
+#include "app/tray_integration.h"
+#include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/fonts.h"
@@ -90,7 +92,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setStatusBar(StatusBar);
 
     CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
-    CreateNotificationIcon();
+    Tray = new TTrayIntegration(*this, [this] { btnQuitClick(); });
+    NotificationIcon = Tray->NotificationIcon;
+    PopIcon = Tray->PopIcon;
+    mnuShow = Tray->mnuShow;
+    mnuExit = Tray->mnuExit;
 
     POP3 = std::make_unique<TNMPOP3>(this);
     POP3->Port = 110;
@@ -191,31 +197,6 @@ void TfrmMain::CreatePopupMenu()
     });
 }
 
-void TfrmMain::CreateNotificationIcon()
-{
-    PopIcon = new QMenu(this);
-    PopIcon->setObjectName("PopIcon");
-    mnuShow = PopIcon->addAction("&Show");
-    mnuShow->setObjectName("mnuShow");
-    QFont bold = PopIcon->font();
-    bold.setBold(true);
-    mnuShow->setFont(bold);
-    PopIcon->setDefaultAction(mnuShow);
-    mnuExit = PopIcon->addAction("E&xit");
-    mnuExit->setObjectName("mnuExit");
-    connect(mnuShow, &QAction::triggered, this, [this] { Guarded([this] { mnuShowClick(); }); });
-    connect(mnuExit, &QAction::triggered, this, [this] { Guarded([this] { mnuExitClick(); }); });
-
-    // In the notification area from now until the program ends, shown or hidden.
-    NotificationIcon = new TNotificationIcon(this);
-    NotificationIcon->setObjectName("NotificationIcon");
-    NotificationIcon->SetHint("Skywren by Varrow");
-    NotificationIcon->SetIcon(QIcon(":/icons/skywren.png"));
-    NotificationIcon->SetPopupMenu(PopIcon);
-    NotificationIcon->OnDblClick = [this](QObject* sender) { NotificationIconDblClick(sender); };
-    NotificationIcon->Loaded();
-}
-
 void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
 {
     frmSummary_ = summary;
@@ -236,21 +217,6 @@ void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
 
 void TfrmMain::FormCreate()
 {
-    // The access password of a protected accounts file.
-    const std::string stored = ReadProtectionPassword();
-    if (!stored.empty()) {
-        const std::string answer = AskPassword("Enter your password");
-        if (answer.empty()) {
-            TApplication::Instance()->Terminate();
-            return;
-        }
-        if (answer != UnscramblePassword(stored)) {
-            ShowMessage("Invalid password");
-            TApplication::Instance()->Terminate();
-            return;
-        }
-    }
-
     // Open needs a desktop program that shows mail files; without one it stays greyed.
     openAvailable_ = HasMailViewer();
     mnuOpen->setEnabled(openAvailable_);
@@ -264,7 +230,7 @@ void TfrmMain::FormCreate()
     }
 
     show();
-    appMinimizeInstalled_ = true;
+    Tray->SetMinimizeHides(true);
 }
 
 void TfrmMain::DisableCommands()
@@ -299,7 +265,7 @@ QString TfrmMain::StatusText() const
 
 void TfrmMain::popupmenuPopup()
 {
-    const bool offerOpen = !ListView->selectedItems().isEmpty() && btnReceive->isEnabled();
+    const bool offerOpen = !ListView->selectedItems().isEmpty() && Idle();
     SetOpenVisible(offerOpen);
     N1->setVisible(offerOpen);
 }
@@ -334,7 +300,7 @@ void TfrmMain::mnuOpenClick() {}
 void TfrmMain::CheckTimerTimer()
 {
     // A tick while an operation runs is dropped, not remembered.
-    if (!btnReceive->isEnabled())
+    if (!Idle())
         return;
     DisableCommands();
     AddSummaryLine("Refreshing mail list.");
@@ -421,52 +387,6 @@ void TfrmMain::mnuShowSummaryClick()
 void TfrmMain::mnuHideClick()
 {
     hide();
-}
-
-void TfrmMain::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    // Minimising the window minimises the application, whose handler hides the window once
-    // the minimise has been handled.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && appMinimizeInstalled_)
-        QMetaObject::invokeMethod(
-            this, [this] { Guarded([this] { AppMinimize(); }); }, Qt::QueuedConnection);
-}
-
-void TfrmMain::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    FormShow();
-}
-
-void TfrmMain::AppMinimize()
-{
-    if (isMinimized())
-        hide();
-}
-
-void TfrmMain::FormShow()
-{
-    // Back from the notification area in the normal state, not as an icon.
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-}
-
-void TfrmMain::mnuShowClick()
-{
-    show();
-    raise();
-    activateWindow();
-}
-
-void TfrmMain::NotificationIconDblClick(QObject*)
-{
-    show();
-}
-
-void TfrmMain::mnuExitClick()
-{
-    btnQuitClick();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

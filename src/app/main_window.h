@@ -3,7 +3,6 @@
 // the command state that keeps two mail operations apart, and the automatic-check timer.
 
 #include "app/check_run.h"
-#include "notify/notification_icon.h"
 #include "platform/timer.h"
 
 #include <QMainWindow>
@@ -21,15 +20,16 @@ class QLabel;
 namespace skywren {
 
 class TNMPOP3;
+class TNotificationIcon;
+class TTrayIntegration;
 class TfrmSummary;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
 
 class TfrmMain : public QMainWindow, private TCheckRunView {
 public:
-    // Creating the window runs FormCreate: the access password, Open's availability, the
-    // automatic check, and showing the window. When the password is refused the application
-    // is asked to end and the window is not shown.
+    // Creating the window runs FormCreate: Open's availability, the automatic check, and
+    // showing the window. (The access password is asked before, at the program's start.)
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
@@ -65,12 +65,6 @@ public:
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
     // Where notices go; tests put a recorder here.
     std::function<void(const std::string& text, const std::string& title, int kind, int timeout)> BalloonHint;
-    // The notification area: the icon's menu, its double click, minimising and showing.
-    void FormShow();
-    void mnuShowClick();
-    void mnuExitClick();
-    void NotificationIconDblClick(QObject* Sender);
-    void AppMinimize();
 
     // Controls, by their designed names.
     QToolBar* ToolBar;
@@ -89,22 +83,21 @@ public:
     TTimer CheckTimer;
     // The one POP3 component: port 110, report level 2, no parsing, no delete on read.
     std::unique_ptr<TNMPOP3> POP3;
-    TNotificationIcon* NotificationIcon;
+    // The notification area: the icon and its menu, minimising and coming back.
+    TTrayIntegration* Tray;
+    TNotificationIcon* NotificationIcon;  // the Tray's controls, by their designed names
     QMenu* PopIcon;
     QAction* mnuShow;
     QAction* mnuExit;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     QToolButton* AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                void (TfrmMain::*handler)());
     void CreateListView();
     void CreatePopupMenu();
-    void CreateNotificationIcon();
     void SetOpenVisible(bool visible);
 
     // The check run's view of this window.
@@ -120,7 +113,6 @@ private:
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
     std::unique_ptr<TMailChecker> checker_;
-    bool appMinimizeInstalled_ = false;  // minimising hides the window (end of FormCreate)
 };
 
 }  // namespace skywren

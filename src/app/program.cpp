@@ -2,25 +2,15 @@
 
 #include "about/about_form.h"
 #include "app/main_window.h"
-#include "app/password_prompt.h"
 #include "app/summary_window.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "settings/accounts_file.h"
 
 #include <QDialog>
 
 namespace skywren {
-
-namespace {
-
-// The real message boxes, with the program's own password prompt.
-class TProgramMessages : public TMessageService {
-public:
-    std::string AskPassword(const std::string& prompt) override { return AskPasswordDialog(prompt); }
-};
-
-}  // namespace
 
 TProgramWindows::TProgramWindows() = default;
 TProgramWindows::~TProgramWindows() = default;
@@ -38,6 +28,29 @@ bool UninstallIfAsked(const QStringList& arguments)
     return true;
 }
 
+bool PassAccessGate()
+{
+    std::string stored;
+    try {
+        stored = ReadProtectionPassword();
+    } catch (const std::exception& error) {
+        // A damaged accounts file holds no password we could check; the windows report the
+        // damage again where it matters (the check run, Settings).
+        ReportException(error);
+        return true;
+    }
+    if (stored.empty())
+        return true;
+    const std::string answer = AskPassword("Enter your password");
+    if (answer.empty())
+        return false;
+    if (answer != UnscramblePassword(stored)) {
+        ShowMessage("Invalid password");
+        return false;
+    }
+    return true;
+}
+
 TProgramWindows CreateProgramWindows()
 {
     TProgramWindows windows;
@@ -52,16 +65,12 @@ TProgramWindows CreateProgramWindows()
 int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    TProgramMessages messages;
-    SetMessageService(&messages);
-    int code = 0;
-    if (!UninstallIfAsked(app.arguments())) {
-        TProgramWindows windows = CreateProgramWindows();
-        if (!app.Terminated())
-            code = app.exec();
-    }
-    SetMessageService(nullptr);
-    return code;
+    if (UninstallIfAsked(app.arguments()) || !PassAccessGate())
+        return 0;
+    TProgramWindows windows = CreateProgramWindows();
+    if (app.Terminated())
+        return 0;
+    return app.exec();
 }
 
 }  // namespace skywren

@@ -15,6 +15,11 @@ class TfrmSummary;
 // "Software\Skywren" with everything beneath it, and returns true. Otherwise false.
 bool UninstallIfAsked(const QStringList& arguments);
 
+// The access password of a protected accounts file, asked before any window is made: true
+// when the program may go on (no password, or the right one). No answer or a wrong one
+// ("Invalid password") ends the start. A damaged file is reported and the start goes on.
+bool PassAccessGate();
+
 // The windows that live as long as the program, created in this order.
 struct TProgramWindows {
     std::unique_ptr<TfrmMain> frmMain;

@@ -8,6 +8,8 @@
 // HandleNotification turns into the component's events. The real shell is the desktop's tray
 // through QSystemTrayIcon (tray_shell.h); tests install their own.
 
+#include "platform/events.h"
+
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -37,7 +39,6 @@ enum TShiftFlag : unsigned {
 };
 using TShiftState = unsigned;
 
-using TNotifyEvent = std::function<void(QObject* Sender)>;
 using TMouseEvent = std::function<void(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(QObject* Sender, TShiftState Shift, int X, int Y)>;
 

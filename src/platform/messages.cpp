@@ -1,10 +1,9 @@
 #include "platform/messages.h"
 
+#include "platform/password_prompt.h"
 #include "platform/text.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 namespace skywren {
@@ -28,10 +27,7 @@ bool TMessageService::AskYesNo(const std::string& text)
 
 std::string TMessageService::AskPassword(const std::string& prompt)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(nullptr, kApplicationTitle, ToDisplay(prompt), QLineEdit::Password, {}, &ok);
-    return ok ? FromDisplay(answer) : std::string();
+    return AskPasswordDialog(prompt);
 }
 
 TMessageService& Messages()

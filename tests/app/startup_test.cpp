@@ -3,9 +3,9 @@
 #include "app/summary_window.h"
 #include "app_fixture.h"
 #include "platform/registry.h"
-#include "settings/accounts_fixture.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
+#include "support/accounts_fixture.h"
 
 #include <QAction>
 #include <QFile>
@@ -95,10 +95,8 @@ TEST_P(AccessPassword, IsAskedAtStartAndComparedExactly)
 {
     ProtectWith("Secret");
     messages.passwords = {GetParam().answer};
-    TfrmMain main;
+    EXPECT_EQ(PassAccessGate(), GetParam().starts);
     EXPECT_EQ(messages.prompts, std::vector<std::string>{"Enter your password"});
-    EXPECT_EQ(Terminated(), !GetParam().starts);
-    EXPECT_EQ(main.isVisible(), GetParam().starts);
     EXPECT_EQ(messages.shown,
               GetParam().saysInvalid ? std::vector<std::string>{"Invalid password"} : std::vector<std::string>{});
 }
@@ -106,6 +104,29 @@ TEST_P(AccessPassword, IsAskedAtStartAndComparedExactly)
 INSTANTIATE_TEST_SUITE_P(Answers, AccessPassword,
                          testing::Values(PasswordCase{"Secret", true, false}, PasswordCase{"secret", false, true},
                                          PasswordCase{"Secret ", false, true}, PasswordCase{"", false, false}));
+
+TEST_F(AppTest, TheWindowAsksNoPasswordItself)
+{
+    ProtectWith("Secret");
+    TfrmMain main;
+    EXPECT_TRUE(messages.prompts.empty());
+    EXPECT_TRUE(main.isVisible());
+}
+
+class DamagedAccountsFile : public AppTest, public testing::WithParamInterface<int> {};
+
+TEST_P(DamagedAccountsFile, IsReportedAtTheGateAndTheStartGoesOn)
+{
+    test::WriteFileBytes(kAccountsFileName, QByteArray(GetParam(), 'x'));
+    EXPECT_TRUE(PassAccessGate());
+    EXPECT_TRUE(messages.prompts.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_FALSE(messages.shown[0].empty());
+    TfrmMain main;
+    EXPECT_TRUE(main.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortFiles, DamagedAccountsFile, testing::Values(1, 80, 159));
 
 TEST_F(AppTest, WithoutAMailViewerOpenIsGreyedButStillShown)
 {

@@ -2,6 +2,7 @@
 // Hide, coming back on Show and double click, Exit.
 
 #include "app/main_window.h"
+#include "app/tray_integration.h"
 #include "app_fixture.h"
 #include "notify/fake_shell.h"
 
@@ -87,7 +88,7 @@ TEST_F(TrayBehaviourTest, MinimiseHidesAndADoubleClickBringsItBackNormal)
 TEST_F(TrayBehaviourTest, WithoutAnEnabledDefaultItemTheDoubleClickHandlerShowsTheWindow)
 {
     TfrmMain main;
-    main.mnuShowClick();
+    main.Tray->mnuShowClick();
     main.mnuHideClick();
     ASSERT_FALSE(main.isVisible());
     main.mnuShow->setEnabled(false);

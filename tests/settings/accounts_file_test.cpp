@@ -1,6 +1,6 @@
 #include "settings/accounts_file.h"
 
-#include "accounts_fixture.h"
+#include "support/accounts_fixture.h"
 #include "platform/exception.h"
 #include "support/temp_environment.h"
 

@@ -1,6 +1,6 @@
 #include "settings/settings_dialog.h"
 
-#include "accounts_fixture.h"
+#include "support/accounts_fixture.h"
 #include "platform/registry.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"

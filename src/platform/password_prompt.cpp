@@ -1,4 +1,4 @@
-#include "app/password_prompt.h"
+#include "platform/password_prompt.h"
 
 #include "platform/fonts.h"
 #include "platform/messages.h"
