@@ -8,9 +8,9 @@ scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-echo "== build (normal)"
-scripts/build.sh build -DSKYWREN_WERROR=ON
-echo "== tests (normal)"
+echo "== build (Release, -O3)"
+scripts/build.sh build -DSKYWREN_WERROR=ON -DCMAKE_BUILD_TYPE=Release
+echo "== tests (Release)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== build (ASan + UBSan)"

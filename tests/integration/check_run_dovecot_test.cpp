@@ -170,7 +170,7 @@ TEST_F(CheckRunDovecot, TenAccountsAreAllChecked)
     Deliver("alice", "plain.eml");
     std::vector<TSlotTexts> accounts;
     for (int i = 1; i <= 10; ++i)
-        accounts.push_back(Slot("a" + std::to_string(i) + "@localhost", "alice", "secret"));
+        accounts.push_back(Slot(std::string("a").append(std::to_string(i)).append("@localhost"), "alice", "secret"));
     WriteAccounts(accounts);
     CreateWindows();
     main().btnReceive->click();

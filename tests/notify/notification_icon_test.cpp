@@ -119,7 +119,11 @@ protected:
         QCursor::setPos(120, 80);
         cursor = QCursor::pos();
     }
-    std::string At() const { return "@" + std::to_string(cursor.x()) + "," + std::to_string(cursor.y()); }
+    std::string At() const
+    {
+        // Appends only: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
+        return std::string("@").append(std::to_string(cursor.x())).append(",").append(std::to_string(cursor.y()));
+    }
 
     QPoint cursor;
 };

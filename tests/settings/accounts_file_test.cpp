@@ -1,7 +1,7 @@
 #include "settings/accounts_file.h"
 
-#include "support/accounts_fixture.h"
 #include "platform/exception.h"
+#include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -201,7 +201,7 @@ TEST(AccountsFile, TheCheckRunStopsAtTheFirstEmptyAddress)
     test::ScopedWorkDir dir;
     std::vector<RawRecord> records(10);
     for (int i = 0; i < 10; ++i)
-        records[static_cast<size_t>(i)] = {"s" + std::to_string(i + 1), "u", "", "h", 110};
+        records[static_cast<size_t>(i)] = {std::string("s").append(std::to_string(i + 1)), "u", "", "h", 110};
     records[2].address.clear();
     WriteFileBytes(kAccountsFileName, RawAccountsFile("", records));
     const auto check = ReadAccountsToCheck();
