@@ -320,8 +320,10 @@ void TPowersock::Connect()
     }
     socket_.WatchWrite(false);
 
-    if (outcome == TWaitOutcome::Ready && connectError_ == 0)
-        return;  // OnConnect has fired from the notification
+    // Connected: OnConnect has fired from the notification. A connection that a handler
+    // closed again before the wait saw it is a failed connect, not a success.
+    if (outcome == TWaitOutcome::Ready && connectError_ == 0 && Connected())
+        return;
     const ESockError failure = outcome == TWaitOutcome::TimedOut
                                    ? ESockError("Connection Timed out", TSockErrorKind::TimedOut)
                                : outcome == TWaitOutcome::Canceled

@@ -501,3 +501,18 @@ TEST(Powersock, AnErrorOfAHandlerRunFromANotificationIsReported)
     EXPECT_FALSE(c.sock.Connected());
     EXPECT_EQ(errors.reported, (std::vector<std::string>{"connect handler failed", "disconnect handler failed"}));
 }
+
+TEST(Powersock, AnOnConnectHandlerThatDisconnectsEndsTheConnectAsFailed)
+{
+    ScriptedPeer peer;
+    peer.ReadUntilClosed();
+    peer.Start();
+    RecordingSock c(peer.Port());
+    int failed = 0;
+    c.sock.OnConnect = [&](QObject*) { c.sock.Disconnect(); };
+    c.sock.OnConnectionFailed = [&](QObject*) { ++failed; };
+    c.sock.TimeOut = 5000;  // a wait that missed the close would end only here
+    EXPECT_EQ(ConnectError(c.sock), "Connection Failed");
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(c.sock.Connected());
+}
