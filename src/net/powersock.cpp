@@ -1,21 +1,13 @@
 #include "net/powersock.h"
 
-#include "net/socket_errors.h"
+#include "platform/error_report.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QHostInfo>
-#include <QSocketNotifier>
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <cstring>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace skywren {
 
@@ -26,16 +18,15 @@ int gWinsockUsers = 0;
 
 constexpr size_t kMaxSend = 65535;
 constexpr size_t kMaxWriteCopy = 65536;
-constexpr size_t kMaxHostLength = 65536;
 constexpr size_t kClearInputSize = 65536;
-// Below this much free room at the end of the read-ahead, the unread bytes move to its start.
-constexpr size_t kCompactBelow = 65536;
 
-// The would-block answer of a connect on a non-blocking socket; these connect failures come,
-// as everywhere else, through the connect notification rather than from the call.
-bool IsDeferredConnectError(int error)
+// Connect failures that a non-blocking socket reports later, through the connect
+// notification, rather than from the call; when the call already knows them they are
+// delivered the same way.
+bool IsDeferredConnectError(int code)
 {
-    return error == ECONNREFUSED || error == ENETUNREACH || error == EHOSTUNREACH || error == ETIMEDOUT;
+    return code == 10061 /* refused */ || code == 10051 /* network unreachable */ ||
+           code == 10065 /* host unreachable */ || code == 10060 /* timed out */;
 }
 
 }  // namespace
@@ -58,62 +49,40 @@ std::string NthField(std::string_view S, char Delimiter, int N)
     return result;
 }
 
-// One step of a wait: a nested event loop that Wake() (or the program's exit) ends.
-struct TPowersock::Waiter {
-    QEventLoop loop;
-    bool woken = false;
-    Waiter* outer = nullptr;
-};
-
 int TPowersock::WinsockUsers()
 {
     return gWinsockUsers;
 }
 
 TPowersock::TPowersock(QObject* AOwner)
-    : QObject(AOwner), readBuffer_(std::make_unique<std::array<char, kReadAheadSize>>())
+    : QObject(AOwner), socket_(
+                           this, [this] { OnReadable(); }, [this] { OnWritable(); }),
+      wait_(this, [this] { TimeOutHandler(); })
 {
     StatusMessage(8, "Create");
-    timer_ = new TThreadTimer(this);
-    timer_->SetEnabled(false);
-    timer_->SetOnTimer([this](QObject*) { TimeOutHandler(); });
-
-    readNotifier_ = new QSocketNotifier(QSocketNotifier::Read, this);
-    readNotifier_->setEnabled(false);
-    connect(readNotifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
-    writeNotifier_ = new QSocketNotifier(QSocketNotifier::Write, this);
-    writeNotifier_->setEnabled(false);
-    connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { OnWritable(); });
-
     InitWinsock();
 }
 
 TPowersock::~TPowersock()
 {
-    destroying_ = true;
+    shuttingDown_ = true;
     StatusMessage(8, "Destroy");
     // A descendant's own Abort has run in its destructor already; here only ours can.
     TPowersock::Abort();
     Cancel();
-    if (lookupId_ != -1) {
-        QHostInfo::abortHostLookup(lookupId_);
-        lookupId_ = -1;
-    }
-    timer_->SetOnTimer(nullptr);
-    shuttingDown_ = true;
+    lookup_.Abandon();
     try {
         RequestCloseSocket();
-    } catch (...) {
+    } catch (const ESockError&) {
+        // A failed close in destruction has nobody to tell; the descriptor is released anyway.
     }
-    if (startedWinsock_)
-        --gWinsockUsers;
+    --gWinsockUsers;
 }
 
 void TPowersock::InitWinsock()
 {
     StatusMessage(8, "Initializing Winsock");
     ++gWinsockUsers;
-    startedWinsock_ = true;
     if (gWinsockUsers == 1) {
         rlimit limit{};
         unsigned long maxSockets = 65535;
@@ -130,134 +99,88 @@ void TPowersock::InitWinsock()
     }
     try {
         MakeSocket(true);
-    } catch (...) {
+    } catch (const Exception&) {
+        // The component is not made; the one failure it reports is the start-up's.
         --gWinsockUsers;
-        startedWinsock_ = false;
-        throw ESockError("Initializaton of windows sockets failed");
+        throw ESockError("Initializaton of windows sockets failed", TSockErrorKind::StartUpFailed);
     }
 }
 
 void TPowersock::MakeSocket(bool lingerOff)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, lingerOff ? IPPROTO_TCP : 0);
-    if (fd < 0) {
-        const int error = SocketErrorFromErrno(errno);
-        CheckSocketError(kWsaWouldBlock, error);
-        throw ESockError(ErrorText(error));
-    }
-    if (fd >= kInvalidSocket) {
-        ::close(fd);
-        throw ERangeError();
-    }
-    if (lingerOff) {
-        // Closing this socket resets the connection instead of lingering.
-        linger value{1, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value);
-    }
-    socket_ = fd;
-    everConnected_ = false;
-    connecting_ = false;
-    readStart_ = readEnd_ = 0;
-    inputEnd_ = 0;
-    closeNotified_ = false;
-    readNotifier_->setSocket(fd);
-    writeNotifier_->setSocket(fd);
-    UpdateReadNotifier();
+    const int error = socket_.Open(lingerOff);
+    if (error != 0)
+        throw SocketError(error);
+    state_ = TConnectionState::Idle;
+    streamError_ = 0;
+    readAhead_.Clear();
+    UpdateReadWatch();
 }
 
-void TPowersock::CloseHandle()
+void TPowersock::DropSocket()
 {
-    readNotifierOn_ = false;
-    readNotifier_->setEnabled(false);
-    writeNotifier_->setEnabled(false);
-    readStart_ = readEnd_ = 0;
-    inputEnd_ = 0;
-    connecting_ = false;
-    if (socket_ >= 0) {
-        ::close(socket_);
-        socket_ = -1;
-    }
+    // The result of closing a socket that is given up anyway tells nothing.
+    socket_.Close();
+    readAhead_.Clear();
+    state_ = TConnectionState::Idle;
+    streamError_ = 0;
+    ++ioEvents_;
 }
 
-void TPowersock::UpdateReadNotifier()
+void TPowersock::UpdateReadWatch()
 {
-    // Only a connected socket whose stream goes on and whose read-ahead has room: an
-    // unconnected or ended socket is always readable and would wake the event loop for ever.
-    const bool wanted = socket_ >= 0 && connected_ && inputEnd_ == 0 && Buffered() < kReadAheadSize;
-    if (readNotifierOn_ != wanted) {
-        readNotifierOn_ = wanted;
-        readNotifier_->setEnabled(wanted);
-    }
+    socket_.WatchRead(state_ == TConnectionState::Connected && !readAhead_.Full());
 }
 
 void TPowersock::ReportStatus(std::string_view Text)
 {
     status_.assign(Text);
-    if (destroying_ || !OnStatus)
+    if (shuttingDown_ || !OnStatus)
         return;
     try {
         OnStatus(this, status_);
     } catch (...) {
+        // Progress texts are informative only: a failing status handler must not end the
+        // operation that reports its progress.
     }
 }
 
 // ---------------------------------------------------------------- waits and time-out
 
-void TPowersock::WaitForEvent()
+TWaitOutcome TPowersock::WaitUntil(const std::function<bool()>& Ready, int32_t TimeOutMs)
 {
-    if (timerPending_) {
-        // The time-out runs only while the operation actually waits: starting the event
-        // loop's timer for every line that is already read ahead would cost more than the line.
-        timerPending_ = false;
-        timer_->SetInterval(static_cast<uint32_t>(TimeOut));
-        timer_->SetEnabled(true);
-    }
-    Waiter waiter;
-    waiter.outer = waiter_;
-    waiter_ = &waiter;
-    waiter.loop.exec();
-    waiter_ = waiter.outer;
-    // Not woken by us: the program is ending (QCoreApplication::exit ends every running
-    // event loop, and no new one runs). End the wait as a cancellation.
-    if (!waiter.woken)
-        Cancel();
-}
-
-void TPowersock::Wake()
-{
-    for (Waiter* waiter = waiter_; waiter; waiter = waiter->outer) {
-        waiter->woken = true;
-        waiter->loop.quit();
+    for (;;) {
+        if (wait_.TimedOut())
+            return TWaitOutcome::TimedOut;
+        if (canceled_)
+            return TWaitOutcome::Canceled;
+        if (Ready())
+            return TWaitOutcome::Ready;
+        if (!wait_.Sleep(static_cast<uint32_t>(std::max(TimeOutMs, 0))))
+            Cancel();  // the program is ending
     }
 }
 
 void TPowersock::TimerOn()
 {
     StatusMessage(8, "Timer On");
-    timedOut_ = false;
     if (TimeOut < 0)
         throw ERangeError();
-    timerPending_ = true;  // started by the first wait
+    wait_.Arm();
 }
 
 void TPowersock::TimerOff()
 {
     StatusMessage(8, "Timer Off");
-    timerPending_ = false;
-    timer_->SetEnabled(false);
-    if (sendWaiting_) {
-        sendWaiting_ = false;
-        writeNotifier_->setEnabled(false);
-    }
+    wait_.Disarm();
 }
 
 void TPowersock::TimeOutHandler()
 {
     StatusMessage(8, "Timer Triggered");
     TimerOff();
-    timedOut_ = true;
-    lookupDone_ = true;
-    Wake();
+    wait_.MarkTimedOut();
+    wait_.Wake();
     Abort();
 }
 
@@ -265,7 +188,7 @@ void TPowersock::Cancel()
 {
     StatusMessage(8, "Canceling");
     canceled_ = true;
-    Wake();
+    wait_.Wake();
 }
 
 void TPowersock::Abort()
@@ -281,16 +204,20 @@ void TPowersock::CheckSocketError(int Expected, int Error)
     lastErrorCode_ = Error;
     if (Error == Expected || Error <= kWsaBaseError)
         return;
-    throw ESockError(ErrorText(Error));
+    throw SocketError(Error);
+}
+
+ESockError TPowersock::SocketError(int Error)
+{
+    lastErrorCode_ = Error;
+    StatusMessage(8, "Looking Up Error Message");
+    return ESockError::FromCode(Error);
 }
 
 std::string TPowersock::ErrorText(int Code)
 {
     StatusMessage(8, "Looking Up Error Message");
-    const std::string message = SocketErrorMessage(Code);
-    if (message.empty())
-        return "Unknown Error No. " + std::to_string(Code);
-    return std::to_string(Code) + ":" + message;
+    return SocketErrorText(Code);
 }
 
 // ---------------------------------------------------------------- connection
@@ -298,148 +225,119 @@ std::string TPowersock::ErrorText(int Code)
 void TPowersock::ResolveHost()
 {
     StatusMessage(8, "Resolve Host");
+    remoteAddress_ = 0;
     // A host name cannot hold a zero byte, and none is longer than the buffer it is copied to
     // for resolution: such a text fails like a look-up that found nothing, without a look-up.
-    if (Host.size() > kMaxHostLength || Host.find('\0') != std::string::npos) {
-        remoteAddress_ = 0;
-        throw ESockError("Host Lookup Failed");
-    }
-    const in_addr_t dotted = ::inet_addr(Host.c_str());
-    if (dotted != INADDR_NONE) {
-        remoteAddress_ = dotted;
+    if (THostLookup::Unusable(Host))
+        throw ESockError("Host Lookup Failed", TSockErrorKind::HostNotFound);
+    if (const auto dotted = THostLookup::Dotted(Host)) {
+        remoteAddress_ = *dotted;
         return;
     }
 
-    remoteAddress_ = 0;
+    TWaitOutcome outcome;
     {
         TimerOn();
         TimerScope scope(this);
-        lookupDone_ = false;
-        resolvedAddress_ = 0;
-        lookupId_ = QHostInfo::lookupHost(QString::fromUtf8(Host.data(), static_cast<qsizetype>(Host.size())), this,
-                                          [this](const QHostInfo& info) { LookupFinished(info); });
-        while (!lookupDone_ && !timedOut_ && !canceled_)
-            WaitForEvent();
-        if (lookupId_ != -1) {
-            QHostInfo::abortHostLookup(lookupId_);
-            lookupId_ = -1;
-        }
+        lookup_.Start(Host, this, [this] { wait_.Wake(); });
+        outcome = WaitUntil([this] { return lookup_.Done(); }, TimeOut);
+        lookup_.Abandon();
     }
-    if (timedOut_)
-        throw ESockError("Host Lookup Timed Out");
-    if (canceled_)
-        throw ESockError("Host Lookup Canceled");
-    if (!lastEventOk_)
-        throw ESockError("Host Lookup Failed");
-    remoteAddress_ = resolvedAddress_;
+    switch (outcome) {
+    case TWaitOutcome::TimedOut:
+        throw ESockError("Host Lookup Timed Out", TSockErrorKind::TimedOut);
+    case TWaitOutcome::Canceled:
+        throw ESockError("Host Lookup Canceled", TSockErrorKind::Canceled);
+    case TWaitOutcome::Ready:
+        break;
+    }
+    if (!lookup_.Found()) {
+        lastErrorCode_ = lookup_.ErrorCode();
+        throw ESockError("Host Lookup Failed", TSockErrorKind::HostNotFound);
+    }
+    remoteAddress_ = lookup_.Address();
     if (OnHostResolved)
         OnHostResolved(this);
-}
-
-void TPowersock::LookupFinished(const QHostInfo& info)
-{
-    if (info.lookupId() != lookupId_)
-        return;  // an abandoned look-up
-    lookupId_ = -1;
-    bool found = false;
-    if (info.error() == QHostInfo::NoError) {
-        for (const QHostAddress& address : info.addresses()) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-                resolvedAddress_ = htonl(address.toIPv4Address());
-                found = resolvedAddress_ != 0;
-                break;
-            }
-        }
-    }
-    lastEventOk_ = found;
-    if (!found)
-        lastErrorCode_ = info.error() == QHostInfo::UnknownError ? kWsaNoRecovery : kWsaHostNotFound;
-    lookupDone_ = true;
-    Wake();
 }
 
 void TPowersock::Connect()
 {
     StatusMessage(8, "Connecting");
     canceled_ = false;
-    if (connected_)
-        throw ESockError("Already connected");
+    if (Connected())
+        throw ESockError("Already connected", TSockErrorKind::AlreadyConnected);
 
     int tries = 0;
     for (;;) {
         try {
             ResolveHost();
         } catch (const ESockError& error) {
-            if (error.Message() == "Host Lookup Timed Out" || error.Message() == "Host Lookup Canceled")
+            // A time-out or a cancel ends the connect; a host without an address gets the
+            // invalid-host rule below.
+            if (error.Kind() != TSockErrorKind::HostNotFound)
                 throw;
             remoteAddress_ = 0;
         }
         if (remoteAddress_ != 0)
             break;
         if (tries >= 1 || !OnInvalidHost)
-            throw ESockError("Null Remote Address");
+            throw ESockError("Null Remote Address", TSockErrorKind::HostNotFound);
         bool handled = false;
         OnInvalidHost(handled);
         if (!handled)
-            throw ESockError("Null Remote Address");
+            throw ESockError("Null Remote Address", TSockErrorKind::HostNotFound);
         ++tries;  // the handler may have changed Host: one more resolution
     }
 
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(Port & 0xFFFF));
-    address.sin_addr.s_addr = remoteAddress_;
-
-    lookupDone_ = false;
-    lastEventOk_ = true;
-    connecting_ = true;
-    const int generation = ++connectGeneration_;
-    if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        writeNotifier_->setEnabled(true);  // completion is reported like any other
+    connectError_ = 0;
+    state_ = TConnectionState::Connecting;
+    const int attempt = ++connectAttempt_;
+    const int error = socket_.StartConnect(remoteAddress_, htons(static_cast<uint16_t>(Port & 0xFFFF)));
+    if (error == 0) {
+        socket_.WatchWrite(true);  // completion shows as writability
+    } else if (IsDeferredConnectError(error)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt, error] {
+                if (state_ == TConnectionState::Connecting && attempt == connectAttempt_)
+                    ConnectNotification(error);
+            },
+            Qt::QueuedConnection);
     } else {
-        const int error = errno;
-        if (SocketErrorFromErrno(error) == kWsaWouldBlock) {
-            writeNotifier_->setEnabled(true);
-        } else if (IsDeferredConnectError(error)) {
-            const int code = SocketErrorFromErrno(error);
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, code] {
-                    if (connecting_ && generation == connectGeneration_)
-                        ConnectNotification(code);
-                },
-                Qt::QueuedConnection);
-        } else {
-            connecting_ = false;
-            CheckSocketError(kWsaWouldBlock, SocketErrorFromErrno(error));
-        }
+        state_ = TConnectionState::Idle;
+        CheckSocketError(kWsaWouldBlock, error);
     }
 
+    TWaitOutcome outcome;
     try {
         TimerOn();
         TimerScope scope(this);
-        while (!connected_ && !timedOut_ && !canceled_ && lastEventOk_)
-            WaitForEvent();
+        outcome = WaitUntil([this] { return state_ != TConnectionState::Connecting; }, TimeOut);
     } catch (...) {
         // A negative TimeOut: the connect already under way is abandoned with its socket.
         ReplaceSocketSilently();
         throw;
     }
-    connecting_ = false;
-    writeNotifier_->setEnabled(false);
+    socket_.WatchWrite(false);
 
-    if (timedOut_ || canceled_ || !lastEventOk_) {
-        const char* text = timedOut_ ? "Connection Timed out" : canceled_ ? "Connection Canceled" : "Connection Failed";
-        // A socket whose connect was abandoned may still be connecting (a second connect on it
-        // would fail with "Operation already in progress"); the next Connect gets a fresh one.
-        if (connected_)
-            RequestCloseSocket();
-        else
-            ReplaceSocketSilently();
-        if (OnConnectionFailed)
-            OnConnectionFailed(this);
-        throw ESockError(text);
-    }
+    // Connected: OnConnect has fired from the notification. A connection that a handler
+    // closed again before the wait saw it is a failed connect, not a success.
+    if (outcome == TWaitOutcome::Ready && connectError_ == 0 && Connected())
+        return;
+    const ESockError failure = outcome == TWaitOutcome::TimedOut
+                                   ? ESockError("Connection Timed out", TSockErrorKind::TimedOut)
+                               : outcome == TWaitOutcome::Canceled
+                                   ? ESockError("Connection Canceled", TSockErrorKind::Canceled)
+                                   : ESockError("Connection Failed", TSockErrorKind::ConnectFailed, connectError_);
+    // A socket whose connect was abandoned may still be connecting (a second connect on it
+    // would fail with "Operation already in progress"); the next Connect gets a fresh one.
+    if (Connected())
+        RequestCloseSocket();
+    else
+        ReplaceSocketSilently();
+    if (OnConnectionFailed)
+        OnConnectionFailed(this);
+    throw failure;
 }
 
 void TPowersock::Disconnect()
@@ -451,28 +349,25 @@ void TPowersock::Disconnect()
 void TPowersock::RequestCloseSocket()
 {
     StatusMessage(4, "Request Close Socket");
-    connected_ = false;
-    if (socket_ < 0)
+    if (!socket_.IsOpen()) {
+        state_ = TConnectionState::Idle;
         return;
-    readNotifierOn_ = false;
-    readNotifier_->setEnabled(false);
-    writeNotifier_->setEnabled(false);
-    const int result = ::close(socket_);
-    const int error = errno;
-    socket_ = -1;
-    CloseHandle();
-    Wake();
-    if (result != 0 && error != EINTR) {
+    }
+    const int error = socket_.Close();
+    DropSocket();
+    wait_.Wake();
+    if (error != 0) {
         // The descriptor is released all the same; keep the invariant of a usable socket.
         if (!shuttingDown_)
             MakeSocket(false);
-        CheckSocketError(kWsaWouldBlock, SocketErrorFromErrno(error));
+        CheckSocketError(kWsaWouldBlock, error);
         return;
     }
     try {
-        if (!destroying_ && OnDisconnect)
+        if (!shuttingDown_ && OnDisconnect)
             OnDisconnect(this);
     } catch (...) {
+        // Not handled here: the fresh socket is made, then the handler's error goes on.
         if (!shuttingDown_)
             MakeSocket(false);
         throw;
@@ -483,157 +378,119 @@ void TPowersock::RequestCloseSocket()
 
 void TPowersock::ReplaceSocketSilently()
 {
-    connected_ = false;
-    CloseHandle();
+    DropSocket();
     MakeSocket(false);
 }
 
 int TPowersock::Accept()
 {
     StatusMessage(4, "Accepting");
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    const int fd = ::accept4(socket_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-        CheckSocketError(kWsaWouldBlock, SocketErrorFromErrno(errno));
+    const int error = socket_.Accept();
+    if (error != 0) {
+        CheckSocketError(kWsaWouldBlock, error);
         return kInvalidSocket;
     }
-    if (fd >= kInvalidSocket) {
-        ::close(fd);
-        throw ERangeError();
-    }
-    // The connection takes the listening socket's place.
-    CloseHandle();
-    socket_ = fd;
-    readNotifier_->setSocket(fd);
-    writeNotifier_->setSocket(fd);
-    everConnected_ = true;
-    connected_ = true;
-    UpdateReadNotifier();
-    return fd;
+    readAhead_.Clear();
+    streamError_ = 0;
+    state_ = TConnectionState::Connected;
+    UpdateReadWatch();
+    return socket_.Handle();
 }
 
 // ---------------------------------------------------------------- notifications
 
 void TPowersock::OnWritable()
 {
-    writeNotifier_->setEnabled(false);
-    try {
-        if (connecting_) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            if (::getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-                error = errno;
-            ConnectNotification(SocketErrorFromErrno(error));
-        }
-    } catch (...) {
+    if (state_ == TConnectionState::Connecting) {
+        socket_.WatchWrite(false);
+        ConnectNotification(socket_.ConnectResult());
+    } else {
+        // A send waits for room; it stops the watch itself.
+        socket_.WatchWrite(false);
+        ++ioEvents_;
     }
-    Wake();
+    wait_.Wake();
 }
 
 void TPowersock::ConnectNotification(int error)
 {
-    connecting_ = false;
-    lastEventOk_ = error == 0;
-    if (!lastEventOk_)
+    connectError_ = error;
+    wait_.Wake();
+    if (error != 0) {
         lastErrorCode_ = error;
-    Wake();
-    if (!lastEventOk_)
+        state_ = TConnectionState::Idle;
         return;
-    connected_ = true;
-    everConnected_ = true;
-    UpdateReadNotifier();
-    try {
+    }
+    state_ = TConnectionState::Connected;
+    UpdateReadWatch();
+    // A notification has no caller to raise to: a handler's error goes to the general error
+    // report, and the connection stands.
+    Guarded([this] {
         if (OnConnect)
             OnConnect(this);
-    } catch (...) {
-    }
+    });
 }
 
 void TPowersock::OnReadable()
 {
-    try {
-        switch (Fill()) {
-        case FillResult::Data:
-            lastEventOk_ = true;
-            break;
-        case FillResult::Ended:
-            if (!closeNotified_)
-                CloseNotification(inputEnd_ < 0 ? 0 : inputEnd_);
-            break;
-        default:
-            break;
-        }
-    } catch (...) {
-    }
-    Wake();
+    ++ioEvents_;
+    const bool streamWentOn = state_ == TConnectionState::Connected;
+    if (Fill() == TFillResult::Ended && streamWentOn)
+        CloseNotification();
+    wait_.Wake();
 }
 
-void TPowersock::CloseNotification(int error)
+void TPowersock::CloseNotification()
 {
-    closeNotified_ = true;
-    lastEventOk_ = error == 0;
-    try {
-        // With bytes still waiting the socket stays open: ReadLn returns them first.
-        if (!DataAvailable())
-            RequestCloseSocket();
-    } catch (...) {
-    }
-    Wake();
+    // With bytes still waiting the connection stays open: ReadLn returns them first.
+    if (DataAvailable())
+        return;
+    // As for OnConnect: a failed close or an OnDisconnect handler's error has no caller.
+    Guarded([this] { RequestCloseSocket(); });
 }
 
-TPowersock::FillResult TPowersock::Fill()
+TPowersock::TFillResult TPowersock::Fill()
 {
-    if (socket_ < 0)
-        return FillResult::NotConnected;
-    if (inputEnd_ != 0)
-        return FillResult::Ended;
-    char* buffer = readBuffer_->data();
-    if (readStart_ == readEnd_) {
-        readStart_ = readEnd_ = 0;
-    } else if (readStart_ > 0 && kReadAheadSize - readEnd_ < kCompactBelow) {
-        std::memmove(buffer, buffer + readStart_, Buffered());
-        readEnd_ -= readStart_;
-        readStart_ = 0;
+    if (!socket_.IsOpen())
+        return TFillResult::NotConnected;
+    if (state_ == TConnectionState::PeerClosed)
+        return TFillResult::Ended;
+    const std::span<char> room = readAhead_.Room();
+    if (room.empty())
+        return TFillResult::Full;
+    const TByteStream::TResult result = stream_->Receive(room);
+    switch (result.Status) {
+    case TByteStream::TStatus::Done:
+        readAhead_.Commit(result.Count);
+        UpdateReadWatch();
+        return TFillResult::Data;
+    case TByteStream::TStatus::WantRead:
+    case TByteStream::TStatus::WantWrite:
+        return TFillResult::WouldBlock;
+    case TByteStream::TStatus::Closed:
+        break;
+    case TByteStream::TStatus::Failed:
+        lastErrorCode_ = result.Error;
+        if (result.Error == kWsaNotConnected)
+            return TFillResult::NotConnected;
+        streamError_ = result.Error;
+        break;
     }
-    if (readEnd_ == kReadAheadSize)
-        return FillResult::Full;
-    for (;;) {
-        const ssize_t n = ::recv(socket_, buffer + readEnd_, kReadAheadSize - readEnd_, MSG_DONTWAIT);
-        if (n > 0) {
-            readEnd_ += static_cast<size_t>(n);
-            UpdateReadNotifier();
-            return FillResult::Data;
-        }
-        if (n == 0) {
-            inputEnd_ = -1;
-            UpdateReadNotifier();
-            return FillResult::Ended;
-        }
-        const int error = errno;
-        if (error == EINTR)
-            continue;
-        const int code = SocketErrorFromErrno(error);
-        if (code == kWsaWouldBlock)
-            return FillResult::WouldBlock;
-        lastErrorCode_ = code;
-        if (code == kWsaNotConnected)
-            return FillResult::NotConnected;
-        inputEnd_ = code;
-        UpdateReadNotifier();
-        return FillResult::Ended;
-    }
+    if (!IsConnectedState())
+        return TFillResult::NotConnected;
+    state_ = TConnectionState::PeerClosed;
+    UpdateReadWatch();
+    return TFillResult::Ended;
 }
 
 bool TPowersock::DataAvailable()
 {
     StatusMessage(8, "Data Available");
-    if (Buffered() > 0)
+    if (!readAhead_.Empty())
         return true;
-    if (socket_ < 0 || inputEnd_ != 0)
+    if (state_ == TConnectionState::PeerClosed)
         return false;
-    char byte = 0;
-    return ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    return stream_->HasInput();
 }
 
 // ---------------------------------------------------------------- line input and output
@@ -642,7 +499,7 @@ void TPowersock::CheckConnection()
 {
     StatusMessage(8, "Checking Connection");
     bool asked = false;
-    while (!connected_) {
+    while (!Connected()) {
         if (asked || !OnConnectionRequired)
             throw Exception("Not Connected");
         asked = true;
@@ -677,32 +534,35 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
     if (!canceled_) {
         if (Length > kMaxSend)
             throw ERangeError();
-        size_t remaining = Length;
-        while (remaining > 0 && !canceled_) {
-            const ssize_t n = ::send(socket_, Data + (Length - remaining), remaining, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n == 0)
+        size_t sent = 0;
+        while (sent < Length && !canceled_) {
+            const TByteStream::TResult result = stream_->Send({Data + sent, Length - sent});
+            if (result.Status == TByteStream::TStatus::Done) {
+                if (result.Count == 0)
+                    break;  // the stream takes nothing: the rest is not sent
+                sent += result.Count;
+                continue;
+            }
+            if (result.Status == TByteStream::TStatus::Closed) {
+                // A broken connection, or one that never was.
+                CheckSocketError(kWsaWouldBlock, Connected() ? kWsaConnReset : kWsaNotConnected);
+                continue;
+            }
+            if (result.Status == TByteStream::TStatus::Failed) {
+                CheckSocketError(kWsaWouldBlock, result.Error);
+                continue;
+            }
+            // The stream's queue is full: wait until it takes more.
+            const unsigned seen = ioEvents_;
+            result.Status == TByteStream::TStatus::WantWrite ? socket_.WatchWrite(true) : socket_.WatchRead(true);
+            const TWaitOutcome outcome = WaitUntil([&] { return ioEvents_ != seen; }, TimeOut);
+            socket_.WatchWrite(false);
+            UpdateReadWatch();
+            if (outcome != TWaitOutcome::Ready)
                 break;
-            if (n > 0) {
-                remaining -= static_cast<size_t>(n);
-                continue;
-            }
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            // EPIPE: a socket that never connected (not connected) or a broken connection.
-            const int code =
-                error == EPIPE ? (everConnected_ ? kWsaConnReset : kWsaNotConnected) : SocketErrorFromErrno(error);
-            if (code == kWsaWouldBlock) {
-                // The socket's send queue is full: wait until it takes more.
-                sendWaiting_ = true;
-                writeNotifier_->setEnabled(true);
-                WaitForEvent();
-                continue;
-            }
-            CheckSocketError(kWsaWouldBlock, code);
         }
     }
-    if (canceled_) {
+    if (canceled_ || wait_.TimedOut()) {
         canceled_ = false;
         throw EAbortError("Socket send aborted");
     }
@@ -713,68 +573,56 @@ std::string TPowersock::ReadLn()
     StatusMessage(8, "ReadLn");
     TimerOn();
     TimerScope scope(this);
-    size_t scanned = 0;  // bytes after readStart_ known to hold no line feed
     for (;;) {
-        const char* buffer = readBuffer_->data();
         // Only the first kBufferSize bytes can belong to a line that ReadLn returns.
-        const size_t limit = std::min(Buffered(), kBufferSize);
-        if (limit > scanned) {
-            const void* lf = std::memchr(buffer + readStart_ + scanned, '\n', limit - scanned);
-            if (lf) {
-                // A pending cancellation ends the read even when the line is already here;
-                // the line stays in the read-ahead for the next call.
-                if (canceled_) {
-                    canceled_ = false;
-                    throw EAbortError("Socket readln aborted");
-                }
-                const size_t end = static_cast<size_t>(static_cast<const char*>(lf) - buffer) + 1;
-                std::string line(buffer + readStart_, end - readStart_);
-                readStart_ = end;
-                if (readStart_ == readEnd_)
-                    readStart_ = readEnd_ = 0;
-                UpdateReadNotifier();
-                return line;
+        if (const size_t length = readAhead_.FindLine(kBufferSize)) {
+            // A pending cancellation ends the read even when the line is already here; the
+            // line stays in the read-ahead for the next call.
+            if (canceled_) {
+                canceled_ = false;
+                throw EAbortError("Socket readln aborted");
             }
-            scanned = limit;
+            std::string line = readAhead_.Take(length);
+            UpdateReadWatch();
+            return line;
         }
-        if (scanned >= kBufferSize) {
+        if (readAhead_.Searched() >= kBufferSize) {
             // A line longer than the limit: its first kBufferSize bytes are dropped, and the
             // rest of it comes back from the next call.
-            readStart_ += kBufferSize;
-            if (readStart_ == readEnd_)
-                readStart_ = readEnd_ = 0;
-            UpdateReadNotifier();
+            readAhead_.Discard(kBufferSize);
+            UpdateReadWatch();
             throw ERangeError();
         }
+        const unsigned seen = ioEvents_;
         switch (Fill()) {
-        case FillResult::Data:
+        case TFillResult::Data:
             continue;
-        case FillResult::NotConnected:
+        case TFillResult::NotConnected:
             return {};  // no connection (any more): like a closed one
-        case FillResult::Ended: {
+        case TFillResult::Ended: {
             // The peer closed (or the connection failed): a partial line is lost, and the
             // socket is closed now that nothing is left to read.
-            const int error = inputEnd_ > 0 ? inputEnd_ : 0;
-            readStart_ = readEnd_ = 0;
-            closeNotified_ = true;
-            lastEventOk_ = error == 0;
+            const int error = streamError_;
+            readAhead_.Clear();
             try {
                 RequestCloseSocket();
+            } catch (const ESockError&) {
+                // A failed close: the stream has ended either way, and what the caller
+                // learns is how it ended.
+            } catch (const std::exception& error) {
+                ReportException(error);  // an OnDisconnect handler's: not this read's failure
             } catch (...) {
+                ReportUnknownException();
             }
-            if (error != 0) {
-                lastErrorCode_ = error;
-                throw ESockError(ErrorText(error));
-            }
+            if (error != 0)
+                throw SocketError(error);
             return {};
         }
-        case FillResult::WouldBlock:
-        case FillResult::Full:
+        case TFillResult::WouldBlock:
+        case TFillResult::Full:
             break;
         }
-        if (!canceled_)
-            WaitForEvent();
-        if (canceled_) {
+        if (WaitUntil([&] { return ioEvents_ != seen; }, TimeOut) != TWaitOutcome::Ready || canceled_) {
             canceled_ = false;
             throw EAbortError("Socket readln aborted");
         }
@@ -807,21 +655,25 @@ std::string TPowersock::Transaction(const std::string& Command)
 int TPowersock::ClearInput()
 {
     StatusMessage(8, "Clearing Input");
-    if (Buffered() > 0) {
-        const size_t count = std::min(Buffered(), kClearInputSize);
-        readStart_ += count;
-        if (readStart_ == readEnd_)
-            readStart_ = readEnd_ = 0;
-        UpdateReadNotifier();
+    if (!readAhead_.Empty()) {
+        const size_t count = readAhead_.Discard(kClearInputSize);
+        UpdateReadWatch();
         return static_cast<int>(count);
     }
-    if (inputEnd_ < 0)
-        return 0;
-    if (socket_ < 0 || inputEnd_ > 0)
+    if (state_ == TConnectionState::PeerClosed)
+        return streamError_ == 0 ? 0 : -1;
+    if (!socket_.IsOpen())
         return -1;
     std::vector<char> scratch(kClearInputSize);
-    const ssize_t n = ::recv(socket_, scratch.data(), scratch.size(), MSG_DONTWAIT);
-    return static_cast<int>(n);
+    const TByteStream::TResult result = stream_->Receive(scratch);
+    switch (result.Status) {
+    case TByteStream::TStatus::Done:
+        return static_cast<int>(result.Count);
+    case TByteStream::TStatus::Closed:
+        return 0;
+    default:
+        return -1;
+    }
 }
 
 }  // namespace skywren

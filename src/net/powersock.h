@@ -4,36 +4,33 @@
 // notifications. Everything runs on the GUI thread: an operation waits by running the Qt
 // event loop until the socket, its time-out timer or the user (Cancel) has something, so the
 // rest of the program stays live while it waits, and the process uses no CPU meanwhile.
+//
+// The component puts together small parts, each with one job:
+//   TStreamSocket  the socket's life (open, connect, accept, close) and its readiness
+//                  notifications; its bytes move through the TByteStream interface, the one
+//                  place a stream that encrypts can take over recv and send;
+//   TReadAhead     the bytes read and not yet handed out, which ReadLn cuts into lines;
+//   TEventWait     the nested event loop every wait sleeps in, and the operation's time-out;
+//   THostLookup    a dotted address at once, a name by an asynchronous look-up.
+// TPowersock itself holds the connection's state (TConnectionState), runs the operations,
+// reports progress and turns failures into ESockError with their kind (socket_errors.h).
 
+#include "net/event_wait.h"
+#include "net/host_lookup.h"
+#include "net/read_ahead.h"
+#include "net/socket_errors.h"
+#include "net/stream_socket.h"
 #include "net/thread_timer.h"
 #include "platform/exception.h"
 
 #include <QObject>
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class QEventLoop;
-class QHostInfo;
-class QSocketNotifier;
-
 namespace skywren {
-
-// Every socket-level failure.
-class ESockError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// A send or a line read ended by Cancel or by the time-out.
-class EAbortError : public ESockError {
-public:
-    using ESockError::ESockError;
-};
 
 // An event with one by-reference flag and no sender: the handler sets Handled to true when it
 // has dealt with the situation (the component sets it false before the call).
@@ -51,8 +48,6 @@ public:
     static constexpr uint16_t kInvalidSocket = 65535;
     // The longest line ReadLn returns: 65,536 bytes before its line feed, and the feed.
     static constexpr size_t kBufferSize = 65537;
-    // The read-ahead of ReadLn: room for the longest line and for large reads.
-    static constexpr size_t kReadAheadSize = 262144;
 
     explicit TPowersock(QObject* AOwner = nullptr);
     ~TPowersock() override;
@@ -76,14 +71,17 @@ public:
     TNotifyEvent OnPacketRecvd;          // never fired here; for descendants
 
     // --- State
-    bool Connected() const { return connected_; }
+    bool Connected() const { return IsConnectedState(); }
     const std::string& Status() const { return status_; }
     const std::string& LastReply() const { return lastReply_; }
     int16_t ReplyCode() const { return replyCode_; }
     int LastErrorCode() const { return lastErrorCode_; }
     int32_t BytesTotal() const { return bytesTotal_; }
     int32_t BytesRecvd() const { return bytesRecvd_; }
-    uint16_t SocketHandle() const { return socket_ < 0 ? kInvalidSocket : static_cast<uint16_t>(socket_); }
+    uint16_t SocketHandle() const
+    {
+        return socket_.IsOpen() ? static_cast<uint16_t>(socket_.Handle()) : kInvalidSocket;
+    }
     // The socket layer's start-up report; filled only by the component that started it.
     const std::vector<std::string>& WinsockInfo() const { return winsockInfo_; }
     // The number of live components that started the socket layer.
@@ -146,7 +144,17 @@ protected:
     void SendBuffer(const char* Data, size_t Length);
 
 private:
-    struct Waiter;
+    // Where the connection stands.
+    enum class TConnectionState {
+        Idle,        // a fresh, unconnected socket (none once destruction has begun)
+        Connecting,  // a connect is under way
+        Connected,   // the stream goes on
+        PeerClosed,  // the peer closed the stream, or it failed (streamError_), while bytes of it
+                     // wait in the read-ahead: still connected until they are read
+    };
+    // What one read into the read-ahead found.
+    enum class TFillResult { Data, WouldBlock, Ended, NotConnected, Full };
+
     // Stops the time-out timer however the operation that started it ends.
     struct TimerScope {
         explicit TimerScope(TPowersock* owner) : owner_(owner) {}
@@ -159,9 +167,10 @@ private:
     void ReportStatus(std::string_view Text);
 
     void InitWinsock();
-    // A new non-blocking socket, registered for notifications; raises on failure.
+    // A new socket, registered for notifications; raises on failure.
     void MakeSocket(bool lingerOff);
-    void CloseHandle();
+    // Drops the socket and whatever was read ahead of it, without events.
+    void DropSocket();
     void ResolveHost();
     void RequestCloseSocket();
     void ReplaceSocketSilently();
@@ -170,63 +179,51 @@ private:
     void TimeOutHandler();
     // Raises the error's ESockError unless it is the expected one (or not a socket error).
     void CheckSocketError(int Expected, int Error);
+    // The ESockError of a socket error number, which also becomes LastErrorCode.
+    ESockError SocketError(int Error);
 
-    // Runs the event loop until a notification, the timer or Cancel wakes the wait. The
-    // program's exit (QCoreApplication::exit) also ends it, as a cancellation.
-    void WaitForEvent();
-    void Wake();
+    // Every wait of the component: runs the event loop until Ready() holds, the operation's
+    // time-out (TimeOutMs, 0 for none, counted from the operation's first wait) fires or the
+    // wait is canceled. The program's exit also ends it, as a cancellation.
+    TWaitOutcome WaitUntil(const std::function<bool()>& Ready, int32_t TimeOutMs);
 
     // Notifications, on the GUI thread in the order they happen.
     void OnReadable();
     void OnWritable();
     void ConnectNotification(int error);
-    void CloseNotification(int error);
-    void LookupFinished(const QHostInfo& info);
+    void CloseNotification();
 
-    enum class FillResult { Data, WouldBlock, Ended, NotConnected, Full };
-    // One recv into the free end of the read-ahead.
-    FillResult Fill();
-    void UpdateReadNotifier();
-    size_t Buffered() const { return readEnd_ - readStart_; }
+    // One read from the stream into the free end of the read-ahead.
+    TFillResult Fill();
+    // Reads are watched only on a connected socket whose stream goes on and whose read-ahead
+    // has room: an unconnected or ended socket is always readable and would wake the event
+    // loop for ever.
+    void UpdateReadWatch();
+    bool IsConnectedState() const
+    {
+        return state_ == TConnectionState::Connected || state_ == TConnectionState::PeerClosed;
+    }
 
-    int socket_ = -1;
-    QSocketNotifier* readNotifier_ = nullptr;
-    QSocketNotifier* writeNotifier_ = nullptr;
-    bool connecting_ = false;       // a connect waits for its completion
-    bool everConnected_ = false;    // this socket completed a connect
-    int pendingConnectError_ = -1;  // a connect that failed at once, delivered as a notification
-
-    // Read-ahead: bytes [readStart_, readEnd_) have been taken from the socket and not yet
-    // returned. inputEnd_: 0 while the stream goes on, -1 after the peer's close, otherwise
-    // the error that ended it (sticky, like a socket that keeps failing).
-    std::unique_ptr<std::array<char, kReadAheadSize>> readBuffer_;
-    size_t readStart_ = 0;
-    size_t readEnd_ = 0;
-    int inputEnd_ = 0;
-    bool closeNotified_ = false;
+    TStreamSocket socket_;
+    // The stream the bytes move through: the plain socket.
+    TByteStream* stream_ = &socket_;
+    TReadAhead readAhead_;
+    TEventWait wait_;
+    THostLookup lookup_;
+    TConnectionState state_ = TConnectionState::Idle;
+    int streamError_ = 0;     // PeerClosed: 0 for an orderly close, else the socket error number
+    int connectError_ = 0;    // the completed connect's socket error number, 0 on success
+    int connectAttempt_ = 0;  // tells a late notification of an abandoned connect from the current one
+    unsigned ioEvents_ = 0;   // readiness notifications and closes: what a waiting read or send looks for
 
     std::vector<std::string> winsockInfo_;
-    bool canceled_ = false;
-    bool shuttingDown_ = false;
-    bool destroying_ = false;
-    bool startedWinsock_ = false;
+    bool canceled_ = false;      // Cancel ran and no wait has consumed it yet
+    bool shuttingDown_ = false;  // destruction has begun: no events, no replacement socket
     int lastErrorCode_ = 0;
     std::string status_;
-    TThreadTimer* timer_ = nullptr;
-    bool timerPending_ = false;
-    bool sendWaiting_ = false;     // a send waits for room: the write notifier is on
-    bool readNotifierOn_ = false;  // TimerOn ran; the timer starts when the operation waits
-    bool lastEventOk_ = true;
-    bool timedOut_ = false;
-    bool lookupDone_ = false;
-    int lookupId_ = -1;
     uint32_t remoteAddress_ = 0;  // network byte order
-    uint32_t resolvedAddress_ = 0;
     std::string lastReply_;
     int16_t replyCode_ = 0;
-    bool connected_ = false;
-    Waiter* waiter_ = nullptr;
-    int connectGeneration_ = 0;
 };
 
 }  // namespace skywren

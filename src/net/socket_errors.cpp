@@ -175,6 +175,14 @@ std::string SocketErrorMessage(int code)
     return {};
 }
 
+std::string SocketErrorText(int code)
+{
+    const std::string message = SocketErrorMessage(code);
+    if (message.empty())
+        return "Unknown Error No. " + std::to_string(code);
+    return std::to_string(code) + ":" + message;
+}
+
 int SocketErrorTableSize()
 {
     return static_cast<int>(std::size(kErrorTable));

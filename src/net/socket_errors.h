@@ -1,7 +1,10 @@
 #pragma once
-// The socket layer's error numbers. The system reports every socket failure with the classic
-// Windows sockets numbers (10061 for a refused connection, 11001 for an unknown host, ...), so
-// the texts the user sees are the same everywhere; the POSIX errno values are mapped onto them.
+// The socket layer's error numbers and the transport's exceptions. The system reports every
+// socket failure with the classic Windows sockets numbers (10061 for a refused connection, 11001
+// for an unknown host, ...), so the texts the user sees are the same everywhere; the POSIX errno
+// values are mapped onto them.
+
+#include "platform/exception.h"
 
 #include <string>
 
@@ -26,5 +29,50 @@ std::string SocketErrorMessage(int code);
 
 // The number of entries in the table (50).
 int SocketErrorTableSize();
+
+// The text of a socket error number: "10061:Connection refused", or "Unknown Error No. <code>"
+// for a number that is not in the table.
+std::string SocketErrorText(int code);
+
+// What went wrong, so that callers decide by kind and never by the text.
+enum class TSockErrorKind {
+    SocketError,       // a call of the socket layer failed; Code() holds its number
+    TimedOut,          // the time-out ended a look-up or a connect
+    Canceled,          // Cancel ended a look-up or a connect
+    Aborted,           // a send or a line read ended by Cancel or by the time-out (EAbortError)
+    HostNotFound,      // the host gave no address ("Host Lookup Failed", "Null Remote Address")
+    ConnectFailed,     // the peer refused or could not be reached; Code() holds the number
+    AlreadyConnected,  // Connect on a connected component
+    StartUpFailed,     // the component could not make its socket
+    Other,             // a failure named by a caller's own text
+};
+
+// Every socket-level failure. The text is the one the user sees; the kind (and, where there
+// is one, the socket error number) is what code decides by.
+class ESockError : public Exception {
+public:
+    explicit ESockError(std::string message, TSockErrorKind kind = TSockErrorKind::Other, int code = 0)
+        : Exception(std::move(message)), kind_(kind), code_(code)
+    {}
+    // The failure of a socket call with error number code, with the text of that number.
+    static ESockError FromCode(int code)
+    {
+        return ESockError(SocketErrorText(code), TSockErrorKind::SocketError, code);
+    }
+
+    TSockErrorKind Kind() const noexcept { return kind_; }
+    // The socket error number, 0 when the failure has none.
+    int Code() const noexcept { return code_; }
+
+private:
+    TSockErrorKind kind_;
+    int code_;
+};
+
+// A send or a line read ended by Cancel or by the time-out.
+class EAbortError : public ESockError {
+public:
+    explicit EAbortError(std::string message) : ESockError(std::move(message), TSockErrorKind::Aborted) {}
+};
 
 }  // namespace skywren

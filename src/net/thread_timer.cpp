@@ -1,7 +1,7 @@
 #include "net/thread_timer.h"
 
-#include "platform/exception.h"
 #include "platform/error_report.h"
+#include "platform/exception.h"
 
 #include <QTimerEvent>
 #include <algorithm>

@@ -2,6 +2,18 @@
 // A small timer component whose ticks come from the event loop of the thread that made it
 // (the GUI thread), so a tick runs only while that thread processes events: in the idle loop
 // or inside a socket component's wait.
+//
+// It serves the transport's time-out, whose contract differs from the window's check timer
+// (TTimer, platform/timer.h), which is why there are two:
+// - a precise timer: a time-out never fires early, so it never cuts a wait short (a coarse
+//   timer, right for TTimer's periods of minutes, may fire up to 5 % early);
+// - assigning the handler restarts the period, and the handler gets the timer as sender; a
+//   descendant may override Tick;
+// - a handler's error goes to the general error report and the ticks go on, since a tick runs
+//   inside a socket wait where nothing may unwind through the nested event loop;
+// - an event loop that refuses a timer raises "No Timer".
+// TTimer keeps a plain handler member whose assignment changes nothing and a signed interval,
+// which the window relies on; neither fits the other's users without changing them.
 
 #include <QObject>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "net_test_util.h"
 #include "platform/exception.h"
+#include "support/recording_errors.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -417,4 +418,101 @@ TEST(Powersock, ResetByPeerDuringAReadIsTheResetError)
     EXPECT_EQ(c.sock.LastErrorCode(), 10054);
     EXPECT_FALSE(c.sock.Connected());
     EXPECT_EQ(disconnects, 1);
+}
+
+TEST(Powersock, EachFailureCarriesItsKind)
+{
+    struct Failure {
+        std::string text;
+        TSockErrorKind kind = TSockErrorKind::Other;
+        int code = -1;
+        bool operator==(const Failure&) const = default;
+    };
+    auto failureOf = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const ESockError& error) {
+            return Failure{error.what(), error.Kind(), error.Code()};
+        }
+        return Failure{"(no error)"};
+    };
+    test::UnansweredListener unanswered;
+    ScriptedPeer peer;  // silent
+    peer.Start();
+    RecordingSock closed(test::ClosedPort()), unknown, slow(unanswered.Port()), canceled(unanswered.Port()),
+        lookUp(test::ClosedPort()), live(peer.Port()), idle;
+    unknown.sock.Host = "no-such-host.invalid";
+    slow.sock.TimeOut = 100;
+    lookUp.sock.Host = "no-such-host.invalid";
+    live.sock.Connect();
+
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        Failure expected;
+    } cases[] = {
+        {"refused", [&] { closed.sock.Connect(); }, {"Connection Failed", TSockErrorKind::ConnectFailed, 10061}},
+        {"no address", [&] { unknown.sock.Connect(); }, {"Null Remote Address", TSockErrorKind::HostNotFound, 0}},
+        {"connect time-out", [&] { slow.sock.Connect(); }, {"Connection Timed out", TSockErrorKind::TimedOut, 0}},
+        {"connect cancel",
+         [&] {
+             After(50, &canceled.sock, [&] { canceled.sock.Cancel(); });
+             canceled.sock.Connect();
+         },
+         {"Connection Canceled", TSockErrorKind::Canceled, 0}},
+        {"look-up cancel",
+         [&] {
+             lookUp.sock.OnInvalidHost = [&](bool& handled) {
+                 lookUp.sock.Host = "no-such-host.invalid";
+                 lookUp.sock.Cancel();  // the look-up of the repaired host ends at once
+                 handled = true;
+             };
+             lookUp.sock.Connect();
+         },
+         {"Host Lookup Canceled", TSockErrorKind::Canceled, 0}},
+        {"already connected", [&] { live.sock.Connect(); }, {"Already connected", TSockErrorKind::AlreadyConnected, 0}},
+        {"read cancel",
+         [&] {
+             After(50, &live.sock, [&] { live.sock.Cancel(); });
+             live.sock.ReadLn();
+         },
+         {"Socket readln aborted", TSockErrorKind::Aborted, 0}},
+        {"send without a connection",
+         [&] { idle.sock.Writeln("x"); },
+         {"10057:Socket is not connected", TSockErrorKind::SocketError, 10057}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(failureOf(k.action), k.expected) << k.name;
+}
+
+TEST(Powersock, AnErrorOfAHandlerRunFromANotificationIsReported)
+{
+    test::RecordingErrors errors;
+    ScriptedPeer peer;
+    peer.Send("bye\r\n").CloseNow();
+    peer.Start();
+    RecordingSock c(peer.Port());
+    c.sock.OnConnect = [](QObject*) { throw Exception("connect handler failed"); };
+    c.sock.OnDisconnect = [](QObject*) { throw Exception("disconnect handler failed"); };
+    c.sock.Connect();
+    EXPECT_TRUE(c.sock.Connected());  // the connection stands
+    EXPECT_EQ(c.sock.ReadLn(), "bye\r\n");
+    EXPECT_EQ(c.sock.ReadLn(), "");  // the close is the read's result; the handler's error is reported
+    EXPECT_FALSE(c.sock.Connected());
+    EXPECT_EQ(errors.reported, (std::vector<std::string>{"connect handler failed", "disconnect handler failed"}));
+}
+
+TEST(Powersock, AnOnConnectHandlerThatDisconnectsEndsTheConnectAsFailed)
+{
+    ScriptedPeer peer;
+    peer.ReadUntilClosed();
+    peer.Start();
+    RecordingSock c(peer.Port());
+    int failed = 0;
+    c.sock.OnConnect = [&](QObject*) { c.sock.Disconnect(); };
+    c.sock.OnConnectionFailed = [&](QObject*) { ++failed; };
+    c.sock.TimeOut = 5000;  // a wait that missed the close would end only here
+    EXPECT_EQ(ConnectError(c.sock), "Connection Failed");
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(c.sock.Connected());
 }
