@@ -34,8 +34,11 @@ TEST(ReadAhead, LinesArriveInPiecesAndLeaveInOrder)
     for (const auto& step : steps) {
         Put(buffer, step.piece);
         std::string got;
-        while (const size_t length = buffer.FindLine(TReadAhead::kCapacity))
-            got += (got.empty() ? "" : "|") + buffer.Take(length);
+        while (const size_t length = buffer.FindLine(TReadAhead::kCapacity)) {
+            if (!got.empty())
+                got += '|';
+            got += buffer.Take(length);
+        }
         EXPECT_EQ(got, step.lines) << step.piece;
     }
     EXPECT_EQ(buffer.Size(), 12u);
