@@ -10,7 +10,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd -P)
-dovecot_local=$root/scripts/dovecot-local.sh
+dovecot_local=$root/scripts/dovecot_local.py
 
 die() {
     echo "demo: $*" >&2
@@ -33,7 +33,7 @@ cleanup() {
         kill -TERM -- "-$child" 2>/dev/null || kill -TERM "$child" 2>/dev/null || true
         wait "$child" 2>/dev/null || true
     fi
-    "$dovecot_local" stop "$tmp/dovecot" >/dev/null 2>&1 || true
+    python3 "$dovecot_local" stop "$tmp/dovecot" >/dev/null 2>&1 || true
     rm -rf "$tmp"
     exit "$status"
 }
@@ -47,10 +47,12 @@ chmod 0711 "$tmp"
 mkdir -m 0700 "$tmp/work" "$tmp/config"
 mkdir "$tmp/dovecot"
 
-port=$("$dovecot_local" start "$tmp/dovecot")   # the default user: demo / demo
+# The default user, demo / demo. Should this script be killed outright, the server's
+# watcher stops it once this shell has gone.
+port=$(DOVECOT_LOCAL_PARENT_PID=$$ python3 "$dovecot_local" start "$tmp/dovecot")
 count=0
 for message in "$root"/tests/integration/data/*.eml; do
-    "$dovecot_local" add-message "$tmp/dovecot" demo "$message"
+    python3 "$dovecot_local" add-message "$tmp/dovecot" demo "$message"
     count=$((count + 1))
 done
 
