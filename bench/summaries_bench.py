@@ -81,26 +81,10 @@ def fill_maildir(directory, count):
         dovecot_local.deliver(directory, USER, message(i))
 
 
-def scrambled(password):
-    """Byte i (1-based) becomes byte + 3 + i, modulo 256."""
-    return bytes((b + 3 + i) % 256 for i, b in enumerate(password, start=1))
-
-
-def write_accounts(folder, port):
-    """Ferrolin.dat: 11 records of 160 bytes; record 0 (no access password) and slot 1."""
-    record = bytearray(160)
-
-    def put(offset, room, text):
-        text = text[:room]
-        record[offset] = len(text)
-        record[offset + 1 : offset + 1 + len(text)] = text
-
-    put(0, 30, b"bench@example.net")
-    put(31, 40, USER.encode())
-    put(72, 40, scrambled(PASSWORD.encode()))
-    put(113, 40, b"127.0.0.1")
-    record[156:160] = port.to_bytes(4, "little", signed=True)
-    (folder / "Ferrolin.dat").write_bytes(bytes(160) + bytes(record) + bytes(160 * 9))
+def write_accounts(cli, folder, port):
+    """Ferrolin.dat with that one account, written by skywren-cli (password on stdin)."""
+    subprocess.run([str(cli), "accounts", "add", "bench@example.net", USER, "127.0.0.1", str(port)],
+                   cwd=folder, input=(PASSWORD + "\n").encode(), check=True)
 
 
 def children_cpu():
@@ -141,7 +125,7 @@ def main():
         port = dovecot_local.start(server, parent_pid=os.getpid())
         started = True
         fill_maildir(server, args.messages)
-        write_accounts(work, port)
+        write_accounts(cli, work, port)
 
         skywren = [str(cli), "check"]
         poplib_client = [sys.executable, "-c", POPLIB_CLIENT, str(port), USER, PASSWORD]
