@@ -67,8 +67,8 @@ std::optional<std::string> ReadSecret(const std::string& prompt)
 {
     std::string line;
     if (isatty(STDIN_FILENO)) {
+        EchoOff quiet;  // before the prompt: nothing typed after it is ever shown
         std::cerr << prompt << std::flush;
-        EchoOff quiet;
         if (!std::getline(std::cin, line))
             return std::nullopt;
     } else if (!std::getline(std::cin, line)) {
