@@ -394,7 +394,7 @@ def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_p
 
     for sub in ("run", "state", "mail"):
         os.makedirs(os.path.join(directory, sub), exist_ok=True)
-    _remove(*(os.path.join(directory, n) for n in ("port", "tls-port", "dovecot.log", "dovecot.out")))
+    _remove(os.path.join(directory, "port"), os.path.join(directory, "tls-port"))
 
     users_file = os.path.join(directory, "users")
     _write_private(users_file, "".join(f"{name}:{{PLAIN}}{password}\n" for name, password in users))
@@ -420,6 +420,8 @@ def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_p
     # A port picked with bind(0) can be taken by someone else before Dovecot binds it; then
     # try another one.
     for _ in range(3):
+        # Each attempt judges its own log only.
+        _remove(os.path.join(directory, "dovecot.log"), out_path)
         port = _free_port()
         if tls:
             tls["port"] = _free_port()
