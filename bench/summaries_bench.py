@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Header summaries of a 2,000-message mailbox: skywren-cli check against Python's poplib.
 
-A private Dovecot (scripts/dovecot-local.sh) gets one user whose Maildir is filled with
+A private Dovecot (scripts/dovecot_local.py) gets one user whose Maildir is filled with
 N messages (default 2,000) written straight into Maildir/new. Then, in alternating rounds,
 
   * skywren-cli check runs in a folder whose Ferrolin.dat holds that one account, and
@@ -13,7 +13,7 @@ sends USER, PASS, STAT, TOP n 0 and LIST n for each message, QUIT). The median w
 and the ratio skywren / poplib are printed. One untimed round of each goes first, so that
 Dovecot has moved the mail to cur/ and built its index before anything is timed.
 
-Usage: summaries_bench.py [--cli build/src/app/skywren-cli] [--messages 2000] [--rounds 7]
+Usage: summaries_bench.py [--cli build/src/cli/skywren-cli] [--messages 2000] [--rounds 7]
 """
 
 import argparse
@@ -28,7 +28,10 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-DOVECOT_LOCAL = ROOT / "scripts" / "dovecot-local.sh"
+sys.path.insert(0, str(ROOT / "scripts"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import dovecot_local  # noqa: E402  (the server program of the tests and the demo)
+
 USER, PASSWORD = "bench", "bench-pw"
 
 POPLIB_CLIENT = r"""
@@ -73,48 +76,15 @@ def message(i):
 
 
 def fill_maildir(directory, count):
-    """Writes count messages into the user's Maildir/new, as add-message would, in order."""
-    maildir = directory / "mail" / USER / "Maildir"
-    owner = (directory / "owner").read_text().strip() if (directory / "owner").exists() else None
-    uid = gid = None
-    if os.getuid() == 0 and owner:
-        import pwd
-
-        entry = pwd.getpwnam(owner)
-        uid, gid = entry.pw_uid, entry.pw_gid
-    base = int(time.time()) - count
+    """Delivers count messages into the user's Maildir/new, in order."""
     for i in range(1, count + 1):
-        data = message(i)
-        # Dovecot numbers new messages by the time part of the name.
-        name = f"{base + i}.M{i}P{os.getpid()}R{i}.bench,S={len(data)}"
-        tmp = maildir / "tmp" / name
-        tmp.write_bytes(data)
-        os.chmod(tmp, 0o600)
-        if uid is not None:
-            os.chown(tmp, uid, gid)
-        os.rename(tmp, maildir / "new" / name)
+        dovecot_local.deliver(directory, USER, message(i))
 
 
-def scrambled(password):
-    """Byte i (1-based) becomes byte + 3 + i, modulo 256."""
-    return bytes((b + 3 + i) % 256 for i, b in enumerate(password, start=1))
-
-
-def write_accounts(folder, port):
-    """Ferrolin.dat: 11 records of 160 bytes; record 0 (no access password) and slot 1."""
-    record = bytearray(160)
-
-    def put(offset, room, text):
-        text = text[:room]
-        record[offset] = len(text)
-        record[offset + 1 : offset + 1 + len(text)] = text
-
-    put(0, 30, b"bench@example.net")
-    put(31, 40, USER.encode())
-    put(72, 40, scrambled(PASSWORD.encode()))
-    put(113, 40, b"127.0.0.1")
-    record[156:160] = port.to_bytes(4, "little", signed=True)
-    (folder / "Ferrolin.dat").write_bytes(bytes(160) + bytes(record) + bytes(160 * 9))
+def write_accounts(cli, folder, port):
+    """Ferrolin.dat with that one account, written by skywren-cli (password on stdin)."""
+    subprocess.run([str(cli), "accounts", "add", "bench@example.net", USER, "127.0.0.1", str(port)],
+                   cwd=folder, input=(PASSWORD + "\n").encode(), check=True)
 
 
 def children_cpu():
@@ -135,7 +105,7 @@ def timed(command, cwd=None):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "app" / "skywren-cli"))
+    parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "cli" / "skywren-cli"))
     parser.add_argument("--messages", type=int, default=2000)
     parser.add_argument("--rounds", type=int, default=7)
     args = parser.parse_args()
@@ -150,14 +120,12 @@ def main():
     server.mkdir()
     work.mkdir()
     (server / "users.in").write_text(f"{USER}:{PASSWORD}\n")
-    env = dict(os.environ, DOVECOT_LOCAL_PARENT_PID=str(os.getpid()))
     started = False
     try:
-        port = int(subprocess.run([str(DOVECOT_LOCAL), "start", str(server)], env=env, check=True,
-                                  stdout=subprocess.PIPE).stdout.split()[-1])
+        port = dovecot_local.start(server, parent_pid=os.getpid())
         started = True
         fill_maildir(server, args.messages)
-        write_accounts(work, port)
+        write_accounts(cli, work, port)
 
         skywren = [str(cli), "check"]
         poplib_client = [sys.executable, "-c", POPLIB_CLIENT, str(port), USER, PASSWORD]
@@ -193,7 +161,7 @@ def main():
               f"{statistics.median(ratios):.3f} (goal: at most 0.85)")
     finally:
         if started:
-            subprocess.run([str(DOVECOT_LOCAL), "stop", str(server)], check=False)
+            dovecot_local.stop(server)
         shutil.rmtree(base, ignore_errors=True)
 
 

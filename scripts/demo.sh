@@ -4,13 +4,16 @@
 #
 #   scripts/demo.sh [SKYWREN-BINARY [ARGUMENTS...]]   (default build/src/app/skywren)
 #
+# The demo account is written with skywren-cli (beside SKYWREN-BINARY, in the build tree, or
+# $SKYWREN_CLI).
+#
 # Skywren runs in a fresh working folder (its accounts file "Ferrolin.dat" lives there)
 # with its own XDG_CONFIG_HOME, so the user's own settings are never touched. Dovecot is
 # stopped and everything removed when Skywren ends or the script is interrupted.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd -P)
-dovecot_local=$root/scripts/dovecot-local.sh
+dovecot_local=$root/scripts/dovecot_local.py
 
 die() {
     echo "demo: $*" >&2
@@ -22,6 +25,18 @@ skywren=${1:-$root/build/src/app/skywren}
 [[ $skywren == /* ]] || skywren=$PWD/$skywren
 [ -x "$skywren" ] || die "Skywren not found at $skywren (build it first: scripts/build.sh build)"
 command -v python3 >/dev/null || die "python3 is needed"
+# skywren-cli: beside skywren when installed, in the build tree's src/cli otherwise.
+cli=${SKYWREN_CLI:-}
+if [ -z "$cli" ]; then
+    for candidate in "$(dirname "$skywren")/skywren-cli" "$(dirname "$skywren")/../cli/skywren-cli" \
+        "$root/build/src/cli/skywren-cli"; do
+        if [ -x "$candidate" ]; then
+            cli=$candidate
+            break
+        fi
+    done
+fi
+[ -n "$cli" ] && [ -x "$cli" ] || die "skywren-cli not found (build it first: scripts/build.sh build)"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/skywren-demo-XXXXXX")
 child=
@@ -33,7 +48,7 @@ cleanup() {
         kill -TERM -- "-$child" 2>/dev/null || kill -TERM "$child" 2>/dev/null || true
         wait "$child" 2>/dev/null || true
     fi
-    "$dovecot_local" stop "$tmp/dovecot" >/dev/null 2>&1 || true
+    python3 "$dovecot_local" stop "$tmp/dovecot" >/dev/null 2>&1 || true
     rm -rf "$tmp"
     exit "$status"
 }
@@ -47,40 +62,19 @@ chmod 0711 "$tmp"
 mkdir -m 0700 "$tmp/work" "$tmp/config"
 mkdir "$tmp/dovecot"
 
-port=$("$dovecot_local" start "$tmp/dovecot")   # the default user: demo / demo
+# The default user, demo / demo. Should this script be killed outright, the server's
+# watcher stops it once this shell has gone.
+port=$(DOVECOT_LOCAL_PARENT_PID=$$ python3 "$dovecot_local" start "$tmp/dovecot")
 count=0
 for message in "$root"/tests/integration/data/*.eml; do
-    "$dovecot_local" add-message "$tmp/dovecot" demo "$message"
+    python3 "$dovecot_local" add-message "$tmp/dovecot" demo "$message"
     count=$((count + 1))
 done
 
-# The accounts file: 11 records of 160 bytes. Record 0 holds the access password (none
-# here), records 1 to 10 the account slots; only slot 1 is used.
-python3 - "$tmp/work/Ferrolin.dat" "$port" <<'PYTHON'
-import struct, sys
-
-path, port = sys.argv[1], int(sys.argv[2])
-
-def text(value, room):
-    data = value.encode("latin-1")[:room]
-    return bytes([len(data)]) + data.ljust(room, b"\0")
-
-def scramble(password):
-    # Byte i (1-based) is stored as byte + 3 + i, modulo 256.
-    return bytes((b + 3 + i) % 256 for i, b in enumerate(password.encode("latin-1"), start=1)).decode("latin-1")
-
-def record(address="", user="", password="", server="", port=0):
-    data = (text(address, 30) + text(user, 40) + text(scramble(password), 40) + text(server, 40)
-            + b"\0\0" + struct.pack("<i", port))
-    assert len(data) == 160
-    return data
-
-records = [record()]                                           # header: no access password
-records.append(record("demo@localhost", "demo", "demo", "127.0.0.1", port))
-records += [record() for _ in range(9)]                        # empty slots 2 to 10
-with open(path, "wb") as f:
-    f.write(b"".join(records))
-PYTHON
+# The accounts file, made by skywren-cli through the same writer as the settings dialog;
+# the password comes on standard input, never on the command line.
+(cd "$tmp/work" && printf 'demo\n' | "$cli" accounts add demo@localhost demo 127.0.0.1 "$port") ||
+    die "could not write the accounts file"
 
 export XDG_CONFIG_HOME=$tmp/config
 cd "$tmp/work"

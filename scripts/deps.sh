@@ -11,6 +11,8 @@ packages=(
   dovecot-core dovecot-pop3d
   xvfb xauth x11-utils procps trayer dunst dbus dbus-x11 xdg-utils xdotool
   fonts-dejavu-core
+  openssl
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -10,10 +10,12 @@ enum ExitStatus : int {
     kExitOk = 0,
     kExitAccountsFile = 1,  // the accounts file is missing, damaged, or lacks the account
     kExitUsage = 2,
-    kExitFailed = 3,  // a server or transport failure
+    kExitFailed = 3,          // a server or transport failure
+    kExitAccessPassword = 4,  // the accounts file's access password was not given or is wrong
 };
 
 // Each command takes its own arguments (after the command's name) and returns the exit status.
 int CheckCommand(const QStringList& args);
+int AccountsCommand(const QStringList& args);
 
 }  // namespace skywren::cli

@@ -1,18 +1,21 @@
 // skywren-cli: Skywren's second face, for scripts and status bars. Every command runs the
 // same code as the window and reads "Ferrolin.dat" in the working folder, like the window.
 //
-//   skywren-cli check            one line per waiting message on standard output:
-//                                address, number, sender, subject, size (tab-separated);
-//                                the run's log on standard error
-//   skywren-cli check --count    only the number of waiting messages
-//
-// Exit status: 0 done, 1 the accounts file is missing or damaged, 2 a wrong command line.
+// Each command is one row of the table below: its name, its function, its usage lines and
+// its help text; the overview (--help) and "help COMMAND" are made from the table. The exit
+// statuses are in cli_commands.h; the manual page (data/man/skywren-cli.1) has a section per
+// command as well.
 
 #include "cli/cli_commands.h"
 #include "platform/error_report.h"
 
 #include <QCoreApplication>
 #include <iostream>
+#include <string_view>
+
+#ifndef SKYWREN_VERSION
+#define SKYWREN_VERSION "unknown"
+#endif
 
 using namespace skywren;
 
@@ -21,16 +24,94 @@ namespace {
 struct TCommand {
     const char* Name;
     int (*Run)(const QStringList& args);
+    const char* Usage;  // one line per form, without the program's name
+    const char* Help;   // what the command does, its options and output
 };
 
 const TCommand kCommands[] = {
-    {"check", cli::CheckCommand},
+    {"check", cli::CheckCommand, "check [--count]",
+     "Checks every account of the accounts file, as the window's Receive does, and prints one\n"
+     "line per waiting message: account, number, sender, subject and size, separated by tabs.\n"
+     "The run's log goes to standard error.\n"
+     "\n"
+     "  --count   print only the number of waiting messages\n"},
+    {"accounts", cli::AccountsCommand,
+     "accounts list\n"
+     "accounts add ADDRESS USER SERVER PORT\n"
+     "accounts remove ADDRESS",
+     "Lists and edits the ten account slots of the accounts file.\n"
+     "\n"
+     "  list     one line per filled slot: slot, address, user, server and port, separated\n"
+     "           by tabs; never a password\n"
+     "  add      puts a new account into the first free slot; the file is created when there\n"
+     "           is none. ADDRESS (at most 30 bytes) names the account, USER and SERVER (at\n"
+     "           most 40 bytes each) are its POP3 user name and server, PORT is 1 to 65535\n"
+     "           (110 for plain POP3). The password is read from the terminal without echo,\n"
+     "           or as one line of standard input when that is not a terminal.\n"
+     "  remove   removes the first account with this address; the accounts below it move up\n"
+     "           one slot, so that the check still reaches them\n"
+     "\n"
+     "A file protected by an access password asks for that password first (on standard input:\n"
+     "the first line), and keeps it when written. The file is written whole or not at all and\n"
+     "is readable by its owner only.\n"},
 };
+
+constexpr const char* kExitStatuses =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the accounts file is missing, damaged or cannot be written, or does not allow the\n"
+    "     change (no such account, address already used, no free slot)\n"
+    "  2  a wrong command line or an unusable argument\n"
+    "  3  a server or connection failure\n"
+    "  4  the access password of the accounts file was not given or is wrong\n";
+
+void PrintUsageLines(std::ostream& out, const TCommand& command, const char* first, const char* next)
+{
+    std::string_view lines = command.Usage;
+    const char* lead = first;
+    while (!lines.empty()) {
+        const size_t end = lines.find('\n');
+        out << lead << "skywren-cli " << lines.substr(0, end) << '\n';
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+        lead = next;
+    }
+}
 
 int Usage()
 {
-    std::cerr << "usage: skywren-cli check [--count]\n";
+    std::cerr << "usage: skywren-cli COMMAND [ARGUMENTS]   (skywren-cli --help for the commands)\n";
     return cli::kExitUsage;
+}
+
+int Overview()
+{
+    std::cout << "usage: skywren-cli COMMAND [ARGUMENTS]\n"
+                 "       skywren-cli help [COMMAND] | --help | --version\n"
+                 "\n"
+                 "Skywren's mail check for scripts and status bars. It works on the accounts file\n"
+                 "Ferrolin.dat in the current folder, as the window does.\n"
+                 "\n"
+                 "Commands:\n";
+    for (const TCommand& command : kCommands)
+        PrintUsageLines(std::cout, command, "  ", "  ");
+    std::cout << "\nskywren-cli help COMMAND (or COMMAND --help) describes one command.\n\n"
+              << kExitStatuses << "\nSee also skywren-cli(1) and skywren(1).\n";
+    return cli::kExitOk;
+}
+
+int CommandHelp(const TCommand& command)
+{
+    PrintUsageLines(std::cout, command, "usage: ", "       ");
+    std::cout << '\n' << command.Help << '\n' << kExitStatuses;
+    return cli::kExitOk;
+}
+
+const TCommand* FindCommand(const QString& name)
+{
+    for (const TCommand& command : kCommands)
+        if (name == QLatin1String(command.Name))
+            return &command;
+    return nullptr;
 }
 
 }  // namespace
@@ -38,11 +119,26 @@ int Usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(SKYWREN_VERSION));
     const QStringList args = app.arguments();
     if (args.size() < 2)
         return Usage();
-    for (const TCommand& command : kCommands)
-        if (args[1] == QLatin1String(command.Name))
-            return command.Run(args.mid(2));
-    return Usage();
+    const QString& first = args[1];
+    if (first == QLatin1String("--help") || first == QLatin1String("-h"))
+        return args.size() == 2 ? Overview() : Usage();
+    if (first == QLatin1String("--version"))
+        return args.size() == 2 ? (std::cout << "skywren-cli " SKYWREN_VERSION "\n", cli::kExitOk) : Usage();
+    if (first == QLatin1String("help")) {
+        if (args.size() == 2)
+            return Overview();
+        const TCommand* command = args.size() == 3 ? FindCommand(args[2]) : nullptr;
+        return command ? CommandHelp(*command) : Usage();
+    }
+    const TCommand* command = FindCommand(first);
+    if (!command)
+        return Usage();
+    const QStringList rest = args.mid(2);
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
+        return CommandHelp(*command);
+    return command->Run(rest);
 }

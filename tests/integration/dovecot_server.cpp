@@ -26,6 +26,18 @@ QString FindProgram(const QString& name)
 
 }  // namespace
 
+QString DovecotServer::PythonPath()
+{
+    // The system's interpreter first: a per-user shim in PATH (pyenv and the like) can cost a
+    // third of a second on every call, and the fixture calls the program once per message.
+    for (const QString& dir : {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin")}) {
+        const QString path = QStandardPaths::findExecutable(QStringLiteral("python3"), {dir});
+        if (!path.isEmpty())
+            return path;
+    }
+    return FindProgram(QStringLiteral("python3"));
+}
+
 DovecotServer::~DovecotServer()
 {
     Stop();
@@ -33,7 +45,7 @@ DovecotServer::~DovecotServer()
 
 QString DovecotServer::ScriptPath()
 {
-    return QStringLiteral(SKYWREN_SOURCE_DIR "/scripts/dovecot-local.sh");
+    return QStringLiteral(SKYWREN_SOURCE_DIR "/scripts/dovecot_local.py");
 }
 
 QString DovecotServer::DataDir()
@@ -58,10 +70,8 @@ QString DovecotServer::MissingReason()
 {
     if (FindProgram(QStringLiteral("dovecot")).isEmpty())
         return QStringLiteral("dovecot is not installed (Debian: dovecot-core and dovecot-pop3d)");
-    if (FindProgram(QStringLiteral("python3")).isEmpty())
+    if (PythonPath().isEmpty())
         return QStringLiteral("python3 is not installed; the Dovecot script needs it");
-    if (FindProgram(QStringLiteral("bash")).isEmpty())
-        return QStringLiteral("bash is not installed");
     if (!QFileInfo(ScriptPath()).isFile())
         return QStringLiteral("the script %1 is missing").arg(ScriptPath());
     return {};
@@ -91,7 +101,7 @@ bool DovecotServer::Run(const QStringList& arguments, QByteArray* output, int ti
     // ... and remove its folder, which our QTemporaryDir would have removed.
     environment.insert(QStringLiteral("DOVECOT_LOCAL_REMOVE_WITH_PARENT"), QStringLiteral("1"));
     process.setProcessEnvironment(environment);
-    process.start(FindProgram(QStringLiteral("bash")), QStringList{ScriptPath()} + arguments);
+    process.start(PythonPath(), QStringList{ScriptPath()} + arguments);
     if (!process.waitForStarted(kCommandTimeoutMs)) {
         error_ = QStringLiteral("cannot run %1: %2").arg(ScriptPath(), process.errorString());
         return false;
@@ -146,8 +156,9 @@ bool DovecotServer::Start(const std::vector<User>& users)
         Stop();
         return false;
     }
+    // The port is the first line (a second one would be the TLS port).
     bool ok = false;
-    const uint port = output.trimmed().toUInt(&ok);
+    const uint port = output.split('\n').value(0).trimmed().toUInt(&ok);
     if (!ok || port == 0 || port > 65535) {
         error_ = QStringLiteral("the script printed no port: '%1'").arg(QString::fromLocal8Bit(output));
         Stop();

@@ -1,6 +1,6 @@
 #pragma once
 // A real Dovecot POP3 server on 127.0.0.1 for one test, run through
-// scripts/dovecot-local.sh in a temporary folder of its own.
+// scripts/dovecot_local.py in a temporary folder of its own.
 //
 //   if (auto why = DovecotServer::MissingReason(); !why.isEmpty())
 //       GTEST_SKIP() << why.toStdString();
@@ -65,7 +65,9 @@ public:
     static QByteArray Sample(const QString& fileName);
     static QStringList SampleNames();
 
+    // The program that runs the server (scripts/dovecot_local.py) and the Python 3 that runs it.
     static QString ScriptPath();
+    static QString PythonPath();
 
 private:
     bool Run(const QStringList& arguments, QByteArray* output, int timeoutMs);

@@ -3,7 +3,16 @@
 
 #include "integration/dovecot_server.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +268,107 @@ TEST_F(DovecotServerTest, StopClosesThePortAndCanBeRepeated)
     QTcpSocket socket;
     socket.connectToHost(DovecotServer::Host(), port);
     EXPECT_FALSE(socket.waitForConnected(kWaitMs) && socket.waitForReadyRead(1000));
+}
+
+// Runs the server program directly (not through the fixture), as a test program that dies
+// would have left it: with its parent's pid and the request to remove the folder.
+struct DirectRun {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+DirectRun RunProgram(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(DovecotServer::PythonPath(), QStringList{DovecotServer::ScriptPath()} + arguments);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+bool Accepts(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(DovecotServer::Host(), port);
+    return socket.waitForConnected(2000);
+}
+
+TEST_F(DovecotServerTest, TheWatcherStopsTheServerAndRemovesTheFolderWhenItsParentDies)
+{
+    QTemporaryDir base(QDir::temp().filePath(QStringLiteral("skywren-watch-XXXXXX")));
+    ASSERT_TRUE(base.isValid());
+    base.setAutoRemove(false);  // the watcher removes it
+    const QString dir = base.path();
+
+    QProcess parent;  // stands in for a test program that is about to crash
+    parent.start(QStringLiteral("sleep"), {QStringLiteral("120")});
+    ASSERT_TRUE(parent.waitForStarted());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DOVECOT_LOCAL_PARENT_PID"), QString::number(parent.processId()));
+    environment.insert(QStringLiteral("DOVECOT_LOCAL_REMOVE_WITH_PARENT"), QStringLiteral("1"));
+    const DirectRun started = RunProgram({QStringLiteral("start"), dir}, environment);
+    ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+    const auto port = static_cast<quint16>(started.out.trimmed().toUInt());
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(Accepts(port));
+
+    parent.kill();
+    parent.waitForFinished();
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo::exists(dir) && clock.elapsed() < 20000)
+        QThread::msleep(100);
+    EXPECT_FALSE(QFileInfo::exists(dir)) << "the folder outlived its parent";
+    EXPECT_FALSE(Accepts(port)) << "the server outlived its parent";
+    if (QFileInfo::exists(dir)) {
+        RunProgram({QStringLiteral("stop"), dir}, QProcessEnvironment::systemEnvironment());
+        QDir(dir).removeRecursively();
+    }
+}
+
+TEST_F(DovecotServerTest, WithACertificateServesStlsAndImplicitTls)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty() || !QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no openssl program or no TLS in Qt here";
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("skywren-tls-XXXXXX")));
+    ASSERT_TRUE(dir.isValid());
+    const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+    const QString key = dir.filePath(QStringLiteral("key.pem"));
+    // A self-signed certificate for 127.0.0.1, made now, trusted by this test only.
+    ASSERT_EQ(
+        QProcess::execute(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                                    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"}),
+        0);
+    const DirectRun started = RunProgram({"start", dir.path(), "--tls-cert", cert, "--tls-key", key},
+                                         QProcessEnvironment::systemEnvironment());
+    ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+    const QList<QByteArray> ports = started.out.trimmed().split('\n');
+    ASSERT_EQ(ports.size(), 2) << started.out.toStdString();
+    const auto plainPort = static_cast<quint16>(ports[0].trimmed().toUInt());
+    const auto tlsPort = static_cast<quint16>(ports[1].trimmed().toUInt());
+
+    {
+        RawPop3 pop;
+        ASSERT_TRUE(pop.Connect(plainPort));
+        ASSERT_TRUE(pop.ReadLine().value_or("").startsWith("+OK"));
+        ASSERT_TRUE(pop.Command("CAPA").startsWith("+OK"));
+        EXPECT_TRUE(pop.ReadMultiLine().contains("STLS"));
+    }
+    {
+        QSslSocket socket;
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setCaCertificates(QSslCertificate::fromPath(cert));
+        socket.setSslConfiguration(config);
+        socket.connectToHostEncrypted(DovecotServer::Host(), tlsPort);
+        ASSERT_TRUE(socket.waitForEncrypted(kWaitMs)) << socket.errorString().toStdString();
+        ASSERT_TRUE(socket.canReadLine() || socket.waitForReadyRead(kWaitMs));
+        EXPECT_TRUE(socket.readLine().startsWith("+OK"));
+    }
+    RunProgram({"stop", dir.path()}, QProcessEnvironment::systemEnvironment());
+    EXPECT_FALSE(Accepts(plainPort));
+    EXPECT_FALSE(Accepts(tlsPort));
 }
 
 }  // namespace
