@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   dovecot-core dovecot-pop3d
   xvfb xauth x11-utils procps trayer dunst dbus dbus-x11 xdg-utils xdotool
+  libgmime-3.0-dev
   fonts-dejavu-core
   openssl
   desktop-file-utils appstream dpkg-dev file

@@ -1,5 +1,6 @@
 #include "app/check_run.h"
 
+#include "pop3/display_text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -93,7 +94,8 @@ void TMailChecker::CheckAccount(const Account& account)
             view_.AddSummaryLine("Receiving message " + std::to_string(i) + " of " + std::to_string(count) + " ...");
             pop3_.RetrieveSummary(i);
             const TSummary& summary = pop3_.Summary();
-            view_.AddRow({account.Address, i, summary.From, summary.Subject, summary.Bytes});
+            view_.AddRow({account.Address, i, summary.From, summary.Subject, summary.Bytes,
+                          HeaderDisplayText(summary.Header, "From"), HeaderDisplayText(summary.Header, "Subject")});
         }
         view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
         view_.AddSummaryLine("");

@@ -17,6 +17,10 @@ struct TMessageRow {
     std::string From;     // the summary's From, unchanged
     std::string Subject;  // the summary's Subject, unchanged
     int32_t Bytes = 0;
+    // What a person reads (HeaderDisplayText of the summary's Header): UTF-8, decoded, unfolded,
+    // found in any case, without control characters and outer blanks.
+    std::string DisplayFrom;
+    std::string DisplaySubject;
 };
 
 // What the run needs of the window (or of the command line).

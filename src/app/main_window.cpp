@@ -325,9 +325,9 @@ void TfrmMain::ClearRows()
 
 void TfrmMain::AddRow(const TMessageRow& row)
 {
-    auto* item = new QTreeWidgetItem(QStringList{ToDisplay(row.Account), QString::number(row.Number),
-                                                 ToDisplay(SenderText(row.From)), ToDisplay(row.Subject),
-                                                 ToDisplay(SizeText(row.Bytes))});
+    auto* item =
+        new QTreeWidgetItem(QStringList{ToDisplay(row.Account), QString::number(row.Number), ToDisplay(row.DisplayFrom),
+                                        ToDisplay(row.DisplaySubject), ToDisplay(SizeText(row.Bytes))});
     item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
     item->setCheckState(0, Qt::Unchecked);
     ListView->addTopLevelItem(item);

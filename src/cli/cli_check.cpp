@@ -1,4 +1,6 @@
-// skywren-cli check [--count]: the mail check run for scripts and status bars.
+// skywren-cli check [--count] [--raw]: the mail check run for scripts and status bars. Senders
+// and subjects are shown as a person reads them (decoded, unfolded, UTF-8); --raw prints the
+// exact-case header values as received instead.
 
 #include "app/check_run.h"
 #include "app/list_texts.h"
@@ -14,7 +16,7 @@ namespace {
 // The check run's view on the command line: rows on standard output, the log on standard error.
 class TConsoleView : public TCheckRunView {
 public:
-    explicit TConsoleView(bool countOnly) : countOnly_(countOnly) {}
+    TConsoleView(bool countOnly, bool raw) : countOnly_(countOnly), raw_(raw) {}
 
     void AddSummaryLine(const std::string& text) override { std::cerr << text << '\n'; }
     void ShowMessage(const std::string& text) override
@@ -35,8 +37,10 @@ public:
         ++rows_;
         if (countOnly_)
             return;
-        std::cout << Clean(row.Account) << '\t' << row.Number << '\t' << Clean(SenderText(row.From)) << '\t'
-                  << Clean(row.Subject) << '\t' << SizeText(row.Bytes, ',', '.') << '\n'
+        const std::string from = raw_ ? SenderText(row.From) : row.DisplayFrom;
+        const std::string subject = raw_ ? row.Subject : row.DisplaySubject;
+        std::cout << Clean(row.Account) << '\t' << row.Number << '\t' << Clean(from) << '\t' << Clean(subject) << '\t'
+                  << SizeText(row.Bytes, ',', '.') << '\n'
                   << std::flush;
     }
     void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
@@ -45,16 +49,18 @@ public:
     bool Failed() const { return failed_; }
 
 private:
-    // A tab or line break inside a field would break the one-line-per-message format.
+    // A tab or line break inside a field would break the one-line-per-message format, and other
+    // control characters from a server (escape sequences) must not reach the terminal.
     static std::string Clean(std::string text)
     {
         for (auto& c : text)
-            if (c == '\t' || c == '\r' || c == '\n')
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 c = ' ';
         return text;
     }
 
     bool countOnly_;
+    bool raw_;
     int rows_ = 0;
     bool failed_ = false;
 };
@@ -63,13 +69,14 @@ private:
 
 int CheckCommand(const QStringList& args)
 {
-    if (args.size() > 1 || (args.size() == 1 && args[0] != "--count")) {
-        std::cerr << "usage: skywren-cli check [--count]\n";
+    const bool countOnly = args.contains("--count");
+    const bool raw = args.contains("--raw");
+    if (args.size() != int(countOnly) + int(raw)) {
+        std::cerr << "usage: skywren-cli check [--count] [--raw]\n";
         return kExitUsage;
     }
-    const bool countOnly = args.size() == 1;
 
-    TConsoleView view(countOnly);
+    TConsoleView view(countOnly, raw);
     TNMPOP3 pop3;
     pop3.ReportLevel = 2;
     TMailChecker checker(pop3, view);

@@ -100,10 +100,17 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
 
     ASSERT_EQ(main().ListView->topLevelItemCount(), 3);
     EXPECT_EQ(Row(0), (QStringList{"alice@localhost", "1", "Martha Keane <martha.keane@example.org>",
-                                   " Minutes of Monday's meeting",
+                                   "Minutes of Monday's meeting",
                                    QString::fromStdString(SizeText(DovecotServer::Sample("plain.eml").size()))}));
+    // Senders and subjects as a person reads them: encoded words decoded, folded lines joined.
     EXPECT_EQ(Row(1)[1], "2");
+    EXPECT_EQ(Row(1)[2], "Jürgen Müller <juergen.mueller@example.de>");
+    EXPECT_EQ(Row(1)[3], "Grüße aus München – 2025 ✈");
     EXPECT_EQ(Row(2)[1], "3");
+    EXPECT_EQ(Row(2)[2],
+              "\"Ramirez, Alejandro (Accounts Payable Department)\" <alejandro.ramirez@accounts.example.com>");
+    EXPECT_EQ(Row(2)[3],
+              "Re: Quarterly report for the regional offices: the numbers for April, May and June are attached");
     EXPECT_EQ(main().ListView->topLevelItem(0)->checkState(0), Qt::Unchecked);
     EXPECT_TRUE(summaryShownDuringRun);
     EXPECT_FALSE(windows.frmSummary->isVisible());
@@ -136,6 +143,17 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
     EXPECT_EQ(Row(3)[1], "1");
     EXPECT_EQ(notices.size(), 2u);
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(CheckRunDovecot, LowerCaseFieldNamesAreListed)
+{
+    Deliver("alice", "lowercase-subject.eml");
+    WriteAccounts({Slot("alice@localhost", "alice", "secret")});
+    CreateWindows();
+    main().btnReceive->click();
+    ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
+    EXPECT_EQ(Row(0)[2], "cron daemon <root@build01.example.com>");
+    EXPECT_EQ(Row(0)[3], "nightly build finished");
 }
 
 TEST_F(CheckRunDovecot, FailingAccountsAreLoggedAndTheRunGoesOn)
