@@ -29,12 +29,13 @@ struct TCommand {
 };
 
 const TCommand kCommands[] = {
-    {"check", cli::CheckCommand, "check [--count]",
+    {"check", cli::CheckCommand, "check [--count] [--raw]",
      "Checks every account of the accounts file, as the window's Receive does, and prints one\n"
      "line per waiting message: account, number, sender, subject and size, separated by tabs.\n"
      "The run's log goes to standard error.\n"
      "\n"
-     "  --count   print only the number of waiting messages\n"},
+     "  --count   print only the number of waiting messages\n"
+     "  --raw     print sender and subject as the server sent them (no decoding)\n"},
     {"accounts", cli::AccountsCommand,
      "accounts list\n"
      "accounts add ADDRESS USER SERVER PORT\n"

@@ -2,7 +2,7 @@
 // from the record table: what it writes, what it refuses, and that a refusal changes nothing.
 
 #include "settings/accounts_file.h"
-#include "settings/accounts_fixture.h"
+#include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
