@@ -1,5 +1,7 @@
 #include "app/list_texts.h"
 
+#include "platform/text.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -39,10 +41,7 @@ std::string SizeText(int64_t bytes)
 
 std::string SenderText(std::string_view from)
 {
-    size_t first = 0;
-    while (first < from.size() && static_cast<unsigned char>(from[first]) <= ' ')
-        ++first;
-    return std::string(from.substr(first));
+    return std::string(TrimLeadingBlanks(from));
 }
 
 std::string TimeOfDay()

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/exception.h"
+#include "platform/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,13 +25,7 @@ bool SameName(std::string_view a, std::string_view b)
 
 std::string Trimmed(std::string_view s)
 {
-    size_t first = 0;
-    while (first < s.size() && std::isspace(static_cast<unsigned char>(s[first])))
-        ++first;
-    size_t last = s.size();
-    while (last > first && std::isspace(static_cast<unsigned char>(s[last - 1])))
-        --last;
-    return std::string(s.substr(first, last - first));
+    return std::string(TrimBlanks(s));
 }
 
 // A line of a key: a value ("name=data") or a line kept verbatim.

@@ -66,4 +66,28 @@ std::string CutBytes(std::string_view text, size_t maxBytes)
     return std::string(text.substr(0, cut));
 }
 
+namespace {
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+}  // namespace
+
+std::string_view TrimLeadingBlanks(std::string_view text)
+{
+    size_t first = 0;
+    while (first < text.size() && IsBlank(text[first]))
+        ++first;
+    return text.substr(first);
+}
+
+std::string_view TrimBlanks(std::string_view text)
+{
+    text = TrimLeadingBlanks(text);
+    size_t last = text.size();
+    while (last > 0 && IsBlank(text[last - 1]))
+        --last;
+    return text.substr(0, last);
+}
+
 }  // namespace skywren

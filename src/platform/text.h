@@ -19,4 +19,8 @@ bool IsValidUtf8(std::string_view bytes);
 // The first maxBytes bytes of text; when text is UTF-8 the cut never splits a character.
 std::string CutBytes(std::string_view text, size_t maxBytes);
 
+// text without the blanks and control bytes (0x00-0x20) at its ends, or at its start only.
+std::string_view TrimBlanks(std::string_view text);
+std::string_view TrimLeadingBlanks(std::string_view text);
+
 }  // namespace skywren

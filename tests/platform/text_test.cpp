@@ -22,3 +22,20 @@ TEST(Text, CutsNeverSplitACharacter)
     // Bytes that are not UTF-8 are cut where they stand.
     EXPECT_EQ(CutBytes(std::string(29, 'a') + "\xE9\xE9", 30), std::string(29, 'a') + "\xE9");
 }
+
+TEST(Text, TrimBlanksCutsBlanksAndControlBytesAtTheEndsOnly)
+{
+    struct {
+        std::string_view in, both, leading;
+    } cases[] = {
+        {"", "", ""},
+        {" \t\r\n", "", ""},
+        {"  a b  ", "a b", "a b  "},
+        {"\x01x\x7f", "x\x7f", "x\x7f"},  // DEL is not a blank
+        {"\xc3\xa4 ", "\xc3\xa4", "\xc3\xa4 "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(skywren::TrimBlanks(c.in), c.both) << c.in;
+        EXPECT_EQ(skywren::TrimLeadingBlanks(c.in), c.leading) << c.in;
+    }
+}
