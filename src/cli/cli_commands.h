@@ -10,10 +10,11 @@ enum ExitStatus : int {
     kExitOk = 0,
     kExitAccountsFile = 1,  // the accounts file is missing, damaged, or lacks the account
     kExitUsage = 2,
-    kExitFailed = 3,  // a server or transport failure
+    kExitFailed = 3,  // a server or transport failure (fetch: also a file that cannot be written)
 };
 
 // Each command takes its own arguments (after the command's name) and returns the exit status.
 int CheckCommand(const QStringList& args);
+int FetchCommand(const QStringList& args);
 
 }  // namespace skywren::cli

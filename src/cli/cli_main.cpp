@@ -5,6 +5,10 @@
 //                                address, number, sender, subject, size (tab-separated);
 //                                the run's log on standard error
 //   skywren-cli check --count    only the number of waiting messages
+//   skywren-cli fetch ADDRESS NUMBER [--dir DIR]
+//                                message NUMBER of that account whole: the mail file and the
+//                                attachment files in DIR (default: the private temporary
+//                                folder); their full paths on standard output
 //
 // Exit status: 0 done, 1 the accounts file is missing or damaged, 2 a wrong command line.
 
@@ -25,11 +29,13 @@ struct TCommand {
 
 const TCommand kCommands[] = {
     {"check", cli::CheckCommand},
+    {"fetch", cli::FetchCommand},
 };
 
 int Usage()
 {
     std::cerr << "usage: skywren-cli check [--count]\n";
+    std::cerr << "       skywren-cli fetch ADDRESS NUMBER [--dir DIR]\n";
     return cli::kExitUsage;
 }
 
