@@ -209,15 +209,16 @@ void TNMPOP3::ReceiveMessage(int MsgNum)
 
 bool TNMPOP3::ReadMessageLine(std::string& line)
 {
-    const std::string received = ReadLn();
+    line = ReadLn();
     // The empty text means the connection has ended: before the "." line, or in the middle of
     // a line (a "." without its CR LF among them).
-    if (received.empty())
+    if (line.empty())
         throw ESockError("The connection ended before the whole message arrived");
-    messageBytes_ += static_cast<std::int64_t>(received.size());
+    messageBytes_ += static_cast<std::int64_t>(line.size());
     if (messageBytes_ > MaxMessageBytes)
         throw Exception("The message is larger than " + std::to_string(MaxMessageBytes / (1024 * 1024)) + " MiB");
-    line = WithoutLineEnd(received);
+    // The line end: CR LF, or a lone LF from a server that sends those.
+    line.resize(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2 : line.size() - 1);
     if (line == ".")
         return false;
     // A line that begins with a dot has been sent with a second one before it.

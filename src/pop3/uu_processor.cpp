@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace skywren {
@@ -35,9 +36,8 @@ public:
 
         std::int64_t length = 0;
         std::int64_t consumed = 0;
-        std::int64_t lf = 0;
-        while (lf < got && buffer_[static_cast<std::size_t>(lf)] != '\n')
-            ++lf;
+        const void* found = std::memchr(buffer_.data(), '\n', static_cast<std::size_t>(got));
+        const std::int64_t lf = found != nullptr ? static_cast<const char*>(found) - buffer_.data() : got;
         if (lf < got) {
             length = lf;
             consumed = lf + 1;
@@ -180,6 +180,27 @@ void TNMUUProcessor::DecodeMime()
         const std::size_t len = line.size();
         if (len <= 2 || line.substr(0, 4) == "====")
             continue;
+
+        // The usual line: whole groups of alphabet characters only, no pad. It decodes the
+        // same as below, without the per-character decisions.
+        if (len % 4 == 0) {
+            unsigned any = 0;
+            for (char c : line)
+                any |= static_cast<unsigned>(Base64Value(c));
+            if (any < 64) {  // no value outside 0..63 (outside is -1, the pad 64)
+                for (std::size_t g = 0; g < len; g += 4) {
+                    const unsigned v = (static_cast<unsigned>(Base64Value(line[g])) << 18) |
+                                       (static_cast<unsigned>(Base64Value(line[g + 1])) << 12) |
+                                       (static_cast<unsigned>(Base64Value(line[g + 2])) << 6) |
+                                       static_cast<unsigned>(Base64Value(line[g + 3]));
+                    out.Put(v >> 16);
+                    out.Put(v >> 8);
+                    out.Put(v);
+                }
+                out.Flush();
+                continue;
+            }
+        }
 
         std::size_t i = 0;
         for (; i < len; ++i) {
