@@ -149,7 +149,24 @@ void TNMPOP3::ReceiveMessage(int MsgNum)
 
     const std::string number = std::to_string(MsgNum);
     CheckAccepted(Command("RETR " + number));
+    TakeMessage();
 
+    if (DeleteOnRead) {
+        const std::string reply = Command("DELE " + number);
+        if (IsRefusal(reply))
+            throw Exception(reply);
+    }
+    StatusMessage(1, "Message Retrieved");
+}
+
+void TNMPOP3::TakeMessage()
+{
+    TMailMessage& message = *mailMessage_;
+    // As before the RETR: a response taken on its own starts from the same state.
+    transferEncoding_.clear();
+    message.Boundary.clear();
+    attachmentName_.clear();
+    extractMode_ = TExtractMode::MainHeader;
     LineCursor = 0;
     message.HeaderLines.Clear();
     message.BodyText.Clear();
@@ -163,20 +180,7 @@ void TNMPOP3::ReceiveMessage(int MsgNum)
     messageBytes_ = 0;
 
     try {
-        // The main header, up to its empty line. A message of header lines only ends with the
-        // "." line instead.
-        std::string line;
-        bool more = true;
-        while ((more = ReadMessageLine(line))) {
-            message.HeaderLines.Add(line);
-            if (line.empty()) {
-                extractMode_ = TExtractMode::TextPart;
-                break;
-            }
-            TestHeaderLine(line, message);
-        }
-        while (more && ReadMessageLine(line))
-            message.RawLines.Add(line);
+        ReadWholeMessage();
     } catch (...) {
         // A message cut short is no message: nothing of it stays. The connection stops in the
         // middle of the response and cannot carry another command, so it is closed (no QUIT).
@@ -198,18 +202,29 @@ void TNMPOP3::ReceiveMessage(int MsgNum)
     } else {
         ExtractPart(message);
     }
+}
 
-    if (DeleteOnRead) {
-        const std::string reply = Command("DELE " + number);
-        if (IsRefusal(reply))
-            throw Exception(reply);
+void TNMPOP3::ReadWholeMessage()
+{
+    TMailMessage& message = *mailMessage_;
+    // The main header, up to its empty line. A message of header lines only ends with the "."
+    // line instead.
+    std::string line;
+    while (ReadMessageLine(line)) {
+        message.HeaderLines.Add(line);
+        if (line.empty()) {
+            extractMode_ = TExtractMode::TextPart;
+            while (ReadMessageLine(line))
+                message.RawLines.Add(line);
+            return;
+        }
+        TestHeaderLine(line, message);
     }
-    StatusMessage(1, "Message Retrieved");
 }
 
 bool TNMPOP3::ReadMessageLine(std::string& line)
 {
-    line = ReadLn();
+    line = ReadResponseLine();
     // The empty text means the connection has ended: before the "." line, or in the middle of
     // a line (a "." without its CR LF among them).
     if (line.empty())

@@ -90,6 +90,13 @@ protected:
     static void CheckAccepted(const std::string& reply);
     static bool IsRefusal(const std::string& reply);
 
+    // The next line of a multi-line response, with its line end; empty when the connection
+    // has ended. (A seam: the fuzz target feeds responses here without a server.)
+    virtual std::string ReadResponseLine() { return ReadLn(); }
+    // The rest of a RETR response after its status line: the message into MailMessage, then
+    // split into BodyText and attachment files.
+    void TakeMessage();
+
 private:
     // Transaction, except that no reply (the connection has been closed, by the server or by
     // a Stop) is the ESockError "Connection closed" rather than an empty reply line: a DELE
@@ -101,6 +108,7 @@ private:
     enum class TExtractMode { MainHeader, TextPart, FilePart };
 
     void ReceiveMessage(int MsgNum);
+    void ReadWholeMessage();
     // The next line of the RETR response without its line end and dot-unstuffed; false at the
     // terminating "." line.
     bool ReadMessageLine(std::string& line);
