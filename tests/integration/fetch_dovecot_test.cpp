@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -156,6 +157,24 @@ TEST_F(FetchDovecot, ARefusedRetrEndsTheConversationAndLeavesNoMailFile)
     EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
     // The next fetch on the same component works.
     const TFetchedMessage fetched = FetchMessage(pop3, account, 1, folder.path().toStdString());
+    EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.MailFile)), DovecotServer::Sample("plain.eml"));
+}
+
+TEST_F(FetchDovecot, ALinkPlantedAtTheMailFileIsReplacedNotFollowed)
+{
+    ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(QDir(sandbox.path()).mkdir("out"));
+    const QString outside = sandbox.filePath("outside.txt");
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(outside, sandbox.filePath("out/tmpmsg.eml")));
+    const TFetchedMessage fetched = FetchMessage(pop3, account, 1, sandbox.filePath("out").toStdString());
+    EXPECT_EQ(ReadBytes(outside), "keep me");
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(fetched.MailFile)).isSymLink());
     EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.MailFile)), DovecotServer::Sample("plain.eml"));
 }
 

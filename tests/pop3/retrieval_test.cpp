@@ -692,6 +692,22 @@ TEST_F(Retrieval, AMessageOverTheSizeLimitEndsWithAnErrorAndClosesTheConnection)
     EXPECT_EQ(peer.Received(), std::string(kLogin) + "RETR 1\r\n");  // no QUIT into the stream
 }
 
+TEST_F(Retrieval, ALineLongerThanTheTransportTakesEndsWithAnErrorAndClosesTheConnection)
+{
+    LogIn()
+        .Expect("RETR 1\r\n")
+        .Send("+OK\r\nSubject: long\r\n\r\n" + std::string(70000, 'x') + "\r\nafter\r\n.\r\n")
+        .Delay(Ms(200));
+    peer.Start();
+    pop.Connect();
+    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), "error: Range check error");
+    EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
+    EXPECT_EQ(Mail().HeaderLines.Count(), 0);
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Received(), std::string(kLogin) + "RETR 1\r\n");
+}
+
 TEST_F(Retrieval, AMessageJustAtTheSizeLimitIsTaken)
 {
     const std::string message = Lines({"Subject: s", "", "12345"});
