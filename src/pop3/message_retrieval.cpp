@@ -375,10 +375,9 @@ void TNMPOP3::SaveAttachment(TFileStream& temp, const std::string& tempName)
     if (uu || Lower(transferEncoding_).find("base64") != std::string::npos) {
         // The part's text is read back from the open temporary file; it stays in the folder.
         temp.SetPosition(0);
-        TBufferedReader in(temp);
         std::unique_ptr<TFileStream> file = CreateFreshFile(target);
         TBufferedWriter out(*file);
-        decoder_->InputStream = &in;
+        decoder_->InputStream = &temp;
         decoder_->OutputStream = &out;
         decoder_->Method = uu ? uuCode : uuMime;
         StatusMessage(1, "Decoding file");
