@@ -67,8 +67,14 @@ int FetchCommand(const QStringList& args)
 
     Account account;
     account.Address = positional[0].toStdString();
-    if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) != frFound) {
-        Fail(kMsgAccountInfoError);
+    try {
+        if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) !=
+            frFound) {
+            Fail(kMsgAccountInfoError);
+            return kExitAccountsFile;
+        }
+    } catch (const std::exception& error) {  // a damaged file: shorter than its records
+        Fail(std::string(kMsgAccountInfoError) + " " + error.what());
         return kExitAccountsFile;
     }
 

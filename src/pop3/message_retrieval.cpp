@@ -9,6 +9,7 @@
 // into, or renamed to, the attachment's file. Only the main header's boundary splits; a nested
 // multipart stays whole inside its part.
 
+#include "platform/private_folder.h"
 #include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
@@ -111,6 +112,12 @@ bool FileExists(const std::string& path)
 
 }  // namespace
 
+std::string TNMPOP3::FileFolder() const
+{
+    // Without a folder of its own the component never writes into the working folder.
+    return attachFilePath_.empty() ? PrivateTempFolder() + "/" : attachFilePath_;
+}
+
 int TNMPOP3::TempFileCounter()
 {
     return TempFileCounterValue;
@@ -198,7 +205,7 @@ void TNMPOP3::TakeMessage()
     } else if (Upper(transferEncoding_).find("BASE64") != std::string::npos) {
         extractMode_ = TExtractMode::FilePart;
         ExtractPart(message);
-        LoadBodyFromFile(attachFilePath_ + message.Attachments[0]);
+        LoadBodyFromFile(FileFolder() + message.Attachments[0]);
     } else {
         ExtractPart(message);
     }
@@ -299,7 +306,7 @@ bool TNMPOP3::ExtractPart(const TMailMessage& holder)
     std::unique_ptr<TFileStream> temp;
     std::string tempName;
     if (toFile) {
-        tempName = attachFilePath_ + "Temp" + std::to_string(++TempFileCounterValue) + ".mme";
+        tempName = FileFolder() + "Temp" + std::to_string(++TempFileCounterValue) + ".mme";
         temp = CreateFreshFile(tempName);
     }
     StatusMessage(1, "Extracting file");
@@ -360,7 +367,8 @@ void TNMPOP3::SaveAttachment(TFileStream& temp, const std::string& tempName)
     // is taken (by any entry, a link included) or reserved gets a numbered variant.
     const std::string base = CleanAttachmentName(attachmentName_);
     std::string name = base;
-    for (int i = 1; FileExists(attachFilePath_ + name) || IsReservedFileName(name); ++i)
+    const std::string folder = FileFolder();
+    for (int i = 1; FileExists(folder + name) || IsReservedFileName(name); ++i)
         name = VariantName(base, i);
     if (OnDecodeStart) {
         OnDecodeStart(name);
@@ -370,7 +378,7 @@ void TNMPOP3::SaveAttachment(TFileStream& temp, const std::string& tempName)
     message.BodyText.Add("\r\nFile \"" + name + "\" extracted");
     message.Attachments.Add(name);
 
-    const std::string target = attachFilePath_ + name;
+    const std::string target = folder + name;
     const bool uu = transferEncoding_.find("X-UUENCODE") != std::string::npos;
     if (uu || Lower(transferEncoding_).find("base64") != std::string::npos) {
         // The part's text is read back from the open temporary file; it stays in the folder.

@@ -43,6 +43,8 @@ public:
     bool Parse = false;
     std::string Password;
     bool DeleteOnRead = false;
+    // The folder attachment files go into, ending in "/" (the setter adds it); empty means
+    // the private temporary folder.
     const std::string& AttachFilePath() const { return attachFilePath_; }
     void SetAttachFilePath(const std::string& path);
 
@@ -123,6 +125,8 @@ private:
     // Writes a finished temporary part file under the attachment's name.
     void SaveAttachment(TFileStream& temp, const std::string& tempName);
     void LoadBodyFromFile(const std::string& fileName);
+    // AttachFilePath, or the private temporary folder when it is empty.
+    std::string FileFolder() const;
 
     std::unique_ptr<TSummary> summary_;
     std::unique_ptr<TMailMessage> mailMessage_;

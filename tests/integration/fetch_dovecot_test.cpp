@@ -320,4 +320,13 @@ TEST_F(CliFetch, WithoutAnAccountsFileTheStatusIsOne)
     EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file.\n");
 }
 
+TEST_F(CliFetch, WithADamagedAccountsFileTheStatusIsOne)
+{
+    QFile file(work.File("Ferrolin.dat"));
+    ASSERT_TRUE(file.resize(200));  // the header and a piece of the first slot
+    const CliRun run = Run({"alice@example.com", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file. Read beyond end of file\n");
+}
+
 }  // namespace

@@ -332,6 +332,27 @@ INSTANTIATE_TEST_SUITE_P(
                      "caf=C3=A9\r\n\r\n"}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(Retrieval, WithoutAFolderTheFilesGoIntoThePrivateTemporaryFolder)
+{
+    const QByteArray oldTmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", sandbox.path().toLocal8Bit());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));  // the working folder must stay untouched
+    pop.SetAttachFilePath("");
+    Retrieve(Multipart(Lines({"Content-Type: text/csv; name=\"figures.csv\"", "Content-Transfer-Encoding: base64"})));
+    QDir::setCurrent(previous);
+    if (oldTmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmpdir);
+    const std::string privateFolder = "skywren-" + std::to_string(::geteuid());
+    EXPECT_EQ(ReadFile(sandbox.path() + "/" + QString::fromStdString(privateFolder) + "/figures.csv"), kCsv);
+    std::vector<std::string> expected{"attach", privateFolder, privateFolder + "/" + LastTemp(),
+                                      privateFolder + "/figures.csv"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(sandbox.path()), expected);
+}
+
 TEST_F(Retrieval, TheNameOnDecodeStartGivesIsUsedEverywhere)
 {
     std::vector<std::string> offered;
