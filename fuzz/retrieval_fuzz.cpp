@@ -77,7 +77,8 @@ FedPop3* pop3 = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    sandbox = new QTemporaryDir();
+    // Emptied after every input; libFuzzer ends with _Exit, so the empty folder stays behind.
+    sandbox = new QTemporaryDir(QDir::temp().filePath("retrieval_fuzz-XXXXXX"));
     QDir(sandbox->path()).mkdir("attach");
     pop3 = new FedPop3();
     pop3->SetAttachFilePath((sandbox->path() + "/attach").toStdString());
