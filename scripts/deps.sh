@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   dovecot-core dovecot-pop3d
+  curl
   xvfb xauth x11-utils procps trayer dunst dbus dbus-x11 xdg-utils xdotool
   libgmime-3.0-dev
   fonts-dejavu-core

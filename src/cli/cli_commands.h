@@ -17,5 +17,6 @@ enum ExitStatus : int {
 // Each command takes its own arguments (after the command's name) and returns the exit status.
 int CheckCommand(const QStringList& args);
 int AccountsCommand(const QStringList& args);
+int FetchCommand(const QStringList& args);
 
 }  // namespace skywren::cli

@@ -55,6 +55,14 @@ const TCommand kCommands[] = {
      "A file protected by an access password asks for that password first (on standard input:\n"
      "the first line), and keeps it when written. The file is written whole or not at all and\n"
      "is readable by its owner only.\n"},
+    {"fetch", cli::FetchCommand, "fetch ADDRESS NUMBER [--dir DIR]",
+     "Retrieves message NUMBER of the account ADDRESS whole, as the window's Open does: the\n"
+     "mail file tmpmsg.eml, byte for byte the message on the server, and its attachments,\n"
+     "decoded. Prints the mail file's full path on the first line, then each attachment\n"
+     "file's full path, one per line.\n"
+     "\n"
+     "  --dir DIR   write the files into DIR (default: the private temporary folder\n"
+     "              ${TMPDIR:-/tmp}/skywren-<uid>)\n"},
 };
 
 constexpr const char* kExitStatuses =

@@ -1,25 +1,34 @@
 #pragma once
 // TNMPOP3: the client side of POP3 (RFC 1939) over the stream socket component: log-in with
-// the message count, header summaries, deletion, log-out and abort. Replies are judged only
+// the message count, header summaries, whole messages with their parts and attachment files,
+// deletion, log-out and abort. Replies are judged only
 // by two checks: acceptance ("+OK" within the first field) and refusal (a first field of
 // exactly "-ERR"). Every text is bytes, sent and stored as they are.
 
 #include "net/powersock.h"
+#include "pop3/line_list.h"
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace skywren {
 
-// One message fetched whole; filled by message retrieval.
+// One message fetched whole; filled by RetrieveMessage. HeaderLines followed by RawLines, each
+// line followed by CR LF, is the message exactly as the server stores it.
 class TMailMessage {
 public:
-    TExStringList HeaderLines;
-    TExStringList RawLines;
-    TExStringList BodyText;
-    TExStringList Attachments;
+    TExStringList HeaderLines;  // the header as received, line ends removed, with its closing empty line
+    TLineList RawLines;         // every line after the header, line ends removed, dot-unstuffed
+    TLineList BodyText;         // the text of the message, and one note per extracted file
+    TStringList Attachments;    // names (without folder) of the attachment files written, in order
+    std::string ContentType;    // of the last content-type line seen (main or part header)
+    std::string From;           // of the last sender line seen
+    std::string Subject;        // of the last subject line seen
+    std::string MessageId;      // of the last message-id line seen
+    std::string Boundary;       // the multipart boundary from the main header
 };
 
 using TVarFileNameEvent = std::function<void(std::string& FileName)>;
@@ -34,6 +43,8 @@ public:
     bool Parse = false;
     std::string Password;
     bool DeleteOnRead = false;
+    // The folder attachment files go into, ending in "/" (the setter adds it); empty means
+    // the private temporary folder.
     const std::string& AttachFilePath() const { return attachFilePath_; }
     void SetAttachFilePath(const std::string& path);
 
@@ -63,11 +74,30 @@ public:
     void DeleteMessage(int MsgNum);
     // TOP n 0 and LIST n into Summary; does nothing while another operation runs.
     void RetrieveSummary(int MsgNum);
+    // RETR n into MailMessage: the header and the remaining lines as received; a multipart
+    // message (or, with Parse, a single-part one) split into BodyText and attachment files in
+    // AttachFilePath, decoded from base64 or uuencode; DELE n when DeleteOnRead is set. Does
+    // nothing while another operation runs.
+    void RetrieveMessage(int MsgNum);
+
+    // Temporary part files made so far by every component of this process ("Temp<n>.mme").
+    static int TempFileCounter();
+    // The largest message RetrieveMessage takes, in bytes as sent by the server: a larger one
+    // ends the retrieval with an error instead of filling the memory.
+    static constexpr std::int64_t kMaxMessageBytes = 256 * 1024 * 1024;
+    std::int64_t MaxMessageBytes = kMaxMessageBytes;
 
 protected:
     // Raises the reply line unless "+OK" occurs in its first field.
     static void CheckAccepted(const std::string& reply);
     static bool IsRefusal(const std::string& reply);
+
+    // The next line of a multi-line response, with its line end; empty when the connection
+    // has ended. (A seam: the fuzz target feeds responses here without a server.)
+    virtual std::string ReadResponseLine() { return ReadLn(); }
+    // The rest of a RETR response after its status line: the message into MailMessage, then
+    // split into BodyText and attachment files.
+    void TakeMessage();
 
 private:
     // Transaction, except that no reply (the connection has been closed, by the server or by
@@ -77,12 +107,37 @@ private:
     // Sends a USER or PASS command; false when it was refused and a retry is granted.
     bool SendCredential(const std::string& command, int retries);
 
+    enum class TExtractMode { MainHeader, TextPart, FilePart };
+
+    void ReceiveMessage(int MsgNum);
+    void ReadWholeMessage();
+    // The next line of the RETR response without its line end and dot-unstuffed; false at the
+    // terminating "." line.
+    bool ReadMessageLine(std::string& line);
+    // The tests every header line goes through; `holder` receives a boundary.
+    void TestHeaderLine(const std::string& line, TMailMessage& holder);
+    // A part header from RawLines at the line cursor, up to its empty line.
+    void ReadPartHeader(TMailMessage& holder);
+    void SplitMultipart();
+    // One part from the line cursor into BodyText or a file; true when it ended at the closing
+    // boundary.
+    bool ExtractPart(const TMailMessage& holder);
+    // Writes a finished temporary part file under the attachment's name.
+    void SaveAttachment(TFileStream& temp, const std::string& tempName);
+    void LoadBodyFromFile(const std::string& fileName);
+    // AttachFilePath, or the private temporary folder when it is empty.
+    std::string FileFolder() const;
+
     std::unique_ptr<TSummary> summary_;
     std::unique_ptr<TMailMessage> mailMessage_;
     std::unique_ptr<TNMUUProcessor> decoder_;
     std::string attachFilePath_;
     int messageCount_ = 0;
     bool busy_ = false;
+    std::string transferEncoding_;  // of the last line naming the content transfer encoding
+    std::string attachmentName_;    // of the last line naming a file; then the name last written
+    TExtractMode extractMode_ = TExtractMode::MainHeader;
+    std::int64_t messageBytes_ = 0;  // bytes of the RETR response so far
 };
 
 }  // namespace skywren

@@ -77,6 +77,10 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     case TFileMode::fmOpenReadWrite:
         flags |= O_RDWR | O_NOFOLLOW;
         break;
+    case TFileMode::fmCreateNew:
+        // With O_EXCL an existing name, a link included, fails instead of being followed.
+        flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+        break;
     }
     do {
         fd_ = ::open(fileName.c_str(), flags, 0600);
@@ -90,7 +94,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
         }
     }
     if (fd_ < 0) {
-        if (mode == TFileMode::fmCreate)
+        if (mode == TFileMode::fmCreate || mode == TFileMode::fmCreateNew)
             throw EFCreateError(fileName);
         throw EFOpenError(fileName);
     }
@@ -174,6 +178,141 @@ void TFileStream::SetSize(std::int64_t newSize)
     } while (rc != 0 && errno == EINTR);
     if (rc != 0)
         throw IoError(errno == EINVAL ? EBADF : errno, true);
+}
+
+std::unique_ptr<TFileStream> CreateFreshFile(const std::string& fileName)
+{
+    struct stat st {};
+    // Removing the old entry first: truncating it in place would write through a hard link
+    // into whatever other file it shares, and opening it would follow a symbolic link.
+    if (::lstat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        ::unlink(fileName.c_str());
+    return std::make_unique<TFileStream>(fileName, TFileMode::fmCreateNew);
+}
+
+// --- TBufferedReader ---
+
+TBufferedReader::TBufferedReader(TStream& source, std::size_t bufferSize)
+    : source_(source), buffer_(std::max<std::size_t>(bufferSize, 1), '\0'), bufferPosition_(source.Position())
+{}
+
+std::int64_t TBufferedReader::Read(void* buffer, std::int64_t count)
+{
+    char* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        if (start_ == end_) {
+            bufferPosition_ += static_cast<std::int64_t>(end_);
+            start_ = end_ = 0;
+            const std::int64_t n = source_.Read(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+            if (n <= 0)
+                break;
+            end_ = static_cast<std::size_t>(n);
+        }
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(count - done, end_ - start_));
+        std::memcpy(out + done, buffer_.data() + start_, n);
+        start_ += n;
+        done += static_cast<std::int64_t>(n);
+    }
+    return done;
+}
+
+std::int64_t TBufferedReader::Write(const void* buffer, std::int64_t count)
+{
+    // Drop what is held and write at the reader's position.
+    const std::int64_t position = bufferPosition_ + static_cast<std::int64_t>(start_);
+    source_.Seek(position, TSeekOrigin::soBeginning);
+    start_ = end_ = 0;
+    const std::int64_t written = source_.Write(buffer, count);
+    bufferPosition_ = position + written;
+    return written;
+}
+
+std::int64_t TBufferedReader::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    const std::int64_t current = bufferPosition_ + static_cast<std::int64_t>(start_);
+    if (origin == TSeekOrigin::soCurrent && offset == 0)
+        return current;
+    const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                              : origin == TSeekOrigin::soCurrent ? current
+                                                                 : source_.Size();
+    if ((offset < 0 && base + offset < 0) || (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base))
+        throw EStreamError("Invalid stream position");
+    const std::int64_t target = base + offset;
+    if (target >= bufferPosition_ && target <= bufferPosition_ + static_cast<std::int64_t>(end_)) {
+        start_ = static_cast<std::size_t>(target - bufferPosition_);
+        return target;
+    }
+    source_.Seek(target, TSeekOrigin::soBeginning);
+    bufferPosition_ = target;
+    start_ = end_ = 0;
+    return target;
+}
+
+void TBufferedReader::SetSize(std::int64_t newSize)
+{
+    const std::int64_t position = bufferPosition_ + static_cast<std::int64_t>(start_);
+    source_.SetSize(newSize);
+    source_.Seek(position, TSeekOrigin::soBeginning);
+    bufferPosition_ = position;
+    start_ = end_ = 0;
+}
+
+// --- TBufferedWriter ---
+
+TBufferedWriter::TBufferedWriter(TStream& target, std::size_t bufferSize)
+    : target_(target), buffer_(std::max<std::size_t>(bufferSize, 1), '\0')
+{}
+
+std::int64_t TBufferedWriter::Read(void* buffer, std::int64_t count)
+{
+    Flush();
+    return target_.Read(buffer, count);
+}
+
+std::int64_t TBufferedWriter::Write(const void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    const auto n = static_cast<std::uint64_t>(count);
+    if (n > buffer_.size() - held_)
+        Flush();
+    if (n >= buffer_.size()) {
+        target_.WriteBuffer(buffer, count);
+        return count;
+    }
+    std::memcpy(buffer_.data() + held_, buffer, static_cast<std::size_t>(n));
+    held_ += static_cast<std::size_t>(n);
+    return count;
+}
+
+std::int64_t TBufferedWriter::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    if (origin == TSeekOrigin::soCurrent && offset == 0)
+        return target_.Position() + static_cast<std::int64_t>(held_);
+    Flush();
+    return target_.Seek(offset, origin);
+}
+
+std::int64_t TBufferedWriter::Size()
+{
+    Flush();
+    return target_.Size();
+}
+
+void TBufferedWriter::SetSize(std::int64_t newSize)
+{
+    Flush();
+    target_.SetSize(newSize);
+}
+
+void TBufferedWriter::Flush()
+{
+    if (held_ == 0)
+        return;
+    const std::size_t n = held_;
+    held_ = 0;  // a failed write must not be repeated by a later flush
+    target_.WriteBuffer(buffer_.data(), static_cast<std::int64_t>(n));
 }
 
 // --- TMemoryStream ---

@@ -3,7 +3,9 @@
 // The message code writes temporary files and attachment files through them, and the decoder
 // reads and writes whatever stream it is given.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/exception.h"
@@ -63,6 +65,7 @@ enum class TFileMode {
     fmOpenRead,       // open an existing file for reading
     fmOpenWrite,      // open an existing file for writing
     fmOpenReadWrite,  // open an existing file for both
+    fmCreateNew,      // create a file that must not exist yet (never through a link); read and write
 };
 
 // A file on disk, opened for the stream's lifetime. Failing to create or open it raises
@@ -87,6 +90,53 @@ public:
 private:
     std::string fileName_;
     int fd_ = -1;
+};
+
+// Creates fileName as a new, empty file of the user's only (0600), replacing whatever entry
+// had that name: a file, or a link (the link itself goes, its target is never touched). The
+// file is created exclusively, so a link planted between the two steps makes this fail
+// instead of writing elsewhere; a folder of that name fails too. EFCreateError on failure.
+std::unique_ptr<TFileStream> CreateFreshFile(const std::string& fileName);
+
+// Reads another stream through a buffer of its own, so that many small reads and short
+// seeks back (as a line reader makes) cost no system call each. The other stream must not be
+// used while the reader holds bytes of it.
+class TBufferedReader : public TStream {
+public:
+    explicit TBufferedReader(TStream& source, std::size_t bufferSize = 64 * 1024);
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;  // raises EWriteError
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return source_.Size(); }
+    void SetSize(std::int64_t newSize) override;  // raises EStreamError
+
+private:
+    TStream& source_;
+    std::string buffer_;
+    std::size_t start_ = 0;             // next byte to hand out
+    std::size_t end_ = 0;               // end of the bytes held
+    std::int64_t bufferPosition_ = -1;  // source position of buffer_[0]; -1 before the first fill
+};
+
+// Writes to another stream through a buffer of its own. Flush hands the held bytes on; the
+// destructor does not (an error there could not be reported), so a writer must be flushed
+// before it goes.
+class TBufferedWriter : public TStream {
+public:
+    explicit TBufferedWriter(TStream& target, std::size_t bufferSize = 64 * 1024);
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;  // raises EReadError
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override;
+    void SetSize(std::int64_t newSize) override;
+    void Flush();
+
+private:
+    TStream& target_;
+    std::string buffer_;
+    std::size_t held_ = 0;
 };
 
 // A stream held in memory.

@@ -1,7 +1,10 @@
 #include "pop3/uu_processor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace skywren {
@@ -16,42 +19,48 @@ constexpr std::int64_t kMaxLine = 200;
 // line without LF is a line. A line longer than 200 bytes is handed out in pieces of 200 bytes
 // (a CR at the end of a piece is dropped); Complete() tells whether the piece just read ended
 // its line. Nothing beyond the bytes actually read is ever looked at.
+//
+// The input is read ahead in large blocks; when the reader goes, the stream is set back to
+// just behind the last line handed out, as if it had been read line by line.
 class LineReader {
 public:
-    explicit LineReader(TStream& in) : in_(in) {}
+    explicit LineReader(TStream& in) : in_(in), buffer_(std::make_unique<char[]>(kReadAhead)) {}
+    ~LineReader()
+    {
+        try {
+            if (end_ > start_)
+                in_.Seek(-static_cast<std::int64_t>(end_ - start_), TSeekOrigin::soCurrent);
+        } catch (...) {
+            // A stream that cannot seek back has failed already; decoding is over either way.
+        }
+    }
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
 
     // False when the input is exhausted.
     bool Next(std::string_view& line)
     {
-        std::int64_t got = 0;
-        while (got < kMaxLine) {
-            const std::int64_t n = in_.Read(buffer_.data() + got, kMaxLine - got);
-            if (n <= 0)
-                break;
-            got += n;
-        }
+        if (end_ - start_ < static_cast<std::size_t>(kMaxLine))
+            Fill();
+        const std::size_t got = std::min(end_ - start_, static_cast<std::size_t>(kMaxLine));
         if (got == 0)
             return false;
 
-        std::int64_t length = 0;
-        std::int64_t consumed = 0;
-        std::int64_t lf = 0;
-        while (lf < got && buffer_[static_cast<std::size_t>(lf)] != '\n')
-            ++lf;
-        if (lf < got) {
-            length = lf;
-            consumed = lf + 1;
+        const char* window = buffer_.get() + start_;
+        std::size_t length = 0;
+        const void* found = std::memchr(window, '\n', got);
+        if (found != nullptr) {
+            length = static_cast<std::size_t>(static_cast<const char*>(found) - window);
+            start_ += length + 1;
             complete_ = true;
         } else {
             length = got;
-            consumed = got;
-            complete_ = got < kMaxLine;  // the end of the input ends the line
+            start_ += got;
+            complete_ = got < static_cast<std::size_t>(kMaxLine);  // the end of the input ends the line
         }
-        if (length > 0 && buffer_[static_cast<std::size_t>(length - 1)] == '\r')
+        if (length > 0 && window[length - 1] == '\r')
             --length;
-        if (consumed < got)
-            in_.Seek(consumed - got, TSeekOrigin::soCurrent);
-        line = std::string_view(buffer_.data(), static_cast<std::size_t>(length));
+        line = std::string_view(window, length);
         return true;
     }
 
@@ -78,8 +87,31 @@ public:
     }
 
 private:
+    static constexpr std::size_t kReadAhead = 64 * 1024;
+
+    // Moves what is left to the front and reads until a whole piece is held or the input ends.
+    void Fill()
+    {
+        if (ended_)
+            return;
+        std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+        while (end_ < static_cast<std::size_t>(kMaxLine)) {
+            const std::int64_t n = in_.Read(buffer_.get() + end_, static_cast<std::int64_t>(kReadAhead - end_));
+            if (n <= 0) {
+                ended_ = true;
+                return;
+            }
+            end_ += static_cast<std::size_t>(n);
+        }
+    }
+
     TStream& in_;
-    std::array<char, kMaxLine> buffer_{};
+    std::unique_ptr<char[]> buffer_;
+    std::size_t start_ = 0;  // next byte to hand out
+    std::size_t end_ = 0;    // end of the bytes read
+    bool ended_ = false;
     bool complete_ = true;
 };
 
@@ -180,6 +212,27 @@ void TNMUUProcessor::DecodeMime()
         const std::size_t len = line.size();
         if (len <= 2 || line.substr(0, 4) == "====")
             continue;
+
+        // The usual line: whole groups of alphabet characters only, no pad. It decodes the
+        // same as below, without the per-character decisions.
+        if (len % 4 == 0) {
+            unsigned any = 0;
+            for (char c : line)
+                any |= static_cast<unsigned>(Base64Value(c));
+            if (any < 64) {  // no value outside 0..63 (outside is -1, the pad 64)
+                for (std::size_t g = 0; g < len; g += 4) {
+                    const unsigned v = (static_cast<unsigned>(Base64Value(line[g])) << 18) |
+                                       (static_cast<unsigned>(Base64Value(line[g + 1])) << 12) |
+                                       (static_cast<unsigned>(Base64Value(line[g + 2])) << 6) |
+                                       static_cast<unsigned>(Base64Value(line[g + 3]));
+                    out.Put(v >> 16);
+                    out.Put(v >> 8);
+                    out.Put(v);
+                }
+                out.Flush();
+                continue;
+            }
+        }
 
         std::size_t i = 0;
         for (; i < len; ++i) {

@@ -1,0 +1,332 @@
+// Fetching whole messages from a real Dovecot: the mail file is the server's copy byte for
+// byte, and base64 attachments are what Python's email package decodes from it; then
+// skywren-cli fetch from the outside, with its output and exit statuses.
+
+#include "app/message_fetch.h"
+#include "integration/dovecot_server.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+#include "support/temp_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace skywren;
+using skywren::test::DovecotServer;
+
+namespace {
+
+// Decodes every base64 part after the first of a multipart message into OUT/<part index>,
+// as the reference for the attachment files.
+const char* const kReferenceDecoder = R"(
+import email, email.policy, pathlib, sys
+message = email.message_from_bytes(pathlib.Path(sys.argv[1]).read_bytes(), policy=email.policy.compat32)
+out = pathlib.Path(sys.argv[2])
+if message.is_multipart():
+    for index, part in enumerate(message.get_payload()):
+        if index > 0 and part.get("Content-Transfer-Encoding", "").strip().lower() == "base64":
+            (out / str(index)).write_bytes(part.get_payload(decode=True))
+)";
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Pseudo-random bytes, the same on every run.
+QByteArray Noise(int size, uint32_t seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(seed >> 16);
+    }
+    return bytes;
+}
+
+QByteArray Base64Lines(const QByteArray& data)
+{
+    const QByteArray encoded = data.toBase64();
+    QByteArray lines;
+    for (int i = 0; i < encoded.size(); i += 76)
+        lines += encoded.mid(i, 76) + "\r\n";
+    return lines;
+}
+
+// A message with binary attachments of awkward sizes, a body line that needs dot-stuffing
+// and a quoted-printable part that stays as it is.
+QByteArray BinaryMessage()
+{
+    const QByteArray b = "=_b1n4ry_b0undary";
+    return "From: Ops <ops@example.com>\r\nTo: alice@localhost\r\nSubject: Binary things\r\n"
+           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" +
+           b + "\"\r\n\r\n--" + b + "\r\nContent-Type: text/plain\r\n\r\nSee attached.\r\n.\r\n..and dots\r\n\r\n--" +
+           b +
+           "\r\nContent-Type: application/octet-stream; name=\"blob.bin\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" +
+           Base64Lines(Noise(200001, 7)) + "\r\n--" + b +
+           "\r\nContent-Type: image/png; name=\"tiny picture.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           Base64Lines(Noise(2, 9)) + "\r\n--" + b +
+           "\r\nContent-Type: text/plain; name=\"notes.txt\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+           "caf=C3=A9\r\n\r\n--" +
+           b + "--\r\n";
+}
+
+class FetchDovecot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(server.Start({{"alice", "secret"}})) << server.Error().toStdString();
+        account.Address = "alice@example.com";
+        account.AccountName = "alice";
+        account.Password = "secret";
+        account.Server = DovecotServer::Host().toStdString();
+        account.Port = server.Port();
+        pop3.TimeOut = 20000;
+    }
+
+    DovecotServer server;
+    Account account;
+    TNMPOP3 pop3;
+};
+
+TEST_F(FetchDovecot, EveryMessageIsTheServersCopyAndItsBase64AttachmentsArePythonsDecoding)
+{
+    std::vector<QByteArray> messages;
+    for (const QString& name : DovecotServer::SampleNames())
+        messages.push_back(DovecotServer::Sample(name));
+    messages.push_back(BinaryMessage());
+    for (const QByteArray& message : messages)
+        ASSERT_TRUE(server.AddMessage("alice", message)) << server.Error().toStdString();
+
+    int compared = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        SCOPED_TRACE("message " + std::to_string(i + 1));
+        QTemporaryDir folder;
+        std::vector<std::string> log;
+        const TFetchedMessage fetched =
+            FetchMessage(pop3, account, static_cast<int>(i) + 1, folder.path().toStdString(),
+                         [&](const std::string& line) { log.push_back(line); });
+        EXPECT_EQ(log, (std::vector<std::string>{"Connecting to server: 127.0.0.1", "Receiving message ..."}));
+        EXPECT_FALSE(pop3.Connected());
+        EXPECT_EQ(fetched.MailFile, (folder.path() + "/tmpmsg.eml").toStdString());
+        EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.MailFile)), messages[i]);
+        struct stat st {};
+        ASSERT_EQ(::lstat(fetched.MailFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+        QTemporaryDir reference;
+        QProcess python;
+        python.start("python3", {"-c", kReferenceDecoder, QString::fromStdString(fetched.MailFile), reference.path()});
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        for (const QString& part : QDir(reference.path()).entryList(QDir::Files)) {
+            const size_t index = part.toUInt();
+            ASSERT_LE(index, fetched.Attachments.size());
+            EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.Attachments[index - 1])),
+                      ReadBytes(reference.filePath(part)))
+                << fetched.Attachments[index - 1];
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 3);  // the sample's CSV and the binary message's two files
+    EXPECT_EQ(server.MessageCount("alice"), static_cast<int>(messages.size()));  // nothing deleted
+}
+
+TEST_F(FetchDovecot, ARefusedRetrEndsTheConversationAndLeavesNoMailFile)
+{
+    ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+    QTemporaryDir folder;
+    try {
+        FetchMessage(pop3, account, 2, folder.path().toStdString());
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(std::string(error.what()).substr(0, 4), "-ERR") << error.what();
+    }
+    EXPECT_FALSE(pop3.Connected());
+    EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
+    // The next fetch on the same component works.
+    const TFetchedMessage fetched = FetchMessage(pop3, account, 1, folder.path().toStdString());
+    EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.MailFile)), DovecotServer::Sample("plain.eml"));
+}
+
+TEST_F(FetchDovecot, ALinkPlantedAtTheMailFileIsReplacedNotFollowed)
+{
+    ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(QDir(sandbox.path()).mkdir("out"));
+    const QString outside = sandbox.filePath("outside.txt");
+    {
+        QFile file(outside);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(outside, sandbox.filePath("out/tmpmsg.eml")));
+    const TFetchedMessage fetched = FetchMessage(pop3, account, 1, sandbox.filePath("out").toStdString());
+    EXPECT_EQ(ReadBytes(outside), "keep me");
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(fetched.MailFile)).isSymLink());
+    EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.MailFile)), DovecotServer::Sample("plain.eml"));
+}
+
+// ---------------------------------------------------------------- skywren-cli fetch
+
+struct CliRun {
+    int status = -1;
+    QStringList out;
+    std::string err;
+};
+
+class CliFetch : public FetchDovecot {
+protected:
+    void SetUp() override
+    {
+        FetchDovecot::SetUp();
+        if (IsSkipped())
+            return;
+        std::array<TSlotTexts, kSlotCount> rows;
+        rows[0] = {"bob@example.com", "bob", "x", "127.0.0.1", "1"};
+        rows[1] = {account.Address, "alice", "secret", "127.0.0.1", std::to_string(server.Port())};
+        rows[2] = {"wrong@example.com", "alice", "not-the-password", "127.0.0.1", std::to_string(server.Port())};
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+        ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("attachment.eml")));
+    }
+
+    CliRun Run(const QStringList& args, const QString& tmpdir = {})
+    {
+        QProcess cli;
+        cli.setWorkingDirectory(work.Path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", tmpdir.isEmpty() ? tmp.path() : tmpdir);
+        cli.setProcessEnvironment(env);
+        cli.start(SKYWREN_CLI, QStringList{"fetch"} + args);
+        CliRun run;
+        if (!cli.waitForFinished(60000))
+            return run;
+        run.status = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -2;
+        run.out = QString::fromLocal8Bit(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        run.err = cli.readAllStandardError().toStdString();
+        return run;
+    }
+
+    test::ScopedWorkDir work;  // holds Ferrolin.dat
+    QTemporaryDir tmp;         // TMPDIR of the command
+};
+
+TEST_F(CliFetch, PrintsTheMailFileThenTheAttachmentsAndWritesThemIntoDir)
+{
+    QTemporaryDir dir;
+    const CliRun run = Run({"alice@example.com", "1", "--dir", dir.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (QStringList{dir.filePath("tmpmsg.eml"), dir.filePath("figures.csv")}));
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg.eml")), DovecotServer::Sample("attachment.eml"));
+    EXPECT_EQ(ReadBytes(dir.filePath("figures.csv")), "id,name,amount\r\n1,Widget,4.50\r\n2,Gadget,12.00\r\n");
+}
+
+TEST_F(CliFetch, ARelativeDirIsPrintedInFull)
+{
+    ASSERT_TRUE(QDir(work.Path()).mkdir("out"));
+    const CliRun run = Run({"alice@example.com", "1", "--dir", "out"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.out.size(), 2);
+    EXPECT_EQ(run.out[0], QDir(work.Path()).filePath("out/tmpmsg.eml"));
+}
+
+TEST_F(CliFetch, WithoutDirTheFilesGoIntoThePrivateTemporaryFolder)
+{
+    const QString folder = tmp.filePath(QString("skywren-%1").arg(::geteuid()));
+    const CliRun run = Run({"alice@example.com", "1"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (QStringList{folder + "/tmpmsg.eml", folder + "/figures.csv"}));
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Nothing lands in the shared folder itself.
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QString("skywren-%1").arg(::geteuid())});
+}
+
+TEST_F(CliFetch, AnUnsafePrivateFolderIsRefused)
+{
+    const QString folder = tmp.filePath(QString("skywren-%1").arg(::geteuid()));
+    ASSERT_EQ(::mkdir(folder.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0777), 0);
+    const CliRun run = Run({"alice@example.com", "1"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "skywren-cli: The private temporary folder " + folder.toStdString() +
+                           " cannot be used: group or others have access to it\n");
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(QDir(folder).isEmpty());
+}
+
+struct StatusCase {
+    const char* name;
+    QStringList args;
+    int status;
+    std::string err;  // the start of standard error
+};
+
+class CliFetchStatus : public CliFetch, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(CliFetchStatus, SaysWhatWentWrong)
+{
+    const StatusCase& c = GetParam();
+    QTemporaryDir dir;
+    QStringList args = c.args;
+    args.replaceInStrings("DIR", dir.path());
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+const char* const kUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--dir DIR]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliFetchStatus,
+    testing::Values(
+        StatusCase{"NoArguments", {}, 2, kUsage}, StatusCase{"NoNumber", {"alice@example.com"}, 2, kUsage},
+        StatusCase{"NumberZero", {"alice@example.com", "0"}, 2, kUsage},
+        StatusCase{"NumberNotDecimal", {"alice@example.com", "1x"}, 2, kUsage},
+        StatusCase{"ExtraArgument", {"alice@example.com", "1", "2"}, 2, kUsage},
+        StatusCase{"UnknownOption", {"alice@example.com", "1", "--all"}, 2, kUsage},
+        StatusCase{"DirWithoutValue", {"alice@example.com", "1", "--dir"}, 2, kUsage},
+        StatusCase{"DirNotAFolder", {"alice@example.com", "1", "--dir", "DIR/none"}, 2, "skywren-cli: not a folder: "},
+        StatusCase{"NoSuchAddress",
+                   {"nobody@example.com", "1", "--dir", "DIR"},
+                   1,
+                   "skywren-cli: Error getting account informations from file.\n"},
+        StatusCase{
+            "WrongPassword", {"wrong@example.com", "1", "--dir", "DIR"}, 3, "skywren-cli: Authentication failed\n"},
+        StatusCase{"NoSuchMessage", {"alice@example.com", "2", "--dir", "DIR"}, 3, "skywren-cli: -ERR "},
+        StatusCase{"ServerDown", {"bob@example.com", "1", "--dir", "DIR"}, 3, "skywren-cli: Connection Failed\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(CliFetch, WithoutAnAccountsFileTheStatusIsOne)
+{
+    ASSERT_TRUE(QFile::remove(work.File("Ferrolin.dat")));
+    const CliRun run = Run({"alice@example.com", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file.\n");
+}
+
+TEST_F(CliFetch, WithADamagedAccountsFileTheStatusIsOne)
+{
+    QFile file(work.File("Ferrolin.dat"));
+    ASSERT_TRUE(file.resize(200));  // the header and a piece of the first slot
+    const CliRun run = Run({"alice@example.com", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file. Read beyond end of file\n");
+}
+
+}  // namespace
