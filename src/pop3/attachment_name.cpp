@@ -57,7 +57,7 @@ std::string VariantName(const std::string& name, int i)
     const std::size_t dot = name.rfind('.');
     std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     std::string tail = dot == std::string::npos ? std::string() : name.substr(dot);
-    const std::string suffix = "_" + std::to_string(i);
+    const std::string suffix = std::string("_").append(std::to_string(i));
     if (suffix.size() + tail.size() > kMaxFileNameBytes - 1)
         tail = CutBytes(tail, kMaxFileNameBytes - 1 - suffix.size());
     if (stem.size() + suffix.size() + tail.size() > kMaxFileNameBytes)
