@@ -13,7 +13,7 @@ packages=(
   xvfb xauth x11-utils procps trayer dunst dbus dbus-x11 xdg-utils xdotool
   libgmime-3.0-dev
   fonts-dejavu-core
-  openssl
+  openssl libssl-dev
   desktop-file-utils appstream dpkg-dev file
 )
 

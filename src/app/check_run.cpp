@@ -12,6 +12,9 @@ TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view) : pop3_(pop3), vi
     pop3_.OnConnectionFailed = [this](QObject*) { POP3ConnectionFailed(); };
     pop3_.OnAuthenticationFailed = [this](bool& handled) { POP3AuthenticationFailed(handled); };
     pop3_.OnFailure = [this](QObject*) { POP3Failure(); };
+    pop3_.OnPlainTextLogin = [this](QObject*) {
+        view_.AddSummaryLine("Warning: password sent unencrypted to " + pop3_.Host);
+    };
 }
 
 void TMailChecker::EnableCommandsUnlessRunning()
@@ -100,7 +103,12 @@ void TMailChecker::CheckAccount(const Account& account)
         view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
         view_.AddSummaryLine("");
         pop3_.Disconnect();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Why a connection could not be encrypted is for the user to read (a certificate to
+        // accept, a server that stopped offering STLS).
+        if (const auto* sockError = dynamic_cast<const ESockError*>(&error);
+            sockError && IsSecurityFailure(sockError->Kind()))
+            view_.AddSummaryLine(sockError->Message());
         view_.AddSummaryLine("Error Connecting to " + account.Address);
         // Leave no half-finished conversation behind for the next account: close without QUIT
         // (nothing was deleted, so nothing is lost).

@@ -103,6 +103,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     POP3->ReportLevel = 2;
     POP3->Parse = false;
     POP3->DeleteOnRead = false;
+    // A certificate that cannot be verified: the user decides, once per certificate.
+    POP3->OnUntrustedCertificate = [](const TCertificateInfo& certificate) {
+        return Messages().AskYesNo(CertificateQuestion(certificate));
+    };
     checker_ = std::make_unique<TMailChecker>(*POP3, static_cast<TCheckRunView&>(*this));
 
     FormCreate();

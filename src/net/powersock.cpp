@@ -1,5 +1,7 @@
 #include "net/powersock.h"
 
+#include "net/known_servers.h"
+#include "net/tls_stream.h"
 #include "platform/error_report.h"
 
 #include <QCoreApplication>
@@ -121,6 +123,14 @@ void TPowersock::DropSocket()
 {
     // The result of closing a socket that is given up anyway tells nothing.
     socket_.Close();
+    if (tls_) {
+        if (!tls_->FailureText().empty())
+            tlsFailure_ = tls_->FailureText();
+        stream_ = &socket_;
+        tls_.reset();
+    }
+    handshaking_ = false;
+    receiveWantsWrite_ = false;
     readAhead_.Clear();
     state_ = TConnectionState::Idle;
     streamError_ = 0;
@@ -129,7 +139,7 @@ void TPowersock::DropSocket()
 
 void TPowersock::UpdateReadWatch()
 {
-    socket_.WatchRead(state_ == TConnectionState::Connected && !readAhead_.Full());
+    socket_.WatchRead(state_ == TConnectionState::Connected && !readAhead_.Full() && !handshaking_);
 }
 
 void TPowersock::ReportStatus(std::string_view Text)
@@ -210,6 +220,11 @@ void TPowersock::CheckSocketError(int Expected, int Error)
 ESockError TPowersock::SocketError(int Error)
 {
     lastErrorCode_ = Error;
+    if (Error == kTlsStreamError) {
+        // Not in the table: the TLS stream said what went wrong.
+        const std::string& why = tls_ && !tls_->FailureText().empty() ? tls_->FailureText() : tlsFailure_;
+        return ESockError("TLS error: " + why, TSockErrorKind::TlsFailed, Error);
+    }
     StatusMessage(8, "Looking Up Error Message");
     return ESockError::FromCode(Error);
 }
@@ -353,6 +368,8 @@ void TPowersock::RequestCloseSocket()
         state_ = TConnectionState::Idle;
         return;
     }
+    if (tls_)
+        tls_->Shutdown();
     const int error = socket_.Close();
     DropSocket();
     wait_.Wake();
@@ -434,6 +451,12 @@ void TPowersock::ConnectNotification(int error)
 void TPowersock::OnReadable()
 {
     ++ioEvents_;
+    if (handshaking_) {
+        // The handshake reads for itself; until it is done and accepted no bytes are taken.
+        socket_.WatchRead(false);
+        wait_.Wake();
+        return;
+    }
     const bool streamWentOn = state_ == TConnectionState::Connected;
     if (Fill() == TFillResult::Ended && streamWentOn)
         CloseNotification();
@@ -459,6 +482,7 @@ TPowersock::TFillResult TPowersock::Fill()
     if (room.empty())
         return TFillResult::Full;
     const TByteStream::TResult result = stream_->Receive(room);
+    receiveWantsWrite_ = result.Status == TByteStream::TStatus::WantWrite;
     switch (result.Status) {
     case TByteStream::TStatus::Done:
         readAhead_.Commit(result.Count);
@@ -622,7 +646,12 @@ std::string TPowersock::ReadLn()
         case TFillResult::Full:
             break;
         }
-        if (WaitUntil([&] { return ioEvents_ != seen; }, TimeOut) != TWaitOutcome::Ready || canceled_) {
+        // TLS may have to send before it can read on (a key update).
+        if (receiveWantsWrite_)
+            socket_.WatchWrite(true);
+        const TWaitOutcome outcome = WaitUntil([&] { return ioEvents_ != seen; }, TimeOut);
+        socket_.WatchWrite(false);
+        if (outcome != TWaitOutcome::Ready || canceled_) {
             canceled_ = false;
             throw EAbortError("Socket readln aborted");
         }
@@ -674,6 +703,135 @@ int TPowersock::ClearInput()
     default:
         return -1;
     }
+}
+
+}  // namespace skywren
+
+// ---------------------------------------------------------------- encryption
+
+namespace skywren {
+
+std::string TPowersock::TlsProtocol() const
+{
+    return Encrypted() ? tls_->Protocol() : std::string();
+}
+
+void TPowersock::StartTls()
+{
+    StatusMessage(8, "Starting TLS");
+    if (state_ != TConnectionState::Connected)
+        throw SocketError(kWsaNotConnected);
+    if (tls_)
+        throw ESockError("The connection is already encrypted", TSockErrorKind::TlsFailed);
+    const std::string host = Host;
+    // Whatever came before the handshake was sent in plain text by anybody on the way; taken
+    // as encrypted data it would be a command's answer nobody can vouch for.
+    if (!readAhead_.Empty())
+        FailTls(ESockError(host + " sent data before the TLS handshake", TSockErrorKind::TlsFailed));
+    try {
+        tls_ = std::make_unique<TTlsStream>(socket_, host, static_cast<uint16_t>(Port & 0xFFFF));
+    } catch (const ESockError& error) {
+        FailTls(error);
+    }
+    tlsFailure_.clear();
+    handshaking_ = true;
+    UpdateReadWatch();
+
+    TWaitOutcome outcome = TWaitOutcome::Ready;
+    {
+        TimerOn();
+        TimerScope scope(this);
+        for (;;) {
+            if (!tls_)  // closed while the handshake waited
+                FailTls(ESockError("TLS handshake with " + host + " failed: the connection was closed",
+                                   TSockErrorKind::TlsFailed));
+            const TTlsStream::THandshake step = tls_->Handshake();
+            if (step == TTlsStream::THandshake::Done)
+                break;
+            if (step == TTlsStream::THandshake::Failed)
+                FailTls(ESockError("TLS handshake with " + host + " failed: " + tls_->FailureText(),
+                                   TSockErrorKind::TlsFailed));
+            const unsigned seen = ioEvents_;
+            if (step == TTlsStream::THandshake::WantRead)
+                socket_.WatchRead(true);
+            else
+                socket_.WatchWrite(true);
+            outcome = WaitUntil([&] { return ioEvents_ != seen; }, TimeOut);
+            socket_.WatchRead(false);
+            socket_.WatchWrite(false);
+            if (outcome != TWaitOutcome::Ready)
+                break;
+        }
+    }
+    if (outcome != TWaitOutcome::Ready) {
+        canceled_ = false;  // this failure is the cancellation's answer
+        FailTls(outcome == TWaitOutcome::TimedOut
+                    ? ESockError("TLS handshake with " + host + " timed out", TSockErrorKind::TimedOut)
+                    : ESockError("TLS handshake with " + host + " canceled", TSockErrorKind::Canceled));
+    }
+
+    AcceptCertificate();
+    handshaking_ = false;
+    stream_ = tls_.get();
+    UpdateReadWatch();
+    StatusMessage(4, "Encrypted: " + tls_->Protocol());
+}
+
+void TPowersock::AcceptCertificate()
+{
+    const std::string problem = tls_->Verification();
+    if (problem.empty())
+        return;
+    const TCertificateInfo info = tls_->PeerCertificate();
+    if (info.Fingerprint.empty())
+        FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem + ")",
+                           TSockErrorKind::CertificateRejected));
+    // The one certificate the user accepted for this server, and no other.
+    if (TKnownServers::TrustedCertificate(info.Host, info.Port) == info.Fingerprint)
+        return;
+    if (!OnUntrustedCertificate)
+        FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem +
+                               "); its SHA-256 fingerprint is " + info.Fingerprint +
+                               ". Accepting it once in the Skywren window trusts it for this server.",
+                           TSockErrorKind::CertificateRejected));
+    bool accepted = false;
+    try {
+        accepted = OnUntrustedCertificate(info);
+    } catch (const ESockError& error) {
+        FailTls(error);
+    } catch (const std::exception& error) {
+        FailTls(ESockError(error.what(), TSockErrorKind::CertificateRejected));
+    }
+    if (!tls_)  // closed while the question was open (Stop, the time-out of another wait)
+        FailTls(ESockError("The connection to " + info.Host + " was closed", TSockErrorKind::Canceled));
+    if (!accepted)
+        FailTls(ESockError("The certificate of " + info.Host + " was not accepted (" + problem + ")",
+                           TSockErrorKind::CertificateRejected));
+    try {
+        TKnownServers::TrustCertificate(info.Host, info.Port, info.Fingerprint);
+    } catch (const Exception&) {
+        // An unwritable settings store: the certificate is trusted for this connection only.
+    }
+}
+
+void TPowersock::FailTls(const ESockError& failure)
+{
+    handshaking_ = false;
+    if (socket_.IsOpen() && IsConnectedState()) {
+        try {
+            RequestCloseSocket();
+        } catch (const ESockError&) {
+            // The connection is given up either way; what the caller learns is why.
+        } catch (const std::exception& error) {
+            ReportException(error);  // an OnDisconnect handler's: not this failure
+        } catch (...) {
+            ReportUnknownException();
+        }
+    } else if (tls_) {
+        stream_ = &socket_;
+        tls_.reset();
+    }
+    throw failure;
 }
 
 }  // namespace skywren

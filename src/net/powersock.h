@@ -11,7 +11,8 @@
 //                  place a stream that encrypts can take over recv and send;
 //   TReadAhead     the bytes read and not yet handed out, which ReadLn cuts into lines;
 //   TEventWait     the nested event loop every wait sleeps in, and the operation's time-out;
-//   THostLookup    a dotted address at once, a name by an asynchronous look-up.
+//   THostLookup    a dotted address at once, a name by an asynchronous look-up;
+//   TTlsStream     TLS over the socket (StartTls), in the socket's place behind TByteStream.
 // TPowersock itself holds the connection's state (TConnectionState), runs the operations,
 // reports progress and turns failures into ESockError with their kind (socket_errors.h).
 
@@ -21,11 +22,13 @@
 #include "net/socket_errors.h"
 #include "net/stream_socket.h"
 #include "net/thread_timer.h"
+#include "net/tls_certificate.h"
 #include "platform/exception.h"
 
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +40,10 @@ namespace skywren {
 using THandlerEvent = std::function<void(bool& Handled)>;
 using TOnStatus = std::function<void(QObject* Sender, const std::string& Status)>;
 using TOnHostResolved = std::function<void(QObject* Sender)>;
+// Asked about a server certificate that could not be verified: true accepts it.
+using TCertificateEvent = std::function<bool(const TCertificateInfo& Certificate)>;
+
+class TTlsStream;
 
 // The N-th field (from 1) of S cut at every occurrence of Delimiter. Two delimiters in a row
 // enclose an empty field; an empty S, N below 1 or fewer than N fields give the empty text.
@@ -69,6 +76,10 @@ public:
     TNotifyEvent OnConnectionFailed;     // a connect failed, timed out or was cancelled
     THandlerEvent OnConnectionRequired;  // asked once by CheckConnection
     TNotifyEvent OnPacketRecvd;          // never fired here; for descendants
+    // The server's certificate could not be verified and its fingerprint is not the one
+    // remembered for Host and Port: true accepts it, and its fingerprint is remembered. Left
+    // unset, such a certificate is refused with a text that names its fingerprint.
+    TCertificateEvent OnUntrustedCertificate;
 
     // --- State
     bool Connected() const { return IsConnectedState(); }
@@ -135,6 +146,19 @@ public:
     // "<code>:<message>" or "Unknown Error No. <code>".
     std::string ErrorText(int Code);
 
+    // --- Encryption
+    // Makes the open connection a TLS one (1.2 or newer): the handshake, waited for like any
+    // read, then the server's certificate checked against the system's trust store and Host
+    // (see OnUntrustedCertificate). Every byte from then on is encrypted. On any failure the
+    // connection is closed (nothing goes on in plain text) and ESockError is raised: TlsFailed
+    // ("TLS handshake with <host> failed: <why>"), CertificateRejected, or TimedOut / Canceled.
+    // Bytes that arrived before the handshake and were not read are refused as an attack.
+    void StartTls();
+    // True while the connection is encrypted.
+    bool Encrypted() const { return stream_ != &socket_; }
+    // The negotiated protocol ("TLSv1.3"), empty without encryption.
+    std::string TlsProtocol() const;
+
 protected:
     int32_t bytesTotal_ = 0;
     int32_t bytesRecvd_ = 0;
@@ -174,6 +198,10 @@ private:
     void ResolveHost();
     void RequestCloseSocket();
     void ReplaceSocketSilently();
+    // StartTls's failure: closes the connection, then raises failure.
+    [[noreturn]] void FailTls(const ESockError& failure);
+    // The certificate check after the handshake; raises CertificateRejected.
+    void AcceptCertificate();
     void TimerOn();
     void TimerOff();
     void TimeOutHandler();
@@ -205,8 +233,12 @@ private:
     }
 
     TStreamSocket socket_;
-    // The stream the bytes move through: the plain socket.
+    // The stream the bytes move through: the plain socket, or TLS over it.
     TByteStream* stream_ = &socket_;
+    std::unique_ptr<TTlsStream> tls_;
+    bool handshaking_ = false;        // a TLS handshake owns the socket's readiness
+    bool receiveWantsWrite_ = false;  // the last read of the stream waits for the socket to take bytes
+    std::string tlsFailure_;          // the text of the TLS stream's last failure (kTlsStreamError)
     TReadAhead readAhead_;
     TEventWait wait_;
     THostLookup lookup_;

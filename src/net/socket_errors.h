@@ -16,6 +16,9 @@ inline constexpr int kWsaNotConnected = 10057;
 inline constexpr int kWsaConnReset = 10054;
 inline constexpr int kWsaHostNotFound = 11001;  // a failed name look-up
 inline constexpr int kWsaNoRecovery = 11003;
+// Not a socket layer number: the encrypted stream failed (a bad record, a protocol error). The
+// text of such a failure comes from the TLS stream, not from the table.
+inline constexpr int kTlsStreamError = 12000;
 
 // The socket error number for an errno value. EINPROGRESS (a non-blocking connect under way)
 // is the would-block answer, as it is for the Windows sockets. An errno with no counterpart
@@ -36,16 +39,26 @@ std::string SocketErrorText(int code);
 
 // What went wrong, so that callers decide by kind and never by the text.
 enum class TSockErrorKind {
-    SocketError,       // a call of the socket layer failed; Code() holds its number
-    TimedOut,          // the time-out ended a look-up or a connect
-    Canceled,          // Cancel ended a look-up or a connect
-    Aborted,           // a send or a line read ended by Cancel or by the time-out (EAbortError)
-    HostNotFound,      // the host gave no address ("Host Lookup Failed", "Null Remote Address")
-    ConnectFailed,     // the peer refused or could not be reached; Code() holds the number
-    AlreadyConnected,  // Connect on a connected component
-    StartUpFailed,     // the component could not make its socket
-    Other,             // a failure named by a caller's own text
+    SocketError,            // a call of the socket layer failed; Code() holds its number
+    TimedOut,               // the time-out ended a look-up or a connect
+    Canceled,               // Cancel ended a look-up or a connect
+    Aborted,                // a send or a line read ended by Cancel or by the time-out (EAbortError)
+    HostNotFound,           // the host gave no address ("Host Lookup Failed", "Null Remote Address")
+    ConnectFailed,          // the peer refused or could not be reached; Code() holds the number
+    AlreadyConnected,       // Connect on a connected component
+    StartUpFailed,          // the component could not make its socket
+    TlsFailed,              // the TLS handshake or the encrypted stream failed
+    CertificateRejected,    // the server's certificate could not be verified and was not accepted
+    EncryptionUnavailable,  // the server refused STLS, or no longer offers it
+    Other,                  // a failure named by a caller's own text
 };
+
+// The failures that keep a connection from being encrypted as it must be.
+inline bool IsSecurityFailure(TSockErrorKind kind)
+{
+    return kind == TSockErrorKind::TlsFailed || kind == TSockErrorKind::CertificateRejected ||
+           kind == TSockErrorKind::EncryptionUnavailable;
+}
 
 // Every socket-level failure. The text is the one the user sees; the kind (and, where there
 // is one, the socket error number) is what code decides by.

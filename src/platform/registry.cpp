@@ -225,6 +225,77 @@ void TRegistry::WriteInteger(const std::string& name, int32_t value)
     Save(store);
 }
 
+namespace {
+
+std::string Quoted(const std::string& value)
+{
+    std::string data = "\"";
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            data += '\\';
+            data += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            data += escape;
+        } else {
+            data += c;
+        }
+    }
+    return data + '"';
+}
+
+std::optional<std::string> Unquoted(const std::string& data)
+{
+    if (data.size() < 2 || data.front() != '"' || data.back() != '"')
+        return std::nullopt;
+    std::string value;
+    for (size_t i = 1; i + 1 < data.size(); ++i) {
+        if (data[i] != '\\') {
+            value += data[i];
+            continue;
+        }
+        if (i + 2 >= data.size())
+            return std::nullopt;
+        if (data[i + 1] == 'x' && i + 4 < data.size() && std::isxdigit(static_cast<unsigned char>(data[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(data[i + 3]))) {
+            value += static_cast<char>(std::stoi(data.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            value += data[++i];
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string TRegistry::ReadString(const std::string& name) const
+{
+    Store store = Load();
+    const auto entry = FindValue(store, currentPath_, name);
+    const auto value = entry ? Unquoted(entry->data) : std::nullopt;
+    if (!value)
+        throw ERegistryException("Invalid data type for '" + name + "'");
+    return *value;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value)
+{
+    Store store = Load();
+    Key& key = store.Create(currentPath_);
+    for (auto& entry : key.entries) {
+        if (!entry.name.empty() && SameName(entry.name, name)) {
+            entry.data = Quoted(value);
+            Save(store);
+            return;
+        }
+    }
+    key.entries.push_back({name, Quoted(value)});
+    Save(store);
+}
+
 bool TRegistry::DeleteKey(const std::string& key)
 {
     const std::string path = Resolve(key);

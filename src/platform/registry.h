@@ -28,6 +28,10 @@ public:
     // Raises ERegistryException "Invalid data type for '<name>'" unless the value is a dword.
     int32_t ReadInteger(const std::string& name) const;
     void WriteInteger(const std::string& name, int32_t value);
+    // Raises ERegistryException "Invalid data type for '<name>'" unless the value is a string.
+    std::string ReadString(const std::string& name) const;
+    // Stored quoted, with '\\', '"' and control characters escaped.
+    void WriteString(const std::string& name, const std::string& value);
 
     // Deletes a subkey of the open key (or of the root when none is open) with everything beneath it.
     bool DeleteKey(const std::string& key);

@@ -1,7 +1,9 @@
 #include "pop3/pop3_client.h"
 
+#include "net/known_servers.h"
 #include "platform/convert.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace skywren {
@@ -10,6 +12,9 @@ namespace {
 
 const char* const kAuthenticationFailed = "Authentication failed";
 const char* const kConnectionClosed = "Connection closed";
+constexpr int kImplicitTlsPort = 995;
+// More capability lines than any server sends: a reply that goes on is not a capability list.
+constexpr size_t kMaxCapabilities = 1000;
 
 // Clears the busy flag on every way out of an operation.
 class BusyScope {
@@ -117,6 +122,7 @@ void TNMPOP3::Connect()
 
     try {
         TPowersock::Connect();
+        SecureBeforeGreeting();
     } catch (...) {
         finish();
         throw;
@@ -128,6 +134,7 @@ void TNMPOP3::Connect()
             if (greeting.empty())
                 throw ESockError(kConnectionClosed);
             CheckAccepted(greeting);
+            SecureAfterGreeting();
             int retries = 0;
             for (;;) {
                 const bool userAccepted = SendCredential("USER " + UserID, retries);
@@ -151,6 +158,84 @@ void TNMPOP3::Connect()
         throw;
     }
     finish();
+}
+
+void TNMPOP3::SecureBeforeGreeting()
+{
+    capabilities_.clear();
+    if (Security == TSecurityMode::Tls || (Security == TSecurityMode::Automatic && (Port & 0xFFFF) == kImplicitTlsPort))
+        StartTls();
+}
+
+void TNMPOP3::SecureAfterGreeting()
+{
+    const auto port = static_cast<uint16_t>(Port & 0xFFFF);
+    if (Security == TSecurityMode::Stls) {
+        SendStls();
+    } else if (Security == TSecurityMode::Automatic && !Encrypted()) {
+        Capa();
+        if (HasCapability("STLS")) {
+            try {
+                TKnownServers::RememberStls(Host, port);
+            } catch (const Exception&) {
+                // An unwritable settings store: this session is encrypted all the same.
+            }
+            SendStls();
+        } else if (TKnownServers::OffersStls(Host, port)) {
+            // Somebody on the way may have taken STLS out of the list: the password stays here.
+            throw ESockError(Host + " no longer offers encryption; the password was not sent",
+                             TSockErrorKind::EncryptionUnavailable);
+        }
+    }
+    if (!Encrypted() && OnPlainTextLogin)
+        OnPlainTextLogin(this);
+}
+
+void TNMPOP3::SendStls()
+{
+    const std::string reply = Command("STLS");
+    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+        throw ESockError(Host + " refused to encrypt the connection: " + WithoutLineEnd(reply),
+                         TSockErrorKind::EncryptionUnavailable);
+    StartTls();
+    Capa();  // RFC 2595: what the server said before TLS is forgotten
+}
+
+bool TNMPOP3::Capa()
+{
+    capabilities_.clear();
+    const std::string reply = Command("CAPA");
+    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+        return false;
+    for (;;) {
+        const std::string received = ReadLn();
+        if (received.empty()) {
+            capabilities_.clear();
+            throw ESockError(kConnectionClosed);
+        }
+        std::string line = WithoutLineEnd(received);
+        if (line == ".")
+            return true;
+        if (capabilities_.size() >= kMaxCapabilities) {
+            capabilities_.clear();
+            throw ESockError("The capability list of " + Host + " does not end");
+        }
+        if (line.starts_with(".."))
+            line.erase(0, 1);  // byte-stuffed (RFC 1939)
+        capabilities_.push_back(std::move(line));
+    }
+}
+
+bool TNMPOP3::HasCapability(const std::string& name) const
+{
+    for (const std::string& line : capabilities_) {
+        const std::string word = NthField(line, ' ', 1);
+        if (word.size() == name.size() && std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return true;
+    }
+    return false;
 }
 
 void TNMPOP3::Disconnect()

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace skywren {
 
@@ -33,6 +34,18 @@ public:
 
 using TVarFileNameEvent = std::function<void(std::string& FileName)>;
 
+// How a session is protected.
+enum class TSecurityMode {
+    // Port 995: TLS from the first byte. Any other port: "CAPA", and "STLS" when the server
+    // lists it; a server that once listed it and no longer does is refused before "USER"
+    // (TKnownServers). A server that never did gets the password in plain text, as POP3 has
+    // it, and OnPlainTextLogin says so.
+    Automatic,
+    Tls,   // TLS from the first byte (RFC 8314), on any port
+    Stls,  // "STLS" (RFC 2595) on a plain port, or the account fails
+    None,  // plain text: no "CAPA", no "STLS"
+};
+
 class TNMPOP3 : public TPowersock {
 public:
     explicit TNMPOP3(QObject* AOwner = nullptr);
@@ -43,6 +56,8 @@ public:
     bool Parse = false;
     std::string Password;
     bool DeleteOnRead = false;
+    TSecurityMode Security = TSecurityMode::Automatic;
+
     // The folder attachment files go into, ending in "/" (the setter adds it); empty means
     // the private temporary folder.
     const std::string& AttachFilePath() const { return attachFilePath_; }
@@ -57,10 +72,18 @@ public:
     TNotifyEvent OnSuccess;
     TNotifyEvent OnFailure;
     TVarFileNameEvent OnDecodeStart;
+    // The password is about to be sent unencrypted to Host (once per Connect).
+    TNotifyEvent OnPlainTextLogin;
 
     int MessageCount() const { return messageCount_; }
     const TSummary& Summary() const { return *summary_; }
     const TMailMessage& MailMessage() const { return *mailMessage_; }
+    // The server's capabilities (RFC 2449), one per line without its line end, from the last
+    // Capa(); Connect clears them, asks on a plain port in Automatic mode, and asks again once
+    // the connection is encrypted (what was said in plain text no longer counts).
+    const std::vector<std::string>& Capabilities() const { return capabilities_; }
+    // True when the capabilities name this one (its first word, compared without regard to case).
+    bool HasCapability(const std::string& name) const;
 
     // Log-in: credentials, greeting, USER/PASS (one retry when OnAuthenticationFailed grants
     // it), STAT into MessageCount. On a failure after the connection opened, QUIT is sent
@@ -70,6 +93,9 @@ public:
     void Disconnect() override;
     // Cancel, then close without QUIT.
     void Abort() override;
+    // "CAPA": the capability list into Capabilities(). False, with the list empty, when the
+    // server refuses the command (a server from before RFC 2449).
+    bool Capa();
     // DELE n; does nothing while another operation runs.
     void DeleteMessage(int MsgNum);
     // TOP n 0 and LIST n into Summary; does nothing while another operation runs.
@@ -106,6 +132,11 @@ private:
     std::string Command(const std::string& command);
     // Sends a USER or PASS command; false when it was refused and a retry is granted.
     bool SendCredential(const std::string& command, int retries);
+    // Encryption before the greeting (TLS from the first byte) and after it (STLS, or the
+    // check that a server which offered STLS still does), as Security asks.
+    void SecureBeforeGreeting();
+    void SecureAfterGreeting();
+    void SendStls();
 
     enum class TExtractMode { MainHeader, TextPart, FilePart };
 
@@ -133,6 +164,7 @@ private:
     std::unique_ptr<TNMUUProcessor> decoder_;
     std::string attachFilePath_;
     int messageCount_ = 0;
+    std::vector<std::string> capabilities_;
     bool busy_ = false;
     std::string transferEncoding_;  // of the last line naming the content transfer encoding
     std::string attachmentName_;    // of the last line naming a file; then the name last written

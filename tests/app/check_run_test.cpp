@@ -45,7 +45,11 @@ void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, s
 
 class CheckRunTest : public testing::Test {
 protected:
-    CheckRunTest() { pop.TimeOut = 5000; }
+    CheckRunTest()
+    {
+        pop.TimeOut = 5000;
+        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
+    }
 
     void WriteAccounts(const std::vector<test::RawRecord>& records)
     {
@@ -82,7 +86,8 @@ TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndOneNotice)
     EXPECT_EQ(view.rows[1].Subject, " Re: Hi");
     EXPECT_EQ(view.rows[1].Bytes, 2000);
     EXPECT_THAT(view.lines,
-                ElementsAre("@@@ - me@x - @@@", "12:00:00 Connecting to: 127.0.0.1", "Receiving message 1 of 2 ...",
+                ElementsAre("@@@ - me@x - @@@", "12:00:00 Connecting to: 127.0.0.1",
+                            "Warning: password sent unencrypted to 127.0.0.1", "Receiving message 1 of 2 ...",
                             "Receiving message 2 of 2 ...", "12:00:00 Finished.", ""));
     EXPECT_THAT(view.notices, ElementsAre(kGotMail));
     EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));

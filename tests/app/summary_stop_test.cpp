@@ -50,7 +50,8 @@ protected:
     void CreateWindows()
     {
         windows = CreateProgramWindows();
-        main().POP3->TimeOut = 10000;  // far beyond the Stop: only Stop can end the waits here
+        main().POP3->TimeOut = 10000;                 // far beyond the Stop: only Stop can end the waits here
+        main().POP3->Security = TSecurityMode::None;  // the scripts speak plain POP3
         main().BalloonHint = [this](const std::string& text, const std::string&, int, int) { notices.push_back(text); };
         stop = windows.frmSummary->findChild<QPushButton*>("btnCancel");
         ASSERT_NE(stop, nullptr);
@@ -112,10 +113,11 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountAndTheRunGoesOn)
     const QStringList log = Log();
     const int first = static_cast<int>(log.indexOf("@@@ - a1@x - @@@"));
     ASSERT_GE(first, 0) << log.join("|").toStdString();
-    ASSERT_LT(first + 4, log.size()) << log.join("|").toStdString();
-    EXPECT_EQ(log[first + 2], "Receiving message 1 of 2 ...");
-    EXPECT_EQ(log[first + 3], "Error Connecting to a1@x");
-    EXPECT_EQ(log[first + 4], "@@@ - a2@x - @@@");
+    ASSERT_LT(first + 5, log.size()) << log.join("|").toStdString();
+    EXPECT_EQ(log[first + 2], "Warning: password sent unencrypted to 127.0.0.1");
+    EXPECT_EQ(log[first + 3], "Receiving message 1 of 2 ...");
+    EXPECT_EQ(log[first + 4], "Error Connecting to a1@x");
+    EXPECT_EQ(log[first + 5], "@@@ - a2@x - @@@");
     EXPECT_FALSE(log.contains("Receiving message 2 of 2 ..."));
 
     ASSERT_EQ(main().ListView->topLevelItemCount(), 1);

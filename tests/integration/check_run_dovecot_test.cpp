@@ -122,15 +122,17 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
     EXPECT_EQ(notices[0].timeout, 1);
 
     const QStringList log = Log();
-    ASSERT_GE(log.size(), 10) << log.join("|").toStdString();
+    ASSERT_GE(log.size(), 12) << log.join("|").toStdString();
     EXPECT_EQ(log[0], "@@@ - alice@localhost - @@@");
     EXPECT_TRUE(log[1].endsWith(" Connecting to: 127.0.0.1")) << log[1].toStdString();
-    EXPECT_EQ(log[2], "Receiving message 1 of 3 ...");
-    EXPECT_EQ(log[4], "Receiving message 3 of 3 ...");
-    EXPECT_TRUE(log[5].endsWith(" Finished."));
-    EXPECT_EQ(log[6], "");
-    EXPECT_EQ(log[7], "@@@ - bob@localhost - @@@");
-    EXPECT_EQ(log[9], "No Messages.");
+    // This Dovecot offers no STLS: the password goes out in plain text, and the log says so.
+    EXPECT_EQ(log[2], "Warning: password sent unencrypted to 127.0.0.1");
+    EXPECT_EQ(log[3], "Receiving message 1 of 3 ...");
+    EXPECT_EQ(log[5], "Receiving message 3 of 3 ...");
+    EXPECT_TRUE(log[6].endsWith(" Finished."));
+    EXPECT_EQ(log[7], "");
+    EXPECT_EQ(log[8], "@@@ - bob@localhost - @@@");
+    EXPECT_EQ(log[11], "No Messages.");
 
     // The same messages again: no notice. A fourth one: the notice again.
     main().btnReceive->click();
@@ -173,8 +175,8 @@ TEST_F(CheckRunDovecot, FailingAccountsAreLoggedAndTheRunGoesOn)
     const int nohost = static_cast<int>(log.indexOf("@@@ - nohost@localhost - @@@"));
     ASSERT_GE(wrong, 0);
     ASSERT_GT(nohost, wrong);
-    EXPECT_EQ(log[wrong + 2], "Authentification failed, Check you password.");
-    EXPECT_EQ(log[wrong + 3], "Error Connecting to wrong@localhost");
+    EXPECT_EQ(log[wrong + 3], "Authentification failed, Check you password.");
+    EXPECT_EQ(log[wrong + 4], "Error Connecting to wrong@localhost");
     EXPECT_TRUE(log[nohost + 2].endsWith(" Invalid Host.")) << log[nohost + 2].toStdString();
     EXPECT_EQ(log[nohost + 3], "Error Connecting to nohost@localhost");
     EXPECT_EQ(log[nohost + 4], "@@@ - bob@localhost - @@@");

@@ -129,6 +129,16 @@ bool DovecotServer::Run(const QStringList& arguments, QByteArray* output, int ti
 
 bool DovecotServer::Start(const std::vector<User>& users)
 {
+    return StartServer(users, {});
+}
+
+bool DovecotServer::StartWithTls(const std::vector<User>& users, const QString& certFile, const QString& keyFile)
+{
+    return StartServer(users, {QStringLiteral("--tls-cert"), certFile, QStringLiteral("--tls-key"), keyFile});
+}
+
+bool DovecotServer::StartServer(const std::vector<User>& users, const QStringList& extraArguments)
+{
     Stop();
     error_.clear();
     if (const QString why = MissingReason(); !why.isEmpty()) {
@@ -152,7 +162,7 @@ bool DovecotServer::Start(const std::vector<User>& users)
 
     QByteArray output;
     started_ = true;  // from here on Stop() has something to clean up, even after a failure
-    if (!Run({QStringLiteral("start"), dir_->path()}, &output, kStartTimeoutMs)) {
+    if (!Run(QStringList{QStringLiteral("start"), dir_->path()} + extraArguments, &output, kStartTimeoutMs)) {
         Stop();
         return false;
     }
@@ -165,6 +175,15 @@ bool DovecotServer::Start(const std::vector<User>& users)
         return false;
     }
     port_ = static_cast<quint16>(port);
+    if (!extraArguments.isEmpty()) {
+        const uint tlsPort = output.split('\n').value(1).trimmed().toUInt(&ok);
+        if (!ok || tlsPort == 0 || tlsPort > 65535) {
+            error_ = QStringLiteral("the script printed no TLS port: '%1'").arg(QString::fromLocal8Bit(output));
+            Stop();
+            return false;
+        }
+        tlsPort_ = static_cast<quint16>(tlsPort);
+    }
     return true;
 }
 
@@ -174,6 +193,7 @@ void DovecotServer::Stop()
         return;
     started_ = false;
     port_ = 0;
+    tlsPort_ = 0;
     const QString error = error_;  // keep the reason a start failed
     Run({QStringLiteral("stop"), dir_->path()}, nullptr, kCommandTimeoutMs);
     if (!error.isEmpty())

@@ -40,6 +40,9 @@ public:
     // Sets up a fresh folder with these users (their mailboxes empty), starts Dovecot and
     // waits until it greets. False with Error() set when it does not come up.
     bool Start(const std::vector<User>& users = {{QStringLiteral("demo"), QStringLiteral("demo")}});
+    // The same with TLS: STLS on Port() and POP3 over TLS from the first byte on TlsPort(),
+    // with this certificate (PEM, the chain after it) and key.
+    bool StartWithTls(const std::vector<User>& users, const QString& certFile, const QString& keyFile);
     // Stops the server and waits until its processes are gone; the folder stays until
     // destruction. Safe to call more than once.
     void Stop();
@@ -47,6 +50,7 @@ public:
     bool Running() const { return started_ && port_ != 0; }
     static QString Host() { return QStringLiteral("127.0.0.1"); }
     quint16 Port() const { return port_; }
+    quint16 TlsPort() const { return tlsPort_; }
 
     // Delivers one message (RFC 822 bytes, stored as given) to the user's mailbox; a
     // session opened afterwards sees it. False with Error() set on failure.
@@ -71,10 +75,12 @@ public:
 
 private:
     bool Run(const QStringList& arguments, QByteArray* output, int timeoutMs);
+    bool StartServer(const std::vector<User>& users, const QStringList& extraArguments);
 
     std::unique_ptr<QTemporaryDir> dir_;
     bool started_ = false;
     quint16 port_ = 0;
+    quint16 tlsPort_ = 0;
     int messageSerial_ = 0;
     QString error_;
 };

@@ -1,0 +1,80 @@
+#include "net/known_servers.h"
+
+#include "platform/exception.h"
+#include "platform/registry.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace skywren {
+
+namespace {
+
+constexpr const char* kOffersStls = "OffersSTLS";
+constexpr const char* kTrustedCertificate = "TrustedCertificate";
+
+// Opens the server's key; false when it does not exist and may not be created.
+bool OpenServer(TRegistry& registry, const std::string& host, uint16_t port, bool create)
+{
+    return registry.OpenKey(std::string(TKnownServers::kRootKey) + "\\" + TKnownServers::KeyName(host, port), create);
+}
+
+}  // namespace
+
+std::string TKnownServers::KeyName(const std::string& host, uint16_t port)
+{
+    std::string name;
+    for (const char c : host) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '.' || c == '-' || c == '_') {
+            name += static_cast<char>(std::tolower(byte));
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            name += escape;
+        }
+    }
+    return name + ":" + std::to_string(port);
+}
+
+bool TKnownServers::OffersStls(const std::string& host, uint16_t port)
+{
+    TRegistry registry;
+    if (!OpenServer(registry, host, port, false) || !registry.ValueExists(kOffersStls))
+        return false;
+    try {
+        return registry.ReadInteger(kOffersStls) != 0;
+    } catch (const ERegistryException&) {
+        return true;  // a damaged entry was written for a server that offered it
+    }
+}
+
+void TKnownServers::RememberStls(const std::string& host, uint16_t port)
+{
+    if (OffersStls(host, port))
+        return;
+    TRegistry registry;
+    OpenServer(registry, host, port, true);
+    registry.WriteInteger(kOffersStls, 1);
+}
+
+std::string TKnownServers::TrustedCertificate(const std::string& host, uint16_t port)
+{
+    TRegistry registry;
+    if (!OpenServer(registry, host, port, false) || !registry.ValueExists(kTrustedCertificate))
+        return {};
+    try {
+        return registry.ReadString(kTrustedCertificate);
+    } catch (const ERegistryException&) {
+        return {};  // nothing usable is trusted
+    }
+}
+
+void TKnownServers::TrustCertificate(const std::string& host, uint16_t port, const std::string& fingerprint)
+{
+    TRegistry registry;
+    OpenServer(registry, host, port, true);
+    registry.WriteString(kTrustedCertificate, fingerprint);
+}
+
+}  // namespace skywren

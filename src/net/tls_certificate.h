@@ -1,0 +1,24 @@
+#pragma once
+// TCertificateInfo: what a person needs to decide about a server certificate that could not be
+// verified. A plain description, free of the TLS library, so that the windows can show it.
+
+#include <cstdint>
+#include <string>
+
+namespace skywren {
+
+struct TCertificateInfo {
+    std::string Host;       // the host the connection was made to, as given
+    uint16_t Port = 0;      // and its port
+    std::string Problem;    // why verification failed ("self-signed certificate", ...)
+    std::string Subject;    // the certificate's subject, RFC 2253 form ("CN=mail.example.org")
+    std::string Issuer;     // its issuer, the same form
+    std::string NotBefore;  // validity, "2025-01-31 12:00:00 UTC"
+    std::string NotAfter;
+    std::string Fingerprint;  // SHA-256 of the certificate (DER), upper-case hex pairs joined by ':'
+};
+
+// The question the window asks, with every detail of the certificate.
+std::string CertificateQuestion(const TCertificateInfo& info);
+
+}  // namespace skywren

@@ -1,0 +1,133 @@
+// The check run over STLS against a real Dovecot whose certificate cannot be verified: the
+// window asks and remembers a Yes, skywren-cli never asks and names the fingerprint.
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/summary_window.h"
+#include "integration/dovecot_server.h"
+#include "net/known_servers.h"
+#include "platform/application.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+#include "support/recording_messages.h"
+#include "support/temp_environment.h"
+#include "support/test_pki.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using skywren::test::DovecotServer;
+using skywren::test::TestPki;
+using testing::HasSubstr;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+CliRun CliCheck()
+{
+    QProcess process;
+    process.start(QStringLiteral(SKYWREN_CLI_PATH), {QStringLiteral("check")});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+}
+
+class CheckRunTls : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        TApplication::Instance()->ClearTerminated();
+    }
+
+    void StartServer(TestPki::Kind kind)
+    {
+        certificate = pki.Issue(kind);
+        ASSERT_TRUE(server.StartWithTls({{"alice", "secret"}}, certificate.CertFile, certificate.KeyFile))
+            << server.Error().toStdString();
+        ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+        std::array<TSlotTexts, kSlotCount> rows;
+        rows[0] = {"alice@localhost", "alice", "secret", "127.0.0.1", std::to_string(server.Port())};
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    }
+
+    void CreateWindows()
+    {
+        windows = CreateProgramWindows();
+        main().POP3->TimeOut = 20000;
+        main().BalloonHint = [](const std::string&, const std::string&, int, int) {};
+    }
+
+    TfrmMain& main() { return *windows.frmMain; }
+    QStringList Log() { return windows.frmSummary->Memo->toPlainText().split('\n'); }
+
+    test::ScopedWorkDir dir;
+    test::RecordingMessages messages;
+    TestPki pki;
+    test::ScopedTrustStore trust{pki.CaFile(), pki.EmptyDir()};
+    test::TestCertificate certificate;
+    DovecotServer server;
+    TProgramWindows windows;
+};
+
+}  // namespace
+
+TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
+{
+    StartServer(TestPki::Kind::SelfSigned);
+
+    // skywren-cli asks nobody: the account fails with the fingerprint to check.
+    const CliRun refused = CliCheck();
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(refused.err, HasSubstr("could not be verified (self-signed certificate)"));
+    EXPECT_THAT(refused.err, HasSubstr("its SHA-256 fingerprint is " + certificate.Fingerprint));
+    EXPECT_THAT(refused.err, HasSubstr("Accepting it once in the Skywren window trusts it"));
+    EXPECT_THAT(refused.err, HasSubstr("Error Connecting to alice@localhost"));
+
+    // The window asks; No fails the account.
+    CreateWindows();
+    messages.yesNoAnswers = {false};
+    main().btnReceive->click();
+    ASSERT_EQ(messages.questions.size(), 1u);
+    const std::string& question = messages.questions[0];
+    for (const std::string& part :
+         {std::string("127.0.0.1:") + std::to_string(server.Port()), certificate.Subject, certificate.Fingerprint,
+          std::string("self-signed certificate"), std::string("Valid from ")})
+        EXPECT_THAT(question, HasSubstr(part));
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 0);
+    EXPECT_TRUE(Log().contains("The certificate of 127.0.0.1 was not accepted (self-signed certificate)"))
+        << Log().join("|").toStdString();
+    EXPECT_TRUE(Log().contains("Error Connecting to alice@localhost"));
+    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.Port()), "");
+
+    // Yes: the messages are listed, over TLS, with no plain-text warning.
+    messages.yesNoAnswers = {true};
+    main().btnReceive->click();
+    EXPECT_EQ(messages.questions.size(), 2u);
+    ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
+    EXPECT_EQ(main().ListView->topLevelItem(0)->text(3), "Minutes of Monday's meeting");
+    EXPECT_FALSE(Log().join("|").contains("Warning: password sent unencrypted"));
+
+    // Remembered: no more questions, and skywren-cli accepts it too.
+    main().btnReceive->click();
+    EXPECT_EQ(messages.questions.size(), 2u);
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 1);
+    const CliRun accepted = CliCheck();
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
+    EXPECT_THAT(accepted.out, HasSubstr("alice@localhost\t1\tMartha Keane"));
+    EXPECT_THAT(accepted.err, testing::Not(HasSubstr("Warning")));
+}

@@ -1,0 +1,209 @@
+// The POP3 component over TLS against a real Dovecot: POP3 over TLS on one port, STLS on the
+// other, certificates made for the test by its own CA, and the certificates that fail.
+
+#include "integration/dovecot_server.h"
+#include "net/known_servers.h"
+#include "pop3/pop3_client.h"
+#include "support/test_pki.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using skywren::test::DovecotServer;
+using skywren::test::TestPki;
+using testing::HasSubstr;
+
+namespace {
+
+struct Row {
+    int number;
+    std::string from, subject, messageId;
+    int32_t bytes;
+    bool operator==(const Row&) const = default;
+};
+
+class Pop3Tls : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        pop3.Host = DovecotServer::Host().toStdString();
+        pop3.TimeOut = 20000;
+        pop3.UserID = "alice";
+        pop3.Password = "secret";
+    }
+
+    void StartServer(TestPki::Kind kind)
+    {
+        certificate = pki.Issue(kind);
+        ASSERT_TRUE(server.StartWithTls({{"alice", "secret"}}, certificate.CertFile, certificate.KeyFile))
+            << server.Error().toStdString();
+    }
+
+    // The whole session: log-in, every summary, log-out.
+    std::vector<Row> Rows()
+    {
+        std::vector<Row> rows;
+        pop3.Connect();
+        for (int i = 1; i <= pop3.MessageCount(); ++i) {
+            pop3.RetrieveSummary(i);
+            const TSummary& s = pop3.Summary();
+            rows.push_back({i, s.From, s.Subject, s.MessageId, s.Bytes});
+        }
+        pop3.Disconnect();
+        return rows;
+    }
+
+    // The error of a Connect that must fail, with its kind.
+    std::pair<std::string, TSockErrorKind> ConnectFailure()
+    {
+        try {
+            pop3.Connect();
+        } catch (const ESockError& error) {
+            return {error.what(), error.Kind()};
+        } catch (const std::exception& error) {
+            return {error.what(), TSockErrorKind::Other};
+        }
+        return {"(connected)", TSockErrorKind::Other};
+    }
+
+    TestPki pki;
+    test::ScopedTrustStore trust{pki.CaFile(), pki.EmptyDir()};
+    test::TestCertificate certificate;
+    DovecotServer server;
+    TNMPOP3 pop3;
+};
+
+}  // namespace
+
+TEST_F(Pop3Tls, TheSameRowsOverTlsOverStlsAndInPlainText)
+{
+    StartServer(TestPki::Kind::Valid);
+    for (const char* sample : {"plain.eml", "encoded-words.eml", "folded.eml", "attachment.eml"})
+        ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample(sample)));
+
+    pop3.Security = TSecurityMode::None;
+    pop3.Port = server.Port();
+    const std::vector<Row> plain = Rows();
+    ASSERT_EQ(plain.size(), 4u);
+    EXPECT_EQ(plain[0].subject, " Minutes of Monday's meeting");
+
+    int plainWarnings = 0;
+    pop3.OnPlainTextLogin = [&](QObject*) { ++plainWarnings; };
+
+    // TLS from the first byte, by name (SNI and the DNS entry) and by address (the IP entry).
+    pop3.Security = TSecurityMode::Tls;
+    pop3.Port = server.TlsPort();
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        pop3.Host = host;
+        pop3.OnConnect = [&](QObject*) {
+            EXPECT_TRUE(pop3.Encrypted());
+            EXPECT_THAT(pop3.TlsProtocol(), testing::AnyOf("TLSv1.2", "TLSv1.3"));
+        };
+        EXPECT_EQ(Rows(), plain) << host;
+    }
+
+    // STLS, chosen by the server's capabilities.
+    pop3.Security = TSecurityMode::Automatic;
+    pop3.Port = server.Port();
+    EXPECT_FALSE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+    pop3.OnConnect = [&](QObject*) {
+        EXPECT_TRUE(pop3.Encrypted());
+        // Asked again once encrypted: Dovecot lists STLS only in plain text.
+        EXPECT_TRUE(pop3.HasCapability("UIDL"));
+        EXPECT_FALSE(pop3.HasCapability("STLS"));
+    };
+    EXPECT_EQ(Rows(), plain);
+    EXPECT_TRUE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+
+    pop3.Security = TSecurityMode::Stls;
+    EXPECT_EQ(Rows(), plain);
+    EXPECT_EQ(plainWarnings, 0);
+}
+
+TEST_F(Pop3Tls, ACertificateThatFailsIsRefusedWithoutAHandler)
+{
+    struct Case {
+        TestPki::Kind kind;
+        const char* problem;
+    };
+    for (const Case& c : {Case{TestPki::Kind::WrongName, "IP address mismatch"},
+                          Case{TestPki::Kind::Expired, "certificate has expired"},
+                          Case{TestPki::Kind::SelfSigned, "self-signed certificate"}}) {
+        StartServer(c.kind);
+        pop3.Security = TSecurityMode::Tls;
+        pop3.Port = server.TlsPort();
+        const auto [text, kind] = ConnectFailure();
+        EXPECT_EQ(kind, TSockErrorKind::CertificateRejected) << text;
+        EXPECT_THAT(text, HasSubstr(c.problem));
+        EXPECT_THAT(text, HasSubstr(certificate.Fingerprint));
+        EXPECT_THAT(text, HasSubstr("Accepting it once in the Skywren window trusts it"));
+        EXPECT_FALSE(pop3.Connected());
+        EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+
+        // The same over STLS: the password never goes out.
+        pop3.Security = TSecurityMode::Automatic;
+        pop3.Port = server.Port();
+        EXPECT_EQ(ConnectFailure().second, TSockErrorKind::CertificateRejected);
+        server.Stop();
+    }
+}
+
+TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
+{
+    StartServer(TestPki::Kind::SelfSigned);
+    pop3.Security = TSecurityMode::Tls;
+    pop3.Port = server.TlsPort();
+
+    std::vector<TCertificateInfo> asked;
+    bool answer = false;
+    pop3.OnUntrustedCertificate = [&](const TCertificateInfo& info) {
+        asked.push_back(info);
+        return answer;
+    };
+
+    // No: the account fails and nothing is remembered.
+    const auto [refused, kind] = ConnectFailure();
+    EXPECT_EQ(kind, TSockErrorKind::CertificateRejected);
+    EXPECT_THAT(refused, HasSubstr("was not accepted (self-signed certificate)"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Host, "127.0.0.1");
+    EXPECT_EQ(asked[0].Port, server.TlsPort());
+    EXPECT_EQ(asked[0].Problem, "self-signed certificate");
+    EXPECT_EQ(asked[0].Subject, certificate.Subject);
+    EXPECT_EQ(asked[0].Issuer, certificate.Subject);
+    EXPECT_EQ(asked[0].Fingerprint, certificate.Fingerprint);
+    EXPECT_THAT(asked[0].NotAfter, testing::EndsWith(" UTC"));
+    const std::string question = CertificateQuestion(asked[0]);
+    for (const std::string& part : {asked[0].Subject, asked[0].Fingerprint, asked[0].NotBefore, asked[0].NotAfter,
+                                    std::string("127.0.0.1:") + std::to_string(server.TlsPort())})
+        EXPECT_THAT(question, HasSubstr(part));
+    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+
+    // Yes: the session goes on, and the fingerprint is remembered for this host and port.
+    answer = true;
+    ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+    pop3.Connect();
+    EXPECT_EQ(pop3.MessageCount(), 1);
+    pop3.Disconnect();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), certificate.Fingerprint);
+
+    // From now on it is accepted without a question, also where nobody could be asked.
+    pop3.OnUntrustedCertificate = nullptr;
+    pop3.Connect();
+    EXPECT_EQ(pop3.MessageCount(), 1);
+    pop3.Disconnect();
+
+    // Another certificate on a server whose remembered fingerprint is that one: refused.
+    const test::TestCertificate first = certificate;
+    server.Stop();
+    StartServer(TestPki::Kind::SelfSigned);
+    TKnownServers::TrustCertificate("127.0.0.1", server.TlsPort(), first.Fingerprint);
+    pop3.Port = server.TlsPort();
+    const auto [text, otherKind] = ConnectFailure();
+    EXPECT_EQ(otherKind, TSockErrorKind::CertificateRejected);
+    EXPECT_THAT(text, HasSubstr(certificate.Fingerprint));
+}

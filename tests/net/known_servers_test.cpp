@@ -1,0 +1,59 @@
+// What is remembered about servers, in the settings store: one key per host and port.
+
+#include "net/known_servers.h"
+#include "platform/exception.h"
+#include "platform/registry.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+
+TEST(KnownServers, OneKeyPerHostAndPortWithOddCharactersWrittenOut)
+{
+    EXPECT_EQ(TKnownServers::KeyName("Mail.Example.ORG", 110), "mail.example.org:110");
+    // Nothing in a host text can break the store's key syntax.
+    EXPECT_EQ(TKnownServers::KeyName("a]\\b\n[c", 1), "a%5D%5Cb%0A%5Bc:1");
+
+    EXPECT_FALSE(TKnownServers::OffersStls("mail.example.org", 110));
+    TKnownServers::RememberStls("MAIL.example.org", 110);
+    EXPECT_TRUE(TKnownServers::OffersStls("mail.example.org", 110));
+    EXPECT_FALSE(TKnownServers::OffersStls("mail.example.org", 111));
+    EXPECT_FALSE(TKnownServers::OffersStls("example.org", 110));
+
+    const std::string fingerprint = "AB:CD:" + std::string(90, 'E');
+    EXPECT_EQ(TKnownServers::TrustedCertificate("a]\\b\n[c", 1), "");
+    TKnownServers::TrustCertificate("a]\\b\n[c", 1, fingerprint);
+    EXPECT_EQ(TKnownServers::TrustedCertificate("a]\\b\n[c", 1), fingerprint);
+    TKnownServers::TrustCertificate("a]\\b\n[c", 1, "12:34");  // the one accepted last counts
+    EXPECT_EQ(TKnownServers::TrustedCertificate("a]\\b\n[c", 1), "12:34");
+    EXPECT_TRUE(TKnownServers::OffersStls("mail.example.org", 110));  // the other server is untouched
+
+    // Removing the program's key forgets everything.
+    TRegistry registry;
+    EXPECT_TRUE(registry.DeleteKey("Software\\Skywren"));
+    EXPECT_FALSE(TKnownServers::OffersStls("mail.example.org", 110));
+    EXPECT_EQ(TKnownServers::TrustedCertificate("a]\\b\n[c", 1), "");
+}
+
+TEST(KnownServers, StringValuesKeepEveryByteAndRefuseOtherTypes)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Skywren\\Test", true));
+    const std::string odd = std::string("quote \" back \\ newline \n tab \t zero ") + '\0' + " end \x7f";
+    registry.WriteString("Odd", odd);
+    registry.WriteInteger("Number", 5);
+    EXPECT_EQ(registry.ReadString("Odd"), odd);
+    EXPECT_THROW(registry.ReadString("Number"), ERegistryException);
+    EXPECT_THROW(registry.ReadInteger("Odd"), ERegistryException);
+    // One line per value in the file.
+    QFile file(TRegistry::StoreFileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("Odd="), 1);
+
+    // A damaged STLS entry counts as an offer: the safe reading.
+    TRegistry server;
+    ASSERT_TRUE(server.OpenKey("Software\\Skywren\\Servers\\" + TKnownServers::KeyName("h", 2), true));
+    server.WriteString("OffersSTLS", "yes");
+    EXPECT_TRUE(TKnownServers::OffersStls("h", 2));
+}
