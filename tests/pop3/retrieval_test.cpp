@@ -126,6 +126,7 @@ protected:
         pop.Host = "127.0.0.1";
         pop.Port = peer.Port();
         pop.TimeOut = 5000;
+        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3 (STLS: security_test.cpp)
         pop.UserID = "bob";
         pop.Password = "pw";
         pop.SetAttachFilePath(folder.toStdString());
