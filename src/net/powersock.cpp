@@ -564,7 +564,7 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
     }
     if (canceled_ || wait_.TimedOut()) {
         canceled_ = false;
-        throw EAbortError("Socket send aborted");
+        throw EAbortError("Socket send aborted", wait_.TimedOut());
     }
 }
 
@@ -580,7 +580,7 @@ std::string TPowersock::ReadLn()
             // line stays in the read-ahead for the next call.
             if (canceled_) {
                 canceled_ = false;
-                throw EAbortError("Socket readln aborted");
+                throw EAbortError("Socket readln aborted", wait_.TimedOut());
             }
             std::string line = readAhead_.Take(length);
             UpdateReadWatch();
@@ -591,7 +591,7 @@ std::string TPowersock::ReadLn()
             // rest of it comes back from the next call.
             readAhead_.Discard(kBufferSize);
             UpdateReadWatch();
-            throw ERangeError();
+            throw ELineTooLong();
         }
         const unsigned seen = ioEvents_;
         switch (Fill()) {
@@ -624,7 +624,7 @@ std::string TPowersock::ReadLn()
         }
         if (WaitUntil([&] { return ioEvents_ != seen; }, TimeOut) != TWaitOutcome::Ready || canceled_) {
             canceled_ = false;
-            throw EAbortError("Socket readln aborted");
+            throw EAbortError("Socket readln aborted", wait_.TimedOut());
         }
     }
 }
