@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as the lines of a "TOP n 0" response, to the header summary rules and
-// the reading loop that applies them. The first byte repeats the rest (up to 256 times), so that
-// responses beyond the size limit are reached too. The sanitizers catch reads and writes out of
+// the reading loop that applies them. The first byte repeats the rest: up to 16 times, or with
+// 0xFF until the response is twice the size limit, so that the limit is reached too. The sanitizers catch reads and writes out of
 // bounds; the checks below catch results the rules cannot give.
 
 #include <cstddef>
@@ -33,9 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string response;
-    for (int i = 0; i <= data[0]; ++i)
-        response += body;
+    std::string response = body;
+    if (data[0] == 0xFF && !body.empty()) {
+        while (response.size() <= 2 * kMaxSummaryHeaderBytes)
+            response += body;
+    } else {
+        for (int i = 0; i < data[0] % 16; ++i)
+            response += body;
+    }
 
     // Lines as the transport hands them out: each up to and including its line feed; the end
     // of the bytes before a line feed is the end of the connection.
