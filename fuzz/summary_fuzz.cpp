@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, as the lines of a "TOP n 0" response, to the header summary rules and
-// the reading loop that applies them. The first byte repeats the rest: up to 16 times, or with
-// 0xFF until the response is twice the size limit, so that the limit is reached too. The sanitizers catch reads and writes out of
-// bounds; the checks below catch results the rules cannot give.
+// the reading loop that applies them. The first byte repeats the rest up to 16 times; with
+// 0xFF the lines go on after it (64 KiB filler lines) as an endless header would, so that the
+// size limit is reached too. The sanitizers catch reads and writes out of bounds; the checks
+// below catch results the rules cannot give.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,23 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const bool endless = data[0] == 0xFF;
     std::string response = body;
-    if (data[0] == 0xFF && !body.empty()) {
-        while (response.size() <= 2 * kMaxSummaryHeaderBytes)
-            response += body;
-    } else {
-        for (int i = 0; i < data[0] % 16; ++i)
-            response += body;
-    }
+    for (int i = 0; !endless && i < data[0] % 16; ++i)
+        response += body;
+    const std::string filler = "X-Fill: " + std::string(64 * 1024 - 10, 'f') + "\r\n";
 
     // Lines as the transport hands them out: each up to and including its line feed; the end
-    // of the bytes before a line feed is the end of the connection.
+    // of the bytes before a line feed is the end of the connection (or, endless, more filler).
     size_t position = 0;
     size_t handedOut = 0;
     auto readLine = [&]() -> std::string {
         const size_t feed = response.find('\n', position);
-        if (feed == std::string::npos)
-            return {};
+        if (feed == std::string::npos) {
+            if (!endless || handedOut > 2 * kMaxSummaryHeaderBytes)
+                return {};
+            handedOut += filler.size();
+            return filler;
+        }
         std::string line = response.substr(position, feed + 1 - position);
         position = feed + 1;
         handedOut += line.size();
@@ -66,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ESockError& error) {
         Check(error.Kind() == TSockErrorKind::Closed || error.Kind() == TSockErrorKind::Protocol);
         if (error.Kind() == TSockErrorKind::Closed)
-            Check(position == response.size() || response.find('\n', position) == std::string::npos);
+            Check(!endless && response.find('\n', position) == std::string::npos);
+        else
+            Check(handedOut > kMaxSummaryHeaderBytes);
     }
     Check(summary.Bytes == 7);
     Check(!HasLineFeed(summary.Subject) && !HasLineFeed(summary.From) && !HasLineFeed(summary.MessageId));
