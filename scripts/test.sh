@@ -36,7 +36,7 @@ if command -v clang++ >/dev/null; then
   for target in "${fuzz_targets[@]}"; do
     mkdir -p "$scratch/$target"
     if ! build-fuzz/fuzz/${target}_fuzz -max_total_time=20 -artifact_prefix="$scratch/$target-" \
-        "$scratch/$target" "fuzz/corpus/$target" >"$scratch/$target.log" 2>&1; then
+        "$scratch/$target" "$PWD/fuzz/corpus/$target" >"$scratch/$target.log" 2>&1; then
       cat "$scratch/$target.log"
       echo "fuzz target $target found a fault" >&2
       exit 1
