@@ -21,3 +21,26 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The fuzz targets, where clang (libFuzzer) is present: each one built and run briefly on its
+# seed corpus, so that a reader that crashes on outside input fails the run. New inputs go to a
+# scratch folder; the long runs are done by hand (see fuzz/CMakeLists.txt).
+if command -v clang++ >/dev/null; then
+  echo "== fuzz targets (20 s each)"
+  fuzz_targets=(uu_processor summary accounts_file registry)
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSKYWREN_FUZZ=ON -DSKYWREN_TESTS=OFF -DSKYWREN_BENCH=OFF \
+    -DSKYWREN_WERROR=ON >/dev/null
+  cmake --build build-fuzz --target "${fuzz_targets[@]/%/_fuzz}"
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  for target in "${fuzz_targets[@]}"; do
+    mkdir -p "$scratch/$target"
+    if ! build-fuzz/fuzz/${target}_fuzz -max_total_time=20 -artifact_prefix="$scratch/$target-" \
+        "$scratch/$target" "$PWD/fuzz/corpus/$target" >"$scratch/$target.log" 2>&1; then
+      cat "$scratch/$target.log"
+      echo "fuzz target $target found a fault" >&2
+      exit 1
+    fi
+    grep -E "^Done [0-9]+ runs" "$scratch/$target.log" | sed "s/^/$target: /"
+  done
+fi

@@ -1,10 +1,49 @@
 #include "app/check_run.h"
 
+#include "platform/text.h"
 #include "pop3/display_text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
 namespace skywren {
+
+namespace {
+
+// Why an account failed, on one line: the error's text (a server's reply, a socket error, or
+// the time-out in words), without its line end, cut, and with control characters written out.
+std::string FailureReason(const std::exception& error, const std::string& refusal, int32_t timeOut)
+{
+    const auto* abort = dynamic_cast<const EAbortError*>(&error);
+    if (abort && abort->TimedOut())
+        return "No answer from the server within " + std::to_string(timeOut / 1000) +
+               (timeOut / 1000 == 1 ? " second" : " seconds");
+    // A refused log-in ends with the cancel of the retry: the refusal is what the user needs.
+    std::string text = refusal.empty() ? error.what() : refusal;
+    // A failed connect names the socket error it ended with.
+    const auto* sockError = dynamic_cast<const ESockError*>(&error);
+    if (sockError && sockError->Code() != 0 && text != SocketErrorText(sockError->Code()))
+        text += " (" + SocketErrorText(sockError->Code()) + ")";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    constexpr size_t kMost = 200;
+    const bool cut = text.size() > kMost;
+    std::string reason;
+    for (const char c : cut ? CutBytes(text, kMost) : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            reason += c;
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            reason += c == '\r'   ? "\\r"
+                      : c == '\n' ? "\\n"
+                      : c == '\t' ? "\\t"
+                                  : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        }
+    }
+    return cut ? reason + "..." : reason;
+}
+
+}  // namespace
 
 TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view) : pop3_(pop3), view_(view)
 {
@@ -40,6 +79,7 @@ void TMailChecker::POP3ConnectionFailed()
 void TMailChecker::POP3AuthenticationFailed(bool& Handled)
 {
     view_.AddSummaryLine("Authentification failed, Check you password.");
+    refusal_ = pop3_.LastReply();
     pop3_.Cancel();
     Handled = true;
 }
@@ -82,6 +122,7 @@ void TMailChecker::CheckAccount(const Account& account)
     pop3_.Password = account.Password;
     pop3_.Host = account.Server;
     pop3_.Port = account.Port;
+    refusal_.clear();
     view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
     try {
@@ -104,12 +145,10 @@ void TMailChecker::CheckAccount(const Account& account)
         view_.AddSummaryLine("");
         pop3_.Disconnect();
     } catch (const std::exception& error) {
-        // Why a connection could not be encrypted is for the user to read (a certificate to
-        // accept, a server that stopped offering STLS).
-        if (const auto* sockError = dynamic_cast<const ESockError*>(&error);
-            sockError && IsSecurityFailure(sockError->Kind()))
-            view_.AddSummaryLine(sockError->Message());
+        const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);
+        view_.AddSummaryLine("Reason: " + reason);
+        view_.AccountFailed(account.Address, reason);
         // Leave no half-finished conversation behind for the next account: close without QUIT
         // (nothing was deleted, so nothing is lost).
         try {

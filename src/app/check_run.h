@@ -39,6 +39,8 @@ public:
     virtual std::string TimeOfDay() const = 0;
     // True when the program is ending: the run stops before the next account.
     virtual bool Terminating() const { return false; }
+    // An account's check failed, for the reason given (also logged after its error line).
+    virtual void AccountFailed(const std::string& /*address*/, const std::string& /*reason*/) {}
 };
 
 // Runs mail operations on the one POP3 component and answers its failure events with log
@@ -68,8 +70,12 @@ private:
     TNMPOP3& pop3_;
     TCheckRunView& view_;
     bool running_ = false;
+    std::string refusal_;  // the server's reply that refused the log-in of the current account
 };
 
 inline constexpr const char* kGotMail = "You've got mail !";
+// How long each wait for a server (connect, greeting, every reply line) may last, in ms: a
+// silent server fails its account instead of holding the run.
+inline constexpr int32_t kDefaultTimeOut = 60000;
 
 }  // namespace skywren

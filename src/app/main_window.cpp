@@ -101,6 +101,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     POP3 = std::make_unique<TNMPOP3>(this);
     POP3->Port = 110;
     POP3->ReportLevel = 2;
+    POP3->TimeOut = kDefaultTimeOut;
     POP3->Parse = false;
     POP3->DeleteOnRead = false;
     // A certificate that cannot be verified: the user decides, once per certificate.

@@ -1,32 +1,88 @@
-// skywren-cli check [--count] [--raw]: the mail check run for scripts and status bars. Senders
-// and subjects are shown as a person reads them (decoded, unfolded, UTF-8); --raw prints the
-// exact-case header values as received instead.
+// skywren-cli check [--count] [--raw] [--timeout SECONDS] [-q]: the mail check run for scripts
+// and status bars. Senders and subjects are shown as a person reads them (decoded, unfolded,
+// UTF-8); --raw prints the exact-case header values as received instead. Nothing a server or
+// the accounts file sent reaches the terminal with its control characters.
 
 #include "app/check_run.h"
 #include "app/list_texts.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_console_text.h"
 #include "pop3/pop3_client.h"
 
 #include <iostream>
+#include <optional>
 
 namespace skywren::cli {
 
 namespace {
 
+// The longest time-out --timeout takes: one day.
+constexpr int kMostTimeOutSeconds = 86400;
+
+struct TCheckOptions {
+    bool CountOnly = false;
+    bool Raw = false;
+    bool Quiet = false;
+    int32_t TimeOut = kDefaultTimeOut;  // ms
+};
+
+// The seconds of --timeout: a whole number from 1 to one day.
+std::optional<int32_t> TimeOutSeconds(const QString& text)
+{
+    bool ok = false;
+    const int seconds = text.toInt(&ok);
+    if (!ok || seconds < 1 || seconds > kMostTimeOutSeconds || !text.front().isDigit())
+        return std::nullopt;
+    return seconds;
+}
+
+std::optional<TCheckOptions> ParseOptions(const QStringList& args)
+{
+    TCheckOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--count")) {
+            options.CountOnly = true;
+        } else if (arg == QLatin1String("--raw")) {
+            options.Raw = true;
+        } else if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
+            options.Quiet = true;
+        } else if (arg == QLatin1String("--timeout") || arg.startsWith(QLatin1String("--timeout="))) {
+            const bool joined = arg.size() > 9;
+            if (!joined && ++i >= args.size())
+                return std::nullopt;
+            const auto seconds = TimeOutSeconds(joined ? arg.mid(10) : args[i]);
+            if (!seconds)
+                return std::nullopt;
+            options.TimeOut = *seconds * 1000;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
 // The check run's view on the command line: rows on standard output, the log on standard error.
 class TConsoleView : public TCheckRunView {
 public:
-    TConsoleView(bool countOnly, bool raw) : countOnly_(countOnly), raw_(raw) {}
+    explicit TConsoleView(const TCheckOptions& options) : options_(options) {}
 
-    void AddSummaryLine(const std::string& text) override { std::cerr << text << '\n'; }
+    void AddSummaryLine(const std::string& text) override
+    {
+        if (!options_.Quiet)
+            std::cerr << ConsoleText(text) << '\n';
+    }
     void ShowMessage(const std::string& text) override
     {
-        std::string oneLine = text;
-        for (auto& c : oneLine)
-            if (c == '\r' || c == '\n')
-                c = ' ';
-        std::cerr << "skywren-cli: " << oneLine << '\n';
-        failed_ = true;
+        std::cerr << "skywren-cli: " << ConsoleText(text) << '\n';
+        accountsFileFailed_ = true;
+    }
+    void AccountFailed(const std::string& address, const std::string& reason) override
+    {
+        ++failedAccounts_;
+        // Without the log, the one line that says which account failed and why.
+        if (options_.Quiet)
+            std::cerr << "skywren-cli: " << ConsoleText(address) << ": " << ConsoleText(reason) << '\n';
     }
     void DisableCommands() override {}
     void EnableCommands() override {}
@@ -35,57 +91,48 @@ public:
     void AddRow(const TMessageRow& row) override
     {
         ++rows_;
-        if (countOnly_)
+        if (options_.CountOnly)
             return;
-        const std::string from = raw_ ? SenderText(row.From) : row.DisplayFrom;
-        const std::string subject = raw_ ? row.Subject : row.DisplaySubject;
-        std::cout << Clean(row.Account) << '\t' << row.Number << '\t' << Clean(from) << '\t' << Clean(subject) << '\t'
-                  << SizeText(row.Bytes, ',', '.') << '\n'
+        const std::string from = options_.Raw ? SenderText(row.From) : row.DisplayFrom;
+        const std::string subject = options_.Raw ? row.Subject : row.DisplaySubject;
+        std::cout << ConsoleText(row.Account) << '\t' << row.Number << '\t' << ConsoleText(from) << '\t'
+                  << ConsoleText(subject) << '\t' << SizeText(row.Bytes, ',', '.') << '\n'
                   << std::flush;
     }
     void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
     std::string TimeOfDay() const override { return skywren::TimeOfDay(); }
 
-    bool Failed() const { return failed_; }
+    bool AccountsFileFailed() const { return accountsFileFailed_; }
+    int FailedAccounts() const { return failedAccounts_; }
 
 private:
-    // A tab or line break inside a field would break the one-line-per-message format, and other
-    // control characters from a server (escape sequences) must not reach the terminal.
-    static std::string Clean(std::string text)
-    {
-        for (auto& c : text)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = ' ';
-        return text;
-    }
-
-    bool countOnly_;
-    bool raw_;
+    const TCheckOptions& options_;
     int rows_ = 0;
-    bool failed_ = false;
+    bool accountsFileFailed_ = false;
+    int failedAccounts_ = 0;
 };
 
 }  // namespace
 
 int CheckCommand(const QStringList& args)
 {
-    const bool countOnly = args.contains("--count");
-    const bool raw = args.contains("--raw");
-    if (args.size() != int(countOnly) + int(raw)) {
-        std::cerr << "usage: skywren-cli check [--count] [--raw]\n";
+    const std::optional<TCheckOptions> options = ParseOptions(args);
+    if (!options) {
+        std::cerr << "usage: skywren-cli check [--count] [--raw] [--timeout SECONDS] [-q]\n";
         return kExitUsage;
     }
 
-    TConsoleView view(countOnly, raw);
+    TConsoleView view(*options);
     TNMPOP3 pop3;
     pop3.ReportLevel = 2;
+    pop3.TimeOut = options->TimeOut;
     TMailChecker checker(pop3, view);
     checker.CheckMail();
-    if (view.Failed())
+    if (view.AccountsFileFailed())
         return kExitAccountsFile;
-    if (countOnly)
+    if (options->CountOnly)
         std::cout << view.RowCount() << '\n';
-    return kExitOk;
+    return view.FailedAccounts() > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace skywren::cli

@@ -10,7 +10,7 @@ enum ExitStatus : int {
     kExitOk = 0,
     kExitAccountsFile = 1,  // the accounts file is missing, damaged, or lacks the account
     kExitUsage = 2,
-    kExitFailed = 3,          // a server or transport failure
+    kExitFailed = 3,          // at least one account could not be checked (server, connection, time-out)
     kExitAccessPassword = 4,  // the accounts file's access password was not given or is wrong
 };
 

@@ -29,13 +29,16 @@ struct TCommand {
 };
 
 const TCommand kCommands[] = {
-    {"check", cli::CheckCommand, "check [--count] [--raw]",
+    {"check", cli::CheckCommand, "check [--count] [--raw] [--timeout SECONDS] [-q]",
      "Checks every account of the accounts file, as the window's Receive does, and prints one\n"
      "line per waiting message: account, number, sender, subject and size, separated by tabs.\n"
-     "The run's log goes to standard error.\n"
+     "The run's log goes to standard error; an account that fails is logged with the reason\n"
+     "and skipped. Control characters from a server are never printed.\n"
      "\n"
-     "  --count   print only the number of waiting messages\n"
-     "  --raw     print sender and subject as the server sent them (no decoding)\n"},
+     "  --count             print only the number of waiting messages\n"
+     "  --raw               print sender and subject as the server sent them (no decoding)\n"
+     "  --timeout SECONDS   how long each wait for a server may last (1 to 86400; 60)\n"
+     "  -q, --quiet         no log: only errors on standard error\n"},
     {"accounts", cli::AccountsCommand,
      "accounts list\n"
      "accounts add ADDRESS USER SERVER PORT\n"
@@ -71,7 +74,8 @@ constexpr const char* kExitStatuses =
     "  1  the accounts file is missing, damaged or cannot be written, or does not allow the\n"
     "     change (no such account, address already used, no free slot)\n"
     "  2  a wrong command line or an unusable argument\n"
-    "  3  a server or connection failure\n"
+    "  3  check: at least one account failed (server, connection or time-out); the other\n"
+    "     accounts' lines are still printed\n"
     "  4  the access password of the accounts file was not given or is wrong\n";
 
 void PrintUsageLines(std::ostream& out, const TCommand& command, const char* first, const char* next)

@@ -588,7 +588,7 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
     }
     if (canceled_ || wait_.TimedOut()) {
         canceled_ = false;
-        throw EAbortError("Socket send aborted");
+        throw EAbortError("Socket send aborted", wait_.TimedOut());
     }
 }
 
@@ -604,7 +604,7 @@ std::string TPowersock::ReadLn()
             // line stays in the read-ahead for the next call.
             if (canceled_) {
                 canceled_ = false;
-                throw EAbortError("Socket readln aborted");
+                throw EAbortError("Socket readln aborted", wait_.TimedOut());
             }
             std::string line = readAhead_.Take(length);
             UpdateReadWatch();
@@ -615,7 +615,7 @@ std::string TPowersock::ReadLn()
             // rest of it comes back from the next call.
             readAhead_.Discard(kBufferSize);
             UpdateReadWatch();
-            throw ERangeError();
+            throw ELineTooLong();
         }
         const unsigned seen = ioEvents_;
         switch (Fill()) {
@@ -653,7 +653,7 @@ std::string TPowersock::ReadLn()
         socket_.WatchWrite(false);
         if (outcome != TWaitOutcome::Ready || canceled_) {
             canceled_ = false;
-            throw EAbortError("Socket readln aborted");
+            throw EAbortError("Socket readln aborted", wait_.TimedOut());
         }
     }
 }

@@ -50,6 +50,8 @@ enum class TSockErrorKind {
     TlsFailed,              // the TLS handshake or the encrypted stream failed
     CertificateRejected,    // the server's certificate could not be verified and was not accepted
     EncryptionUnavailable,  // the server refused STLS, or no longer offers it
+    Closed,                 // the peer closed the connection where a reply or a line was due
+    Protocol,               // the peer sent what no POP3 server sends: a line or a response over its limit
     Other,                  // a failure named by a caller's own text
 };
 
@@ -82,10 +84,21 @@ private:
     int code_;
 };
 
-// A send or a line read ended by Cancel or by the time-out.
+// A send or a line read ended by Cancel or by the time-out. The text is the same either way;
+// TimedOut() tells the two apart.
 class EAbortError : public ESockError {
 public:
-    explicit EAbortError(std::string message) : ESockError(std::move(message), TSockErrorKind::Aborted) {}
+    explicit EAbortError(std::string message, bool timedOut = false)
+        : ESockError(std::move(message), TSockErrorKind::Aborted), timedOut_(timedOut)
+    {}
+    bool TimedOut() const noexcept { return timedOut_; }
+
+private:
+    bool timedOut_;
 };
+
+// A line from the peer longer than the transport takes (ReadLn): the class library's range
+// error, kept apart so that a caller can say what was too long.
+class ELineTooLong : public ERangeError {};
 
 }  // namespace skywren

@@ -28,6 +28,30 @@ private:
     bool& busy_;
 };
 
+// A text that goes into a command must not hold a line end (it would end the command early
+// and make the rest a command of its own) nor a zero byte (the transport sends only up to it,
+// so the command would go out without its line end).
+bool FitsInACommand(const std::string& text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+void CheckFitsInACommand(const std::string& text, const char* what)
+{
+    if (!FitsInACommand(text))
+        throw Exception(std::string("The ") + what + " contains a line break or a zero byte; nothing was sent");
+}
+
+// ReadLn, with a line over the transport's limit named for what it is.
+std::string ReadLine(TPowersock& socket)
+{
+    try {
+        return socket.ReadLn();
+    } catch (const ELineTooLong&) {
+        throw ESockError("Line from the server longer than 65,536 bytes", TSockErrorKind::Protocol);
+    }
+}
+
 std::string TrimmedField(const std::string& field)
 {
     size_t first = 0;
@@ -75,11 +99,24 @@ bool TNMPOP3::IsRefusal(const std::string& reply)
 
 std::string TNMPOP3::Command(const std::string& command)
 {
-    const std::string reply = Transaction(command);
+    CheckFitsInACommand(command, "command");
+    std::string reply;
+    try {
+        reply = Transaction(command);
+    } catch (const ELineTooLong&) {
+        throw ESockError("Reply line from the server longer than 65,536 bytes", TSockErrorKind::Protocol);
+    }
     // The empty text is no reply at all: the connection has been closed.
     if (reply.empty())
-        throw ESockError(kConnectionClosed);
+        throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
     return reply;
+}
+
+void TNMPOP3::CheckAccountTexts() const
+{
+    CheckFitsInACommand(UserID, "user name");
+    CheckFitsInACommand(Password, "password");
+    CheckFitsInACommand(Host, "server name");
 }
 
 bool TNMPOP3::SendCredential(const std::string& command, int retries)
@@ -110,6 +147,7 @@ void TNMPOP3::Connect()
             throw Exception(kAuthenticationFailed);
     }
 
+    CheckAccountTexts();
     const bool wasBusy = busy_;
     busy_ = true;
     bool loggedIn = false;
@@ -130,9 +168,9 @@ void TNMPOP3::Connect()
 
     try {
         try {
-            const std::string greeting = ReadLn();
+            const std::string greeting = ReadLine(*this);
             if (greeting.empty())
-                throw ESockError(kConnectionClosed);
+                throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
             CheckAccepted(greeting);
             SecureAfterGreeting();
             int retries = 0;
@@ -292,16 +330,7 @@ void TNMPOP3::RetrieveSummary(int MsgNum)
     const std::string number = std::to_string(MsgNum);
     CheckAccepted(Command("TOP " + number + " 0"));
     TSummary& summary = *summary_;
-    summary.ClearHeader();
-    for (;;) {
-        const std::string line = ReadLn();
-        // A connection that ends inside the response can never deliver the "." line.
-        if (line.empty())
-            throw ESockError("Connection closed while reading the message header");
-        summary.AddHeaderLine(line);
-        if (WithoutLineEnd(line) == ".")
-            break;
-    }
+    ReadSummaryResponse(summary, [this] { return ReadLine(*this); });
 
     const std::string size = TrimmedField(NthField(Command("LIST " + number), ' ', 3));
     summary.Bytes = StrToInt(size);

@@ -128,8 +128,12 @@ protected:
 private:
     // Transaction, except that no reply (the connection has been closed, by the server or by
     // a Stop) is the ESockError "Connection closed" rather than an empty reply line: a DELE
-    // must not count it as success, and no error may go out without a text.
+    // must not count it as success, and no error may go out without a text. A command that
+    // holds CR, LF or NUL is refused unsent.
     std::string Command(const std::string& command);
+    // Refuses a user name, password or host that holds CR, LF or NUL, before anything is opened:
+    // from a damaged or tampered accounts file such a text would smuggle in a command of its own.
+    void CheckAccountTexts() const;
     // Sends a USER or PASS command; false when it was refused and a retry is granted.
     bool SendCredential(const std::string& command, int retries);
     // Encryption before the greeting (TLS from the first byte) and after it (STLS, or the

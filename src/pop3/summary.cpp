@@ -1,5 +1,7 @@
 #include "pop3/summary.h"
 
+#include "net/socket_errors.h"
+
 namespace skywren {
 
 namespace {
@@ -49,6 +51,24 @@ void TSummary::AddHeaderLine(const std::string& line)
         MessageId = bare.size() > 12 ? bare.substr(12, 256) : std::string();
     }
     Header.Add(WithoutLineEnd(line));
+}
+
+void ReadSummaryResponse(TSummary& summary, const std::function<std::string()>& ReadLine)
+{
+    summary.ClearHeader();
+    size_t total = 0;
+    for (;;) {
+        const std::string line = ReadLine();
+        // A connection that ends inside the response can never deliver the "." line.
+        if (line.empty())
+            throw ESockError("Connection closed while reading the message header", TSockErrorKind::Closed);
+        total += line.size();
+        if (total > kMaxSummaryHeaderBytes)
+            throw ESockError("Message header larger than 1 MiB", TSockErrorKind::Protocol);
+        summary.AddHeaderLine(line);
+        if (WithoutLineEnd(line) == ".")
+            return;
+    }
 }
 
 }  // namespace skywren

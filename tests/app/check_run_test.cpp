@@ -9,6 +9,8 @@
 #include "support/recording_view.h"
 #include "support/temp_environment.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -139,6 +141,128 @@ TEST_F(CheckRunTest, AFailingAccountIsLoggedAndTheNextAccountIsStillChecked)
     EXPECT_TRUE(refusing.WaitDone());
     EXPECT_EQ(refusing.Failures(), std::vector<std::string>{});
     EXPECT_EQ(refusing.Received(), "USER bob\r\nPASS pw\r\nQUIT\r\n");
+}
+
+// A server that falls silent fails its account after the time-out, with the reason; the run
+// goes on, and the next run (the next timer tick) checks the same account again.
+TEST_F(CheckRunTest, ASilentServerFailsItsAccountAndTheNextRunChecksAgain)
+{
+    pop.TimeOut = 1000;
+    ScriptedPeer silent;
+    silent.Send("+OK ready\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .ReadUntilClosed()  // no answer to PASS, until the client gives up
+        .Accept();
+    ServeMailbox(silent, {{"a@x", "back again"}});
+    silent.Start();
+    ScriptedPeer other;
+    ServeMailbox(other, {{"b@x", "other"}});
+    other.Start();
+    WriteAccounts({AccountAt("me@x", silent.Port()), AccountAt("other@x", other.Port())});
+
+    const auto started = std::chrono::steady_clock::now();
+    checker.CheckMail();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].Account, "other@x");
+    EXPECT_THAT(view.lines, testing::IsSupersetOf(
+                                {"Error Connecting to me@x", "Reason: No answer from the server within 1 second"}));
+    EXPECT_FALSE(checker.Running());
+    EXPECT_FALSE(pop.Connected());
+
+    view.lines.clear();
+    checker.CheckMail();  // what the next tick does
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].Account, "me@x");
+    EXPECT_EQ(view.rows[0].Subject, " back again");
+    EXPECT_THAT(view.lines, testing::Contains("12:00:00 Finished."));
+    EXPECT_TRUE(silent.WaitDone());
+    EXPECT_EQ(silent.Failures(), std::vector<std::string>{});
+}
+
+struct ReasonCase {
+    const char* name;
+    std::string greeting;  // empty: nothing listens
+    std::string reason;
+};
+
+class CheckRunReason : public CheckRunTest, public testing::WithParamInterface<ReasonCase> {};
+
+// The line after "Error Connecting to" says why: the server's reply without its line end and
+// with control characters written out, or the socket error.
+TEST_P(CheckRunReason, FollowsTheErrorLine)
+{
+    const ReasonCase& c = GetParam();
+    ScriptedPeer peer;
+    uint16_t port = test::ClosedPort();
+    if (!c.greeting.empty()) {
+        peer.Send(c.greeting).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+        peer.Start();
+        port = peer.Port();
+    }
+    WriteAccounts({AccountAt("me@x", port)});
+    checker.CheckMail();
+    const auto error = std::find(view.lines.begin(), view.lines.end(), "Error Connecting to me@x");
+    ASSERT_NE(error, view.lines.end());
+    ASSERT_NE(error + 1, view.lines.end());
+    EXPECT_EQ(error[1], "Reason: " + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckRunReason,
+                         testing::Values(ReasonCase{"Refused", "", "Connection Failed (10061:Connection refused)"},
+                                         ReasonCase{"ErrGreeting", "-ERR too busy\r\n", "-ERR too busy"},
+                                         ReasonCase{"ControlCharacters",
+                                                    "-ERR \x1b[2J\x07"
+                                                    "bad\tx\rend\r\n",
+                                                    "-ERR \\x1B[2J\\x07bad\\tx\\rend"},
+                                         ReasonCase{"LongReply", "-ERR " + std::string(300, 'x') + "\r\n",
+                                                    "-ERR " + std::string(195, 'x') + "..."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckRunTest, ARefusedLogInGivesTheServersReplyAsTheReason)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("-ERR [AUTH] Invalid credentials\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK bye\r\n")
+        .ReadUntilClosed();
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    checker.CheckMail();
+    EXPECT_THAT(view.lines,
+                testing::IsSupersetOf({"Authentification failed, Check you password.", "Error Connecting to me@x",
+                                       "Reason: -ERR [AUTH] Invalid credentials"}));
+}
+
+// A tampered accounts file: a user name or password that holds CR LF would send a command of
+// its own ("DELE 1"). The account fails before anything is sent; the next one is checked.
+TEST_F(CheckRunTest, LineBreaksInAStoredUserNameOrPasswordSendNothing)
+{
+    ScriptedPeer tampered;
+    tampered.Accept().ReadUntilClosed();
+    tampered.Start();
+    ScriptedPeer good;
+    ServeMailbox(good, {{"a@x", "one"}});
+    good.Start();
+    WriteAccounts({{"user@x", "ok\r\nDELE 1", ScramblePassword("pw"), "127.0.0.1", tampered.Port()},
+                   {"pass@x", "bob", ScramblePassword("pw\r\nDELE 1"), "127.0.0.1", tampered.Port()},
+                   AccountAt("good@x", good.Port())});
+    checker.CheckMail();
+    EXPECT_THAT(view.lines,
+                testing::IsSupersetOf({"Error Connecting to user@x",
+                                       "Reason: The user name contains a line break or a zero byte; nothing was sent",
+                                       "Error Connecting to pass@x",
+                                       "Reason: The password contains a line break or a zero byte; nothing was sent"}));
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].Account, "good@x");
+    EXPECT_EQ(tampered.Connections(), 0);
+    EXPECT_EQ(tampered.Received(), "");
 }
 
 TEST_F(CheckRunTest, AnEmptyMailboxSaysSoAndEndsWithQuit)

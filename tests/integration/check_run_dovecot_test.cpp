@@ -177,9 +177,12 @@ TEST_F(CheckRunDovecot, FailingAccountsAreLoggedAndTheRunGoesOn)
     ASSERT_GT(nohost, wrong);
     EXPECT_EQ(log[wrong + 3], "Authentification failed, Check you password.");
     EXPECT_EQ(log[wrong + 4], "Error Connecting to wrong@localhost");
+    // The server's own refusal.
+    EXPECT_TRUE(log[wrong + 5].startsWith("Reason: -ERR ")) << log[wrong + 5].toStdString();
     EXPECT_TRUE(log[nohost + 2].endsWith(" Invalid Host.")) << log[nohost + 2].toStdString();
     EXPECT_EQ(log[nohost + 3], "Error Connecting to nohost@localhost");
-    EXPECT_EQ(log[nohost + 4], "@@@ - bob@localhost - @@@");
+    EXPECT_EQ(log[nohost + 4], "Reason: Null Remote Address");
+    EXPECT_EQ(log[nohost + 5], "@@@ - bob@localhost - @@@");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(main().Idle());
     EXPECT_EQ(notices.size(), 1u);

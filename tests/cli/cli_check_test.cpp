@@ -1,0 +1,258 @@
+// skywren-cli check, run as the program it is against scripted servers: its exit statuses,
+// its options, and that nothing a server sends reaches the terminal as a control character.
+// Also the cleaning itself, as a table.
+
+#include "cli/cli_console_text.h"
+#include "fakes/scripted_peer.h"
+#include "settings/accounts_file.h"
+#include "support/accounts_fixture.h"
+#include "support/temp_environment.h"
+
+#include <QProcess>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace skywren::test {
+namespace {
+
+using cli::ConsoleText;
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+CliRun Check(QStringList args)
+{
+    args.prepend("check");
+    QProcess process;
+    process.start(QStringLiteral(SKYWREN_CLI_PATH), args);
+    if (!process.waitForStarted(10000))
+        return {};
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+// The first byte that a terminal would take as a control: C0 other than tab and line feed,
+// DEL, and C1 (U+0080 to U+009F as UTF-8, or a byte 0x80 to 0x9F outside a UTF-8 sequence).
+// npos when there is none.
+size_t FirstControl(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F)
+            return i;
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        const QString one = QString::fromUtf8(text.data() + i, std::min<qsizetype>(4, text.size() - i));
+        const char32_t first = one.isEmpty() ? 0xFFFD : one.toUcs4().front();
+        if (first != 0xFFFD) {  // a valid sequence
+            if (first <= 0x9F)
+                return i;
+            i += first < 0x800 ? 2 : first < 0x10000 ? 3 : 4;
+            continue;
+        }
+        if (byte <= 0x9F)
+            return i;
+        ++i;
+    }
+    return std::string::npos;
+}
+
+void ServeOne(ScriptedPeer& peer, const std::string& header)
+{
+    peer.Send("+OK\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK 1 100\r\n")
+        .Expect("TOP 1 0\r\n")
+        .Reply("+OK\r\n" + header + "\r\n.\r\n")
+        .Expect("LIST 1\r\n")
+        .Reply("+OK 1 2048\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .ReadUntilClosed();
+}
+
+RawRecord Slot(const std::string& address, uint16_t port)
+{
+    return {address, "bob", ScramblePassword("pw"), "127.0.0.1", port};
+}
+
+class CliCheck : public testing::Test {
+protected:
+    void WriteAccounts(const std::vector<RawRecord>& records)
+    {
+        WriteFileBytes(kAccountsFileName, RawAccountsFile("", records));
+    }
+    ScopedWorkDir dir_;
+};
+
+TEST_F(CliCheck, EveryAccountCheckedIsZero)
+{
+    ScriptedPeer peer;
+    ServeOne(peer, "From: Ann <ann@x>\r\nSubject: Hello");
+    peer.Start();
+    WriteAccounts({Slot("me@x", peer.Port())});
+    const CliRun run = Check({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tHello\t2.00 Kb\n");
+}
+
+// One account fails: its reason is logged, the other account's line is still printed, and
+// the status says that not everything was checked.
+TEST_F(CliCheck, AFailedAccountIsThreeAndTheOthersAreStillPrinted)
+{
+    ScriptedPeer peer;
+    ServeOne(peer, "Subject: Hello");
+    peer.Start();
+    WriteAccounts({Slot("bad@x", ClosedPort()), Slot("good@x", peer.Port())});
+    const CliRun run = Check({});
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\n");
+    EXPECT_THAT(run.err, testing::HasSubstr("Error Connecting to bad@x\n"
+                                            "Reason: Connection Failed (10061:Connection refused)\n"));
+    EXPECT_THAT(run.err, testing::HasSubstr("@@@ - good@x - @@@"));
+}
+
+TEST_F(CliCheck, QuietLeavesOnlyTheErrors)
+{
+    for (const char* quiet : {"-q", "--quiet"}) {
+        SCOPED_TRACE(quiet);
+        ScriptedPeer peer;
+        ServeOne(peer, "Subject: Hello");
+        peer.Start();
+        WriteAccounts({Slot("bad@x", ClosedPort()), Slot("good@x", peer.Port())});
+        const CliRun run = Check({"--count", quiet});
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.out, "1\n");
+        EXPECT_EQ(run.err, "skywren-cli: bad@x: Connection Failed (10061:Connection refused)\n");
+    }
+}
+
+TEST_F(CliCheck, AnAccountsFileProblemIsOne)
+{
+    CliRun run = Check({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "skywren-cli: Error reading from file.  Configure your mail account(s).\n");
+    WriteFileBytes(kAccountsFileName, QByteArray(1600, '\0'));
+    run = Check({"-q"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "skywren-cli: File corrupted\n");
+}
+
+TEST_F(CliCheck, AWrongCommandLineIsTwo)
+{
+    const std::vector<QStringList> wrong = {{"--bogus"},        {"--timeout"},        {"--timeout", "0"},
+                                            {"--timeout", "x"}, {"--timeout", "-5"},  {"--timeout=86401"},
+                                            {"--timeout="},     {"--timeout", "1.5"}, {"extra"}};
+    for (const QStringList& args : wrong) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliRun run = Check(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_THAT(run.err, testing::StartsWith("usage: skywren-cli check"));
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// A server that stops answering fails its account after --timeout, not never.
+TEST_F(CliCheck, ASilentServerFailsAfterTheTimeOut)
+{
+    for (const QStringList& timeout : {QStringList{"--timeout", "1"}, QStringList{"--timeout=1"}}) {
+        ScriptedPeer silent;
+        silent.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").ReadUntilClosed();
+        silent.Start();
+        WriteAccounts({Slot("me@x", silent.Port())});
+        const auto started = std::chrono::steady_clock::now();
+        const CliRun run = Check(timeout + QStringList{"-q"});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+        EXPECT_EQ(run.exitCode, 3);
+        EXPECT_EQ(run.err, "skywren-cli: me@x: No answer from the server within 1 second\n");
+    }
+}
+
+// Escape sequences and other controls in a sender, a subject or a server's reply never reach
+// the terminal, in either form of output.
+TEST_F(CliCheck, NoControlCharacterFromAServerIsWritten)
+{
+    const std::string header = "From: \x1b]0;owned\x07<a@x>\x7f\r\n"
+                               "Subject: \x1b[2J\xc2\x9b"
+                               "31m\x9b"
+                               "1mred\x01\x08\r\n"
+                               "\t\x1b[5mfolded";
+    for (const QStringList& args : {QStringList{}, QStringList{"--raw"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        ScriptedPeer peer;
+        ServeOne(peer, header);
+        peer.Start();
+        ScriptedPeer refusing;
+        refusing.Send("-ERR \x1b[31mno\x1b[0m\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+        refusing.Start();
+        WriteAccounts({Slot("me@x", peer.Port()), Slot("\x1b[1mx@x", refusing.Port())});
+        const CliRun run = Check(args);
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_EQ(FirstControl(run.out), std::string::npos) << Escaped(run.out);
+        EXPECT_EQ(FirstControl(run.err), std::string::npos) << Escaped(run.err);
+        EXPECT_THAT(run.out, testing::StartsWith("me@x\t1\t"));
+        EXPECT_THAT(run.out, testing::HasSubstr("red"));
+        EXPECT_THAT(run.err, testing::HasSubstr("Reason: -ERR \\x1B[31mno\\x1B[0m"));
+    }
+}
+
+// ---------------------------------------------------------------- the cleaning
+
+struct CleanCase {
+    const char* name;
+    std::string text, clean;
+};
+
+class ConsoleTextTable : public testing::TestWithParam<CleanCase> {};
+
+TEST_P(ConsoleTextTable, ReplacesControlsAndKeepsEverythingElse)
+{
+    EXPECT_EQ(Escaped(ConsoleText(GetParam().text)), Escaped(GetParam().clean));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConsoleTextTable,
+                         testing::Values(CleanCase{"Plain", "Hello, world", "Hello, world"},
+                                         CleanCase{"LineEndsAndTabsBecomeBlanks", "a\tb\r\nc", "a b  c"},
+                                         CleanCase{"EscapeSequence", "\x1b[2Jx", "?[2Jx"},
+                                         CleanCase{"OtherC0AndDel", std::string("\0\x01\x07\x08\x1f\x7f", 6), "??????"},
+                                         CleanCase{"C1AsUtf8",
+                                                   "a\xc2\x9b"
+                                                   "b\xc2\x80",
+                                                   "a?b?"},
+                                         CleanCase{"C1AsSingleBytes",
+                                                   "a\x9b"
+                                                   "b\x85",
+                                                   "a?b?"},
+                                         CleanCase{"Utf8Kept",
+                                                   "Gr\xc3\xbc\xc3\x9f"
+                                                   "e \xe2\x82\xac \xf0\x9f\x93\xa7 \xc2\xa0",
+                                                   "Gr\xc3\xbc\xc3\x9f"
+                                                   "e \xe2\x82\xac \xf0\x9f\x93\xa7 \xc2\xa0"},
+                                         CleanCase{"Latin1Kept",
+                                                   "Gr\xfc\xdf"
+                                                   "e",
+                                                   "Gr\xfc\xdf"
+                                                   "e"},
+                                         CleanCase{"OverlongC1", "\xc0\x9b", "\xc0?"},
+                                         CleanCase{"CutSequence", "\xe2\x82", "\xe2?"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace skywren::test
