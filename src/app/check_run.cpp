@@ -25,7 +25,9 @@ std::string FailureReason(const std::exception& error, const std::string& refusa
         text += " (" + SocketErrorText(sockError->Code()) + ")";
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    constexpr size_t kMost = 200;
+    // A server's text is cut short; our own reasons for refusing encryption name a certificate's
+    // fingerprint and what to do, and are kept whole.
+    const size_t kMost = sockError && IsSecurityFailure(sockError->Kind()) ? 1000 : 200;
     const bool cut = text.size() > kMost;
     std::string reason;
     for (const char c : cut ? CutBytes(text, kMost) : text) {

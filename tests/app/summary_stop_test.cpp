@@ -113,12 +113,12 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountAndTheRunGoesOn)
     const QStringList log = Log();
     const int first = static_cast<int>(log.indexOf("@@@ - a1@x - @@@"));
     ASSERT_GE(first, 0) << log.join("|").toStdString();
-    ASSERT_LT(first + 5, log.size()) << log.join("|").toStdString();
+    ASSERT_LT(first + 6, log.size()) << log.join("|").toStdString();
     EXPECT_EQ(log[first + 2], "Warning: password sent unencrypted to 127.0.0.1");
     EXPECT_EQ(log[first + 3], "Receiving message 1 of 2 ...");
     EXPECT_EQ(log[first + 4], "Error Connecting to a1@x");
     EXPECT_TRUE(log[first + 5].startsWith("Reason: ")) << log[first + 5].toStdString();
-    EXPECT_EQ(log[first + 5], "@@@ - a2@x - @@@");
+    EXPECT_EQ(log[first + 6], "@@@ - a2@x - @@@");
     EXPECT_FALSE(log.contains("Receiving message 2 of 2 ..."));
 
     ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
@@ -166,7 +166,7 @@ TEST_F(SummaryStop, StopDuringAConnectHidesTheWindowAndKeepsTheCommandsOffUntilT
     const QStringList log = Log();
     const int first = static_cast<int>(log.indexOf("@@@ - a1@x - @@@"));
     ASSERT_GE(first, 0) << log.join("|").toStdString();
-    ASSERT_LT(first + 5, log.size()) << log.join("|").toStdString();
+    ASSERT_LT(first + 6, log.size()) << log.join("|").toStdString();
     EXPECT_TRUE(log[first + 2].endsWith(" Connection Failed.")) << log[first + 2].toStdString();
     EXPECT_EQ(log[first + 3], "Error Connecting to a1@x");
     EXPECT_TRUE(log[first + 4].startsWith("Reason: ")) << log[first + 4].toStdString();

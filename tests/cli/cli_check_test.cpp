@@ -73,6 +73,8 @@ size_t FirstControl(const std::string& text)
 void ServeOne(ScriptedPeer& peer, const std::string& header)
 {
     peer.Send("+OK\r\n")
+        .Expect("CAPA\r\n")  // skywren-cli asks first whether the server offers encryption
+        .Reply("-ERR no\r\n")
         .Expect("USER bob\r\n")
         .Reply("+OK\r\n")
         .Expect("PASS pw\r\n")
@@ -174,7 +176,13 @@ TEST_F(CliCheck, ASilentServerFailsAfterTheTimeOut)
 {
     for (const QStringList& timeout : {QStringList{"--timeout", "1"}, QStringList{"--timeout=1"}}) {
         ScriptedPeer silent;
-        silent.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").ReadUntilClosed();
+        silent.Send("+OK\r\n")
+            .Expect("CAPA\r\n")
+            .Reply("-ERR no\r\n")
+            .Expect("USER bob\r\n")
+            .Reply("+OK\r\n")
+            .Expect("PASS pw\r\n")
+            .ReadUntilClosed();
         silent.Start();
         WriteAccounts({Slot("me@x", silent.Port())});
         const auto started = std::chrono::steady_clock::now();

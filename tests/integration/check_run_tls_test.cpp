@@ -109,7 +109,7 @@ TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
           std::string("self-signed certificate"), std::string("Valid from ")})
         EXPECT_THAT(question, HasSubstr(part));
     EXPECT_EQ(main().ListView->topLevelItemCount(), 0);
-    EXPECT_TRUE(Log().contains("The certificate of 127.0.0.1 was not accepted (self-signed certificate)"))
+    EXPECT_TRUE(Log().contains("Reason: The certificate of 127.0.0.1 was not accepted (self-signed certificate)"))
         << Log().join("|").toStdString();
     EXPECT_TRUE(Log().contains("Error Connecting to alice@localhost"));
     EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.Port()), "");

@@ -85,6 +85,7 @@ protected:
     {
         pop.Host = "127.0.0.1";
         pop.TimeOut = kTimeOut;
+        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
         pop.UserID = "bob";
         pop.Password = "pw";
     }
@@ -316,6 +317,7 @@ TEST(HostileServerConnect, AConnectThatIsNeverAnsweredTimesOut)
     pop.Host = "127.0.0.1";
     pop.Port = listener.Port();
     pop.TimeOut = kTimeOut;
+    pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
     pop.UserID = "bob";
     pop.Password = "pw";
     const auto started = std::chrono::steady_clock::now();
@@ -352,6 +354,7 @@ TEST_P(CommandInjection, FailsBeforeAnythingIsSent)
     pop.Host = c.host;
     pop.Port = peer.Port();
     pop.TimeOut = kTimeOut;
+    pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
     pop.UserID = c.user;
     pop.Password = c.password;
     EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), c.error);
@@ -394,6 +397,7 @@ TEST(CommandInjectionRetry, ARetryWithALineBreakSendsNothingMore)
     pop.Host = "127.0.0.1";
     pop.Port = peer.Port();
     pop.TimeOut = kTimeOut;
+    pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
     pop.UserID = "bob";
     pop.Password = "pw";
     pop.OnAuthenticationFailed = [&](bool& handled) {
