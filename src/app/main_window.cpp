@@ -213,9 +213,15 @@ void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
 
 void TfrmMain::FormCreate()
 {
-    // Open needs a desktop program that shows mail files; without one it stays greyed.
-    openAvailable_ = HasMailViewer();
-    mnuOpen->setEnabled(openAvailable_);
+    // Open needs a desktop program that shows mail files. The desktop is asked in the
+    // background, so a slow answer never holds up the window; Open stays greyed until it
+    // has answered yes.
+    openAvailable_ = false;
+    mnuOpen->setEnabled(false);
+    AskMailViewer(this, [this](bool available) {
+        openAvailable_ = available;
+        mnuOpen->setEnabled(mnuOpen->isVisible() && available);
+    });
 
     // The automatic check. A damaged setting is reported and leaves the check off.
     try {

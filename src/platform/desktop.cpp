@@ -1,28 +1,42 @@
 #include "platform/desktop.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace skywren {
 
 namespace {
 
+// "xdg-mime query default TYPE" names the desktop file of the default application, or
+// nothing.
+QString MimeTool()
+{
+    return QStandardPaths::findExecutable("xdg-mime");
+}
+
+bool NamesAnApplication(QProcess& process)
+{
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+           !process.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool QueryDefaultApplication(const QString& mimeType)
 {
-    const QString tool = QStandardPaths::findExecutable("xdg-mime");
+    const QString tool = MimeTool();
     if (tool.isEmpty())
         return false;
     QProcess process;
     process.start(tool, {"query", "default", mimeType});
-    // A desktop query that hangs must not keep the program from starting.
-    if (!process.waitForFinished(3000)) {
+    // A desktop query that hangs must not keep the caller waiting for ever.
+    if (!process.waitForFinished(kDesktopQueryTimeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
         return false;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
-           !process.readAllStandardOutput().trimmed().isEmpty();
+    return NamesAnApplication(process);
 }
 
 TDesktop RealDesktop()
@@ -31,6 +45,14 @@ TDesktop RealDesktop()
 }
 
 TDesktop gDesktop = RealDesktop();
+
+// The hook still asks the real desktop (a test has not put its own answer there).
+bool AsksTheRealDesktop()
+{
+    using Query = bool (*)(const QString&);
+    const Query* query = gDesktop.HasDefaultApplication.target<Query>();
+    return query && *query == &QueryDefaultApplication;
+}
 
 }  // namespace
 
@@ -42,6 +64,46 @@ TDesktop& Desktop()
 void ResetDesktop()
 {
     gDesktop = RealDesktop();
+}
+
+void AskDefaultApplication(const QString& mimeType, QObject* context, std::function<void(bool)> answer)
+{
+    const QPointer<QObject> guard(context);
+    auto reply = [guard, answer = std::move(answer), answered = false](bool value) mutable {
+        if (answered)
+            return;
+        answered = true;
+        if (guard && answer)
+            answer(value);
+    };
+    if (!AsksTheRealDesktop()) {
+        reply(gDesktop.HasDefaultApplication && gDesktop.HasDefaultApplication(mimeType));
+        return;
+    }
+    const QString tool = MimeTool();
+    if (tool.isEmpty()) {
+        reply(false);
+        return;
+    }
+    // The process belongs to the context: it ends with it. Otherwise it goes when it has
+    // ended, also after a time-out has answered for it.
+    auto* process = new QProcess(context);
+    auto shared = std::make_shared<decltype(reply)>(std::move(reply));
+    QObject::connect(process, &QProcess::finished, process, [process, shared] {
+        (*shared)(NamesAnApplication(*process));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, shared](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        (*shared)(false);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kDesktopQueryTimeoutMs, process, [process, shared] {
+        (*shared)(false);
+        process->kill();  // finished follows and frees it
+    });
+    process->start(tool, {"query", "default", mimeType});
 }
 
 }  // namespace skywren

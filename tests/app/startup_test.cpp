@@ -6,12 +6,15 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "support/accounts_fixture.h"
+#include "support/fake_xdg_mime.h"
 #include "support/no_file_writes.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -166,6 +169,41 @@ TEST_F(AppTest, WithoutAMailViewerOpenIsGreyedButStillShown)
     main.popupmenuPopup();
     EXPECT_TRUE(main.mnuOpen->isVisible());
     EXPECT_FALSE(main.mnuOpen->isEnabled());
+}
+
+// The desktop's answer about a mail viewer does not hold up the window: it comes up with Open
+// greyed, and Open becomes available when the desktop names a viewer.
+TEST_F(AppTest, TheMailViewerQuestionDoesNotHoldUpTheWindow)
+{
+    ResetDesktop();  // the real question, to a stand-in tool that answers when released
+    test::FakeXdgMime tool("thunderbird.desktop\n", 0, /*waitForRelease=*/true);
+    TfrmMain main;
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    main.ListView->addTopLevelItem(new QTreeWidgetItem(QStringList{"a", "1"}));
+    main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+
+    tool.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.mnuOpen->isEnabled(); }, 10000));
+    EXPECT_EQ(tool.Asked(), QStringList{"query default message/rfc822"});
+    main.DisableCommands();  // a hidden Open is never enabled, and comes back enabled
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    main.EnableCommands();
+    EXPECT_TRUE(main.mnuOpen->isEnabled());
+}
+
+TEST_F(AppTest, AnAnswerThatArrivesWhileOpenIsHiddenKeepsItHidden)
+{
+    ResetDesktop();
+    test::FakeXdgMime tool("thunderbird.desktop\n", 0, /*waitForRelease=*/true);
+    TfrmMain main;
+    main.DisableCommands();
+    tool.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.findChildren<QProcess*>().isEmpty(); }, 10000));  // answered
+    EXPECT_FALSE(main.mnuOpen->isVisible());
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    main.EnableCommands();
+    EXPECT_TRUE(main.mnuOpen->isEnabled());
 }
 
 struct AutoCheckCase {
