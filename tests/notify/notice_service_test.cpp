@@ -142,10 +142,11 @@ TEST_P(NoticeMarkup, ATextWithMarkupCharactersIsEscapedOnlyForAServiceThatReadsM
     EXPECT_TRUE(TBalloonHint::Running().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Services, NoticeMarkup,
-                         testing::Values(MarkupCase{"Markup", {"body", "body-markup"}, "&lt;b&gt;mail&lt;/b&gt; &amp; more"},
-                                         MarkupCase{"Plain", {"body"}, "<b>mail</b> & more"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Services, NoticeMarkup,
+    testing::Values(MarkupCase{"Markup", {"body", "body-markup"}, "&lt;b&gt;mail&lt;/b&gt; &amp; more"},
+                    MarkupCase{"Plain", {"body"}, "<b>mail</b> & more"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NoticeServiceTest, AnErrorAnswerBringsUpTheOwnBalloon)
 {

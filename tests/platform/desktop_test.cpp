@@ -49,14 +49,13 @@ TEST_P(DesktopToolAnswers, OnlyANamedApplicationWithSuccessMeansYes)
     EXPECT_EQ(answers, std::vector<bool>{GetParam().answer});
     EXPECT_EQ(tool.Asked(), QStringList{"query default message/rfc822"});
     QTest::qWait(50);
-    EXPECT_EQ(answers.size(), 1u);  // once only
+    EXPECT_EQ(answers.size(), 1u);              // once only
     EXPECT_TRUE(context.children().isEmpty());  // the finished process is gone
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DesktopToolAnswers,
                          testing::Values(ToolCase{"Named", "thunderbird.desktop\n", 0, true},
-                                         ToolCase{"Empty", "", 0, false},
-                                         ToolCase{"OnlyBlanks", " \n\n", 0, false},
+                                         ToolCase{"Empty", "", 0, false}, ToolCase{"OnlyBlanks", " \n\n", 0, false},
                                          ToolCase{"Failed", "thunderbird.desktop\n", 3, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 

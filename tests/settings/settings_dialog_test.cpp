@@ -1,10 +1,10 @@
 #include "settings/settings_dialog.h"
 
-#include "support/accounts_fixture.h"
 #include "platform/exception.h"
 #include "platform/registry.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
+#include "support/accounts_fixture.h"
 #include "support/recording_messages.h"
 #include "support/temp_environment.h"
 

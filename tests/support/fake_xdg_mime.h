@@ -13,8 +13,7 @@ namespace skywren::test {
 class FakeXdgMime {
 public:
     // waitForRelease: the tool answers only after Release(), or never without it.
-    FakeXdgMime(const QByteArray& output, int status, bool waitForRelease = false)
-        : previousPath_(qgetenv("PATH"))
+    FakeXdgMime(const QByteArray& output, int status, bool waitForRelease = false) : previousPath_(qgetenv("PATH"))
     {
         const QString dir = dir_.path();
         QFile script(dir + "/xdg-mime");
