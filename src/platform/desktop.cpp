@@ -1,5 +1,6 @@
 #include "platform/desktop.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QProcess>
@@ -85,10 +86,23 @@ void AskDefaultApplication(const QString& mimeType, QObject* context, std::funct
         reply(false);
         return;
     }
-    // The process belongs to the context: it ends with it. Otherwise it goes when it has
-    // ended, also after a time-out has answered for it.
-    auto* process = new QProcess(context);
+    // The process goes when it has ended, also after a time-out has answered for it. It is
+    // no child of the context: a window deletes its children before it stops counting as
+    // alive, and the dying process would answer into the half-destroyed window. The
+    // application holds it instead (and frees it at the end if it still runs then).
+    auto* process = new QProcess(QCoreApplication::instance());
     auto shared = std::make_shared<decltype(reply)>(std::move(reply));
+    if (context) {
+        // A caller that goes first hears nothing, and the tool ends with it.
+        QObject::connect(context, &QObject::destroyed, [running = QPointer<QProcess>(process)] {
+            if (!running)
+                return;
+            running->disconnect();
+            running->kill();
+            running->waitForFinished(1000);
+            delete running.data();
+        });
+    }
     QObject::connect(process, &QProcess::finished, process, [process, shared] {
         (*shared)(NamesAnApplication(*process));
         process->deleteLater();

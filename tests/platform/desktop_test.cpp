@@ -5,7 +5,9 @@
 #include "support/fake_xdg_mime.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -19,6 +21,12 @@ class DesktopQuery : public testing::Test {
 protected:
     DesktopQuery() { ResetDesktop(); }
     ~DesktopQuery() override { ResetDesktop(); }
+
+    // The desktop tool's processes that are still around.
+    static qsizetype Processes()
+    {
+        return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size();
+    }
 
     // Asks for the mail type; answers land in `answers`.
     void Ask(QObject* context)
@@ -50,7 +58,7 @@ TEST_P(DesktopToolAnswers, OnlyANamedApplicationWithSuccessMeansYes)
     EXPECT_EQ(tool.Asked(), QStringList{"query default message/rfc822"});
     QTest::qWait(50);
     EXPECT_EQ(answers.size(), 1u);              // once only
-    EXPECT_TRUE(context.children().isEmpty());  // the finished process is gone
+    EXPECT_EQ(Processes(), 0);  // the finished process is gone
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DesktopToolAnswers,
@@ -78,7 +86,7 @@ TEST_F(DesktopQuery, AToolThatHangsIsANoAfterTheTimeOut)
     Ask(&context);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, kDesktopQueryTimeoutMs + 5000));
     EXPECT_EQ(answers, std::vector<bool>{false});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return context.children().isEmpty(); }, 5000));  // killed and freed
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Processes() == 0; }, 5000));  // killed and freed
     tool.Release();
     QTest::qWait(100);
     EXPECT_EQ(answers.size(), 1u);
@@ -102,6 +110,26 @@ TEST_F(DesktopQuery, NoAnswerReachesACallerThatIsGone)
     Ask(caller.get());
     QTest::qWait(50);
     caller.reset();
+    EXPECT_EQ(Processes(), 0);
+    tool.Release();
+    QTest::qWait(300);
+    EXPECT_TRUE(answers.empty());
+}
+
+// A window deletes its children before it counts as gone: the answer must not reach it then.
+TEST_F(DesktopQuery, AWindowClosedBeforeTheAnswerHearsNothing)
+{
+    FakeXdgMime tool("mail.desktop\n", 0, /*waitForRelease=*/true);
+    auto window = std::make_unique<QWidget>();
+    auto* action = new QObject(window.get());
+    AskMailViewer(window.get(), [this, action](bool value) {
+        action->setObjectName("answered");
+        answers.push_back(value);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool.Asked().isEmpty(); }, 10000));  // the tool runs
+    window.reset();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(Processes(), 0);  // ended with the window
     tool.Release();
     QTest::qWait(300);
     EXPECT_TRUE(answers.empty());
@@ -119,6 +147,6 @@ TEST_F(DesktopQuery, AHookSetByATestAnswersAtOnce)
     Ask(&context);
     EXPECT_EQ(answers, std::vector<bool>{false});
     EXPECT_EQ(asked, "message/rfc822");
-    EXPECT_TRUE(context.children().isEmpty());
+    EXPECT_EQ(Processes(), 0);
     EXPECT_TRUE(tool.Asked().isEmpty());
 }
