@@ -207,14 +207,10 @@ void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
     frmSummary_ = summary;
     if (!summary)
         return;
-    // Stop: the cancel makes the operation that waits for its server give up, the disconnect
-    // ends the conversation. A connected component refuses to send QUIT once cancelled, so
-    // Stop during an exchange ends in the general error report ("Socket send aborted"); the
-    // interrupted operation fails either way and enables the commands when it ends.
-    summary->OnStop = [this] {
-        POP3->Cancel();
-        POP3->Disconnect();
-    };
+    // Stop: the operation that waits for its server gives up and the connection closes
+    // without QUIT, so the server deletes nothing and nothing is left to refuse or report
+    // here. The interrupted operation fails and enables the commands when it ends.
+    summary->OnStop = [this] { POP3->Abort(); };
     // A check run goes on with its next account after Stop: the commands stay disabled until
     // the run ends, so nothing can start a second operation on the component meanwhile.
     summary->OnStopped = [this] { checker_->EnableCommandsUnlessRunning(); };
@@ -222,9 +218,15 @@ void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
 
 void TfrmMain::FormCreate()
 {
-    // Open needs a desktop program that shows mail files; without one it stays greyed.
-    openAvailable_ = HasMailViewer();
-    mnuOpen->setEnabled(openAvailable_);
+    // Open needs a desktop program that shows mail files. The desktop is asked in the
+    // background, so a slow answer never holds up the window; Open stays greyed until it
+    // has answered yes.
+    openAvailable_ = false;
+    mnuOpen->setEnabled(false);
+    AskMailViewer(this, [this](bool available) {
+        openAvailable_ = available;
+        mnuOpen->setEnabled(mnuOpen->isVisible() && available);
+    });
 
     // The automatic check. A damaged setting is reported and leaves the check off.
     try {

@@ -17,15 +17,21 @@ TProgramWindows::~TProgramWindows() = default;
 TProgramWindows::TProgramWindows(TProgramWindows&&) noexcept = default;
 TProgramWindows& TProgramWindows::operator=(TProgramWindows&&) noexcept = default;
 
-bool UninstallIfAsked(const QStringList& arguments)
+std::optional<int> UninstallIfAsked(const QStringList& arguments)
 {
     if (arguments.size() < 2 || (arguments[1] != "-u" && arguments[1] != "-U"))
-        return false;
+        return std::nullopt;
     ShowMessage("Uninstalling");
-    TRegistry registry;
-    if (registry.OpenKey("Software", false))
-        registry.DeleteKey("Skywren");
-    return true;
+    try {
+        TRegistry registry;
+        if (registry.OpenKey("Software", false))
+            registry.DeleteKey("Skywren");
+    } catch (const std::exception& error) {
+        // The key is still there; say why and let the caller's exit code tell it too.
+        ReportException(error);
+        return kExitUninstallFailed;
+    }
+    return 0;
 }
 
 bool PassAccessGate()
@@ -65,7 +71,14 @@ TProgramWindows CreateProgramWindows()
 int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    if (UninstallIfAsked(app.arguments()) || !PassAccessGate())
+    return RunProgram(app, app.arguments());
+}
+
+int RunProgram(TApplication& app, const QStringList& arguments)
+{
+    if (const std::optional<int> code = UninstallIfAsked(arguments))
+        return *code;
+    if (!PassAccessGate())
         return 0;
     TProgramWindows windows = CreateProgramWindows();
     if (app.Terminated())

@@ -3,17 +3,24 @@
 
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QDialog;
 
 namespace skywren {
 
+class TApplication;
 class TfrmMain;
 class TfrmSummary;
 
+// The exit code of an uninstall whose settings store could not be written.
+inline constexpr int kExitUninstallFailed = 1;
+
 // "-u" or "-U" as the first argument (exactly): says "Uninstalling", removes the key
-// "Software\Skywren" with everything beneath it, and returns true. Otherwise false.
-bool UninstallIfAsked(const QStringList& arguments);
+// "Software\Skywren" with everything beneath it, and gives the program's exit code: 0, or
+// kExitUninstallFailed when the store cannot be written (the error is reported first).
+// None when the first argument asks for no uninstall.
+std::optional<int> UninstallIfAsked(const QStringList& arguments);
 
 // The access password of a protected accounts file, asked before any window is made: true
 // when the program may go on (no password, or the right one). No answer or a wrong one
@@ -35,5 +42,7 @@ TProgramWindows CreateProgramWindows();
 
 // The whole program: options, windows, message loop. Returns the exit code.
 int RunProgram(int argc, char** argv);
+// The same inside an application object that exists already, with the given arguments.
+int RunProgram(TApplication& app, const QStringList& arguments);
 
 }  // namespace skywren

@@ -39,6 +39,7 @@ TfrmSummary::TfrmSummary(QWidget* parent)
     Memo->setGeometry(8, 8, 273, 169);
     Memo->setReadOnly(true);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setMaximumBlockCount(kMaxSummaryLines);  // the oldest lines go first
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setFocusPolicy(Qt::ClickFocus);
     QPalette palette = Memo->palette();

@@ -1,5 +1,7 @@
 #pragma once
-// The summary window: a growing log of what the mail operations do, with Stop and Hide.
+// The summary window: a log of what the mail operations do, with Stop and Hide. The log
+// keeps its newest kMaxSummaryLines lines, so a program that checks every few minutes for
+// months does not grow without end.
 
 #include <QDialog>
 #include <functional>
@@ -10,16 +12,18 @@ class QPushButton;
 
 namespace skywren {
 
+inline constexpr int kMaxSummaryLines = 5000;
+
 class TfrmSummary : public QDialog {
 public:
     explicit TfrmSummary(QWidget* parent = nullptr);
 
-    // Appends one line (an empty text appends an empty line); never shows the window.
+    // Appends one line (an empty text appends an empty line); never shows the window. Beyond
+    // kMaxSummaryLines lines the oldest go.
     void AddLine(const std::string& text);
 
-    // Stop: what the owner does to break off the operation in progress (cancel, then
-    // disconnect). An error it raises goes to the general error report, and the window then
-    // stays as it is.
+    // Stop: what the owner does to break off the operation in progress. An error it raises
+    // goes to the general error report, and the window then stays as it is.
     std::function<void()> OnStop;
     // After a successful Stop and hiding the window: the owner enables its commands.
     std::function<void()> OnStopped;

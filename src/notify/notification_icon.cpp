@@ -329,12 +329,22 @@ void TNotificationIcon::ShowBalloonHint(const QString& Text, const QString& Titl
         const qint64 ms = qint64(Timeout) * 1000;
         BalloonTimeout = std::int32_t(std::clamp<qint64>(ms, INT32_MIN, INT32_MAX));
         UpdateNotifyData();
+        // A shell that cannot show it after all hands it back to the own window.
+        data_.BalloonRefused = [icon = QPointer<TNotificationIcon>(this), Text, Title, Kind, Timeout] {
+            if (icon)
+                icon->ShowOwnBalloon(Text, Title, Kind, Timeout);
+        };
         shell_->Modify(data_);
+        data_.BalloonRefused = nullptr;
         // Later updates of the icon are plain ones again.
         BalloonText.clear();
         return;
     }
+    ShowOwnBalloon(Text, Title, Kind, Timeout);
+}
 
+void TNotificationIcon::ShowOwnBalloon(const QString& Text, const QString& Title, std::uint8_t Kind, int Timeout)
+{
     // The own balloon points near the icon's top-left corner. Without a position from the
     // tray it points at the bottom-right corner of the available screen area.
     QPoint position;

@@ -86,6 +86,9 @@ struct TNotifyIconData {
     std::int32_t Timeout = 0;  // balloon time-out, milliseconds
     QString InfoTitle;         // balloon title
     std::int32_t InfoFlags = 0;
+    // With NIF_INFO: where the balloon goes when the shell answers later that it could not
+    // show it (the component then draws its own). Empty otherwise.
+    std::function<void()> BalloonRefused;
 };
 
 // The notification area as the component sees it.
@@ -98,7 +101,9 @@ public:
     virtual void Modify(const TNotifyIconData& data) = 0;
     // Takes the icon out (whether or not it is there).
     virtual void Delete(const TNotifyIconData& data) = 0;
-    // True when the shell draws balloons of its own (Modify with NIF_INFO).
+    // True when the shell may draw balloons of its own (Modify with NIF_INFO). Answers
+    // without asking anyone; a shell that finds out later that it cannot show a balloon
+    // calls the record's BalloonRefused.
     virtual bool HasBalloons() = 0;
     // The icon's rectangle on screen; empty when the desktop does not tell.
     virtual QRect IconGeometry() = 0;
@@ -155,8 +160,10 @@ public:
     void HandleNotification(int code);
 
     // A balloon message at the icon. Kind: 0 information, 1 warning, 2 error.
-    // Timeout in seconds.
+    // Timeout in seconds. The shell draws it when it can, else the component's own window.
     void ShowBalloonHint(const QString& Text, const QString& Title, std::uint8_t Kind, int Timeout);
+    // The component's own balloon window, pointing at the icon, for Timeout clamped to 10..60 s.
+    void ShowOwnBalloon(const QString& Text, const QString& Title, std::uint8_t Kind, int Timeout);
 
     // The icon-position probe of the classic shell: a mouse move while ProbeActive only sets
     // ProbeHit. The tray here tells the icon's position, so nothing sets ProbeActive.

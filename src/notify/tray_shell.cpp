@@ -59,6 +59,11 @@ bool NotificationServiceRunning()
     return reply.isValid() && reply.value();
 }
 
+bool HoldsMarkup(const QString& text)
+{
+    return text.contains(u'<') || text.contains(u'>') || text.contains(u'&');
+}
+
 QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
@@ -136,7 +141,9 @@ void TTrayShell::Delete(const TNotifyIconData&)
 
 bool TTrayShell::HasBalloons()
 {
-    return NotificationServiceRunning();
+    // Whether a service runs is found out by sending the notice: no question goes first,
+    // and a refused notice comes back to the component's own balloon.
+    return QDBusConnection::sessionBus().isConnected();
 }
 
 QRect TTrayShell::IconGeometry()
@@ -146,17 +153,32 @@ QRect TTrayShell::IconGeometry()
 
 void TTrayShell::SendBalloon(const TNotifyIconData& data)
 {
-    // Asynchronous all the way: ask whether the service reads markup in the text, then
-    // send the notice. The GUI thread never waits for the service.
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Asynchronous all the way: the GUI thread never waits for the bus or the service.
+    // An error answer (no service on the bus, a service that fails or does not answer in
+    // time) hands the balloon back to the component.
+    auto notify = [this, data](bool markup) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        auto* sent = new QDBusPendingCallWatcher(
+            bus.asyncCall(BalloonNotifyMessage(data, markup), kNotifyReplyTimeoutMs), &tray_);
+        QObject::connect(sent, &QDBusPendingCallWatcher::finished, &tray_, [data](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            if (w->isError() && data.BalloonRefused)
+                data.BalloonRefused();
+        });
+    };
+    if (!HoldsMarkup(data.Info)) {
+        notify(false);  // the same text for services with and without markup
+        return;
+    }
+    // A text that a markup-reading service would misread: escape it for such a service only.
     const QDBusMessage capabilities =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(capabilities), &tray_);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &tray_, [data](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<QStringList> reply = *w;
-        const bool markup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
-        QDBusConnection::sessionBus().asyncCall(BalloonNotifyMessage(data, markup));
+    auto* asked = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(capabilities, kNotifyReplyTimeoutMs), &tray_);
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &tray_, [notify](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *w;
+        notify(reply.isValid() && reply.value().contains(QStringLiteral("body-markup")));
     });
 }
 

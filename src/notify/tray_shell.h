@@ -17,8 +17,12 @@ namespace skywren {
 // the button-up that ends it, as the classic shell sends them.
 std::vector<int> NotificationCodes(QSystemTrayIcon::ActivationReason reason);
 
-// True when a notification service owns its name on the session bus now.
+// True when a notification service owns its name on the session bus now. This asks the
+// bus and waits for its answer: for diagnostics and tests, never on the way to a notice.
 bool NotificationServiceRunning();
+
+// True when the text holds characters that a service reading markup would take as markup.
+bool HoldsMarkup(const QString& text);
 
 // The service's Notify call for a balloon record: application name, the information,
 // warning or error icon, title, text (escaped where the service reads markup) and time-out
@@ -37,6 +41,9 @@ public:
     QRect IconGeometry() override;
 
     QSystemTrayIcon& Tray() { return tray_; }
+
+    // How long a notice waits for the service's answer before it counts as refused.
+    static constexpr int kNotifyReplyTimeoutMs = 10000;
 
 private:
     void SetIconAndTip(const TNotifyIconData& data);

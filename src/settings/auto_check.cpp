@@ -1,5 +1,6 @@
 #include "settings/auto_check.h"
 
+#include "platform/exception.h"
 #include "platform/registry.h"
 
 namespace skywren {
@@ -19,6 +20,22 @@ int32_t ReadAutoCheck(bool writeWhenAbsent)
     registry.OpenKey(kSettingsKey, true);
     if (registry.ValueExists(kAutoCheckValue))
         return registry.ReadInteger(kAutoCheckValue);
+    if (writeWhenAbsent)
+        registry.WriteInteger(kAutoCheckValue, 0);
+    return 0;
+}
+
+std::optional<int32_t> ReadAutoCheckIfValid(bool writeWhenAbsent)
+{
+    TRegistry registry;
+    registry.OpenKey(kSettingsKey, true);
+    if (registry.ValueExists(kAutoCheckValue)) {
+        try {
+            return registry.ReadInteger(kAutoCheckValue);
+        } catch (const ERegistryException&) {
+            return std::nullopt;  // reading writes nothing, so this is the value's type
+        }
+    }
     if (writeWhenAbsent)
         registry.WriteInteger(kAutoCheckValue, 0);
     return 0;

@@ -23,6 +23,10 @@ std::optional<int> AutoCheckInterval(int32_t index);
 // also written as 0 when writeWhenAbsent. A value that is not a 32-bit integer raises
 // ERegistryException.
 int32_t ReadAutoCheck(bool writeWhenAbsent = false);
+// The same, except that a value that is not a 32-bit integer reads as none: the settings
+// dialog shows no choice for it, and its Save writes a proper value over it. A store that
+// cannot be written still raises.
+std::optional<int32_t> ReadAutoCheckIfValid(bool writeWhenAbsent = false);
 // Opens the key (creating it) and writes the index.
 void WriteAutoCheck(int32_t index);
 

@@ -1,5 +1,6 @@
 #include "settings/settings_dialog.h"
 
+#include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -194,12 +195,18 @@ QPoint TfrmSettings::Selection() const
 
 void TfrmSettings::FormCreate()
 {
-    // 1. The automatic-check setting; an absent value is written as 0.
-    const int32_t index = ReadAutoCheck(true);
+    // 1. The automatic-check setting; an absent value is written as 0. A value of the wrong
+    // type selects nothing, like an unknown index, and Save writes a proper one over it.
+    const int32_t index = ReadAutoCheckIfValid(true).value_or(-1);
     ComboAutoCheck->setCurrentIndex(index >= 0 && index < ComboAutoCheck->count() ? index : -1);
 
-    // 2. The check box follows the file's protection; loading never asks for a password.
-    loadedPassword_ = UnscramblePassword(ReadProtectionPassword());
+    // 2. The check box follows the file's protection; loading never asks for a password. A
+    // file too short for its header holds no password; loading the slots reports it below.
+    try {
+        loadedPassword_ = UnscramblePassword(ReadProtectionPassword());
+    } catch (const EInOutError&) {
+        loadedPassword_.clear();
+    }
     {
         const QSignalBlocker quiet(CheckPass);
         CheckPass->setChecked(!loadedPassword_.empty());

@@ -313,6 +313,8 @@ TEST_P(CheckRunAccountsFile, IsReportedOnceAndNothingIsChecked)
 
 INSTANTIATE_TEST_SUITE_P(Files, CheckRunAccountsFile,
                          testing::Values(FileCase{"Missing", -1, kMsgErrorReadingFile},
+                                         FileCase{"OneByte", 1, kMsgFileCorrupted},
+                                         FileCase{"ShortOfOneRecord", 159, kMsgFileCorrupted},
                                          FileCase{"TenRecords", 1600, kMsgFileCorrupted},
                                          FileCase{"TwelveRecords", 1920, kMsgFileCorrupted}),
                          [](const auto& info) { return std::string(info.param.name); });

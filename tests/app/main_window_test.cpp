@@ -3,7 +3,10 @@
 #include "app_fixture.h"
 
 #include "platform/registry.h"
+#include "support/no_file_writes.h"
+
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
@@ -201,11 +204,35 @@ TEST_F(AppTest, SettingsOpensTheDialogModallyAndReportsAFailureToOpenIt)
     EXPECT_TRUE(shown);
     EXPECT_TRUE(messages.shown.empty());
 
-    // A stored setting of the wrong type makes the dialog fail while loading.
+    // A stored setting of the wrong type no longer keeps the dialog shut: it opens with no
+    // choice selected.
     QFile store(TRegistry::StoreFileName());
+    shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget())) {
+            auto* combo = dialog->findChild<QComboBox*>("ComboAutoCheck");
+            shown = combo && combo->currentIndex() == -1;
+            dialog->reject();
+        }
+    });
     ASSERT_TRUE(store.open(QIODevice::WriteOnly));
     store.write("[Software\\Skywren]\nAutoCheck=\"4\"\n");
     store.close();
     main.btnSettings->click();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A store that cannot take the missing value makes the dialog fail while loading.
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write("[Software\\Skywren]\n");
+    store.close();
+    QTimer::singleShot(0, &main, [] {  // only if it opened after all
+        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    {
+        test::ScopedNoFileWrites noWrites;
+        main.btnSettings->click();
+    }
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening Settings form"});
 }

@@ -6,14 +6,19 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "support/accounts_fixture.h"
+#include "support/fake_xdg_mime.h"
+#include "support/no_file_writes.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <gmock/gmock.h>
 
 using namespace skywren;
 using skywren::test::AppTest;
@@ -43,7 +48,7 @@ TEST_P(Uninstall, OnlyAnExactDashUOrDashUpperUAsFirstArgumentUninstalls)
     WriteAutoCheck(5);
     TRegistry().OpenKey("Software\\Skywren\\Deeper", true);
     ProtectWith("pw");
-    EXPECT_EQ(UninstallIfAsked({"skywren", argument, "-u"}), uninstalls);
+    EXPECT_EQ(UninstallIfAsked({"skywren", argument, "-u"}), uninstalls ? std::optional<int>(0) : std::nullopt);
     if (uninstalls) {
         EXPECT_EQ(messages.shown, std::vector<std::string>{"Uninstalling"});
         EXPECT_FALSE(TRegistry().KeyExists("Software\\Skywren"));
@@ -62,14 +67,39 @@ INSTANTIATE_TEST_SUITE_P(Arguments, Uninstall,
 
 TEST_F(AppTest, UninstallWithoutAKeyOnlySaysSoAndANormalStartCreatesTheKeyAgain)
 {
-    EXPECT_TRUE(UninstallIfAsked({"skywren", "-u"}));
+    EXPECT_EQ(UninstallIfAsked({"skywren", "-u"}), 0);
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Uninstalling"});
-    EXPECT_FALSE(UninstallIfAsked({"skywren"}));
+    EXPECT_EQ(UninstallIfAsked({"skywren"}), std::nullopt);
     TfrmMain main;
     EXPECT_TRUE(TRegistry().KeyExists("Software\\Skywren"));
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software\\Skywren", false));
     EXPECT_FALSE(registry.ValueExists("AutoCheck"));
+}
+
+// A store that cannot be written keeps its key: the error is reported after "Uninstalling" and
+// the program ends with a failure code, without a window.
+TEST_F(AppTest, UninstallThatCannotWriteTheStoreReportsAndExitsNonZero)
+{
+    WriteAutoCheck(5);
+    int code = -1;
+    {
+        test::ScopedNoFileWrites noWrites;
+        code = RunProgram(*TApplication::Instance(), {"skywren", "-U"});
+    }
+    EXPECT_EQ(code, kExitUninstallFailed);
+    EXPECT_NE(code, 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0], "Uninstalling");
+    EXPECT_THAT(messages.shown[1], testing::HasSubstr("settings store"));
+    EXPECT_EQ(ReadAutoCheck(), 5);
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+
+    messages.shown.clear();
+    EXPECT_EQ(RunProgram(*TApplication::Instance(), {"skywren", "-u"}), 0);  // writable again
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Uninstalling"});
+    EXPECT_FALSE(TRegistry().KeyExists("Software\\Skywren"));
 }
 
 TEST_F(AppTest, WithoutAnAccountsFileNoPasswordIsAskedAndTheWindowShows)
@@ -139,6 +169,41 @@ TEST_F(AppTest, WithoutAMailViewerOpenIsGreyedButStillShown)
     main.popupmenuPopup();
     EXPECT_TRUE(main.mnuOpen->isVisible());
     EXPECT_FALSE(main.mnuOpen->isEnabled());
+}
+
+// The desktop's answer about a mail viewer does not hold up the window: it comes up with Open
+// greyed, and Open becomes available when the desktop names a viewer.
+TEST_F(AppTest, TheMailViewerQuestionDoesNotHoldUpTheWindow)
+{
+    ResetDesktop();  // the real question, to a stand-in tool that answers when released
+    test::FakeXdgMime tool("thunderbird.desktop\n", 0, /*waitForRelease=*/true);
+    TfrmMain main;
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    main.ListView->addTopLevelItem(new QTreeWidgetItem(QStringList{"a", "1"}));
+    main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+
+    tool.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.mnuOpen->isEnabled(); }, 10000));
+    EXPECT_EQ(tool.Asked(), QStringList{"query default message/rfc822"});
+    main.DisableCommands();  // a hidden Open is never enabled, and comes back enabled
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    main.EnableCommands();
+    EXPECT_TRUE(main.mnuOpen->isEnabled());
+}
+
+TEST_F(AppTest, AnAnswerThatArrivesWhileOpenIsHiddenKeepsItHidden)
+{
+    ResetDesktop();
+    test::FakeXdgMime tool("thunderbird.desktop\n", 0, /*waitForRelease=*/true);
+    TfrmMain main;
+    main.DisableCommands();
+    tool.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty(); }, 10000));  // answered
+    EXPECT_FALSE(main.mnuOpen->isVisible());
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    main.EnableCommands();
+    EXPECT_TRUE(main.mnuOpen->isEnabled());
 }
 
 struct AutoCheckCase {

@@ -84,11 +84,10 @@ protected:
 
 }  // namespace
 
-// Stop while the run waits for the TOP reply: the component, once cancelled, refuses to send
-// QUIT, so the disconnect raises "Socket send aborted" into the general error report and
-// closes the socket without QUIT; the waiting read then finds no connection and the account
-// fails.
-TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountAndTheRunGoesOn)
+// Stop while the run waits for the TOP reply: the connection closes without QUIT (nothing was
+// deleted), no error box appears, the window hides at once, and the waiting read finds no
+// connection, so that account fails and the run goes on with the next one.
+TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
 {
     silent.Send("+OK\r\n").Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
     silent.Expect("STAT\r\n").Reply("+OK 2 300\r\n").Expect("TOP 1 0\r\n").ReadUntilClosed();
@@ -106,9 +105,9 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountAndTheRunGoesOn)
 
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(stopShown);
-    EXPECT_TRUE(shownAfterStop) << "the failed disconnect leaves the rest of Stop undone";
-    EXPECT_FALSE(idleAfterStop);
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"Socket send aborted"});
+    EXPECT_FALSE(shownAfterStop);
+    EXPECT_FALSE(idleAfterStop);  // the run still works through its accounts
+    EXPECT_TRUE(messages.shown.empty());
 
     const QStringList log = Log();
     const int first = static_cast<int>(log.indexOf("@@@ - a1@x - @@@"));

@@ -53,6 +53,26 @@ TEST(SummaryWindow, LinesAccumulateWhetherShownOrHidden)
     EXPECT_EQ(summary.Memo->toPlainText(), "one\n\nthree");
 }
 
+// A program that checks every few minutes for months: the log keeps its newest lines only,
+// also when one text brings several lines at once.
+TEST(SummaryWindow, TheLogKeepsItsNewestFiveThousandLines)
+{
+    TfrmSummary summary;
+    for (int i = 1; i <= kMaxSummaryLines + 3; ++i)
+        summary.AddLine("line " + std::to_string(i));
+    QStringList lines = summary.Memo->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), kMaxSummaryLines);
+    EXPECT_EQ(lines.front(), "line 4");
+    EXPECT_EQ(lines.back(), QString("line %1").arg(kMaxSummaryLines + 3));
+
+    summary.AddLine("two\nlines");
+    summary.AddLine("");
+    lines = summary.Memo->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), kMaxSummaryLines);
+    EXPECT_EQ(lines.front(), "line 7");
+    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"two", "lines", ""}));
+}
+
 TEST(SummaryWindow, EscapeAndTheCloseBoxHide)
 {
     TfrmSummary summary;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on a private X display (Xvfb) with a session bus of its own, optionally with
-# a notification-area host (trayer) and a notification service (dunst), and ends every
-# process it started when the command ends. Exits 77 (a skip for CTest) when a tool it
-# needs is not installed.
+# Runs a command on a private X display (Xvfb) with a session bus of its own (which starts no
+# service on demand), optionally with a notification-area host (trayer) and a notification
+# service (dunst), and ends every process it started when the command ends. Exits 77 (a
+# skip for CTest) when a tool it needs is not installed.
 #
 # Usage: desktop_session.sh [--tray] [--notifications] -- command [args...]
 # The command sees QT_QPA_PLATFORM=xcb, SKYWREN_TRAY=1 with --tray, and with --notifications
@@ -36,8 +36,11 @@ if [ -z "${SKYWREN_DESKTOP_INNER:-}" ]; then
   [ "$tray" = 1 ] && opts+=(--tray)
   [ "$notes" = 1 ] && opts+=(--notifications)
   export SKYWREN_DESKTOP_INNER=1
-  # xvfb-run ends its Xvfb, dbus-run-session its bus, when the command returns.
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" dbus-run-session -- "$0" "${opts[@]}" -- "$@"
+  # xvfb-run ends its Xvfb, dbus-run-session its bus, when the command returns. The bus
+  # starts no service on demand (session_bus.conf): a notification service runs only with
+  # --notifications, never because a notice asked for one.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    dbus-run-session --config-file="$(dirname "$0")/session_bus.conf" -- "$0" "${opts[@]}" -- "$@"
 fi
 
 work=$(mktemp -d)

@@ -242,6 +242,8 @@ TEST_F(TrayTest, OwnBalloonPointsAtTheIconOnScreen)
                                    << "\n"
                                    << WindowTree().toStdString();
     icon->ShowBalloonHint("You've got mail !", "Skywren", 0, 1);
+    // No service answers the notice on this bus: the refusal brings up the own balloon.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TBalloonHint::Running().empty(); }, 10000));
     ASSERT_EQ(TBalloonHint::Running().size(), 1u);
     const TBalloonHint* balloon = TBalloonHint::Running().front();
     EXPECT_EQ(balloon->X, geometry.left() + 10);
@@ -271,6 +273,7 @@ TEST_F(DesktopTest, OwnBalloonWithoutATrayPointsAtTheScreenCorner)
     TNotificationIcon icon;
     icon.SetIcon(EnvelopeIcon());
     icon.ShowBalloonHint("You've got mail !", "Skywren", 0, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TBalloonHint::Running().empty(); }, 10000));
     ASSERT_EQ(TBalloonHint::Running().size(), 1u);
     const TBalloonHint* balloon = TBalloonHint::Running().front();
     ASSERT_TRUE(QTest::qWaitFor([&] { return balloon->HintWindow && balloon->HintWindow->isVisible(); }, 5000));
@@ -293,7 +296,6 @@ TEST_F(DesktopTest, ShellBalloonReachesTheNotificationService)
     TNotificationIcon icon;
     icon.SetIcon(EnvelopeIcon());
     icon.ShowBalloonHint("You've got <b>mail</b> & more !", "Skywren", 1, 30);
-    EXPECT_TRUE(TBalloonHint::Running().empty());  // no own balloon
 
     QStringList lines;
     (void)QTest::qWaitFor(
@@ -305,6 +307,8 @@ TEST_F(DesktopTest, ShellBalloonReachesTheNotificationService)
         },
         10000);
     ASSERT_EQ(lines.size(), 1);
+    QTest::qWait(200);
+    EXPECT_TRUE(TBalloonHint::Running().empty());  // the service showed it: no own balloon
     const QStringList fields = lines[0].split('|');
     ASSERT_GE(fields.size(), 3);
     EXPECT_EQ(fields[0], "Skywren");

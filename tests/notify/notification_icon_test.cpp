@@ -478,6 +478,53 @@ TEST_F(NotificationIconTest, ShellBalloonSendsTitleTextIconAndTimeOut)
     EXPECT_EQ(shell->calls[0].data.Tip, "New hint");
 }
 
+// The shell sends the notice without asking anyone first; when its answer says it could not
+// show it, the component draws its own balloon with the same title, text, kind and time.
+TEST_F(NotificationIconTest, ABalloonTheShellRefusesLaterComesUpAsTheOwnBalloon)
+{
+    TNotificationIcon icon;
+    icon.SetIcon(TestIcon());
+    icon.Loaded();
+    shell->balloons = true;
+    shell->geometry = QRect(600, 570, 22, 22);
+    icon.ShowBalloonHint("You've got mail !", "Skywren", 1, 30);
+    ASSERT_THAT(shell->Ops(), testing::Contains("modify"));
+    const TNotifyIconData sent = shell->calls.back().data;
+    ASSERT_TRUE(sent.BalloonRefused);
+    EXPECT_TRUE(TBalloonHint::Running().empty());
+
+    // Plain updates of the icon carry no way back.
+    icon.SetHint("another hint");
+    EXPECT_FALSE(shell->calls.back().data.BalloonRefused);
+    EXPECT_FALSE(icon.NotifyData().BalloonRefused);
+
+    sent.BalloonRefused();  // the shell's answer: not shown
+    ASSERT_EQ(TBalloonHint::Running().size(), 1u);
+    const TBalloonHint* balloon = TBalloonHint::Running().front();
+    EXPECT_EQ(balloon->Text, "You've got mail !");
+    EXPECT_EQ(balloon->Title, "Skywren");
+    EXPECT_EQ(balloon->Kind, 1);
+    EXPECT_EQ(balloon->Duration, 30000);
+    EXPECT_EQ(balloon->X, 610);
+    EXPECT_EQ(balloon->Y, 570);
+    TBalloonHint::CancelAll();
+}
+
+TEST_F(NotificationIconTest, ARefusalAfterTheIconIsGoneShowsNothing)
+{
+    std::function<void()> refused;
+    {
+        TNotificationIcon icon;
+        shell->balloons = true;
+        icon.ShowBalloonHint("You've got mail !", "Skywren", 0, 1);
+        ASSERT_FALSE(shell->calls.empty());
+        refused = shell->calls.back().data.BalloonRefused;
+    }
+    ASSERT_TRUE(refused);
+    refused();
+    EXPECT_TRUE(TBalloonHint::Running().empty());
+}
+
 TEST_F(NotificationIconTest, OwnBalloonClampsItsDisplayTimeAndPointsAtTheIcon)
 {
     TNotificationIcon icon;
@@ -549,6 +596,14 @@ TEST(TrayShellTest, TrayActivationsReachTheHandlerAfterTheTraysOwnEvent)
     QCoreApplication::processEvents();
     EXPECT_THAT(log, ElementsAre("Down L+left@30,40", "Click L@30,40", "Up L+left@30,40", "Show", "Down L+double@30,40",
                                  "Up L+left@30,40"));
+}
+
+TEST(TrayShellTest, OnlyAngleBracketsAndAmpersandsReadAsMarkup)
+{
+    EXPECT_FALSE(HoldsMarkup("You've got mail !"));
+    EXPECT_FALSE(HoldsMarkup("\"quoted\" text; 5 % more"));
+    for (const char* text : {"a <b", "a > b", "this & that", "<b>bold</b>", "&amp;"})
+        EXPECT_TRUE(HoldsMarkup(text)) << text;
 }
 
 TEST(TrayShellTest, BalloonMessageFollowsTheNotificationProtocol)

@@ -1,14 +1,16 @@
 #include "settings/settings_dialog.h"
 
-#include "support/accounts_fixture.h"
+#include "platform/exception.h"
 #include "platform/registry.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
+#include "support/accounts_fixture.h"
 #include "support/recording_messages.h"
 #include "support/temp_environment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,6 +168,71 @@ TEST_F(SettingsDialogTest, AnUnknownStoredIndexShowsNoItemAndSavesMinusOne)
     EXPECT_EQ(StoredAutoCheck(), -1);
     EXPECT_EQ(dialog.SavedCheckInterval(), std::nullopt);  // the timer keeps its interval
 }
+
+// A stored value of the wrong type must not lock the user out of the dialog: it opens with no
+// choice, Cancel leaves the value alone, and Save writes a proper integer over it.
+class DamagedAutoCheck : public SettingsDialogTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedAutoCheck, OpensWithNoChoiceAndSaveRepairsIt)
+{
+    {
+        QFile store(TRegistry::StoreFileName());
+        QDir().mkpath(QFileInfo(store).absolutePath());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write(QByteArray("[Software\\Skywren]\nAutoCheck=") + GetParam() + "\n");
+    }
+    ASSERT_THROW(ReadAutoCheck(), ERegistryException);
+    {
+        TfrmSettings dialog;
+        EXPECT_EQ(dialog.ComboAutoCheck->currentIndex(), -1);
+        EXPECT_TRUE(messages.shown.empty());
+        dialog.btnCancelClick();
+    }
+    EXPECT_THROW(ReadAutoCheck(), ERegistryException);  // Cancel writes nothing
+
+    TfrmSettings dialog;
+    EXPECT_EQ(dialog.ComboAutoCheck->currentIndex(), -1);
+    dialog.ComboAutoCheck->setCurrentIndex(5);
+    dialog.btnSaveClick();
+    EXPECT_EQ(StoredAutoCheck(), 5);
+    EXPECT_EQ(dialog.SavedCheckInterval(), 3600000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, DamagedAutoCheck, testing::Values("\"4\"", "dword:4", "dword:zzzzzzzz", ""));
+
+TEST_F(SettingsDialogTest, SavingWithoutAChoiceOverADamagedValueStoresMinusOne)
+{
+    {
+        QFile store(TRegistry::StoreFileName());
+        QDir().mkpath(QFileInfo(store).absolutePath());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write("[Software\\Skywren]\nAutoCheck=\"4\"\n");
+    }
+    TfrmSettings dialog;
+    dialog.btnSaveClick();
+    EXPECT_EQ(StoredAutoCheck(), -1);
+    EXPECT_EQ(dialog.SavedCheckInterval(), std::nullopt);
+}
+
+// A file too short to hold even its header record: the dialog opens, says the file is
+// corrupt once, comes up unprotected, and Save writes a fresh file.
+class ShortAccountsFile : public SettingsDialogTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ShortAccountsFile, OpensTheDialogWithAnEmptyGridAndSaveWritesAFreshFile)
+{
+    test::WriteFileBytes(kAccountsFileName, QByteArray(GetParam(), 'x'));
+    TfrmSettings dialog;
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Accounts file corrupt."});
+    EXPECT_FALSE(dialog.CheckPass->isChecked());
+    EXPECT_TRUE(messages.prompts.empty());
+    EXPECT_TRUE(dialog.Cell(0, 1).isEmpty());
+    dialog.SetCell(0, 1, "a@x");
+    dialog.btnSaveClick();
+    EXPECT_EQ(FileBytes().size(), 1760);
+    EXPECT_EQ(ReadProtectionPassword(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShortAccountsFile, testing::Values(1, 80, 159));
 
 TEST_F(SettingsDialogTest, CancelWritesNothing)
 {
