@@ -86,8 +86,10 @@ std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing
 
 std::string SkippedLine(const TMessageKey& key)
 {
+    const std::string which =
+        key.Number > 0 ? std::to_string(key.Number) : std::string("with unique id ").append(key.UniqueId);
     return std::string("Skipping message ")
-        .append(std::to_string(key.Number))
+        .append(which)
         .append(" from account: ")
         .append(key.Account)
         .append(" (no longer on the server as listed)");

@@ -40,7 +40,7 @@ public:
         const std::string from = raw_ ? SenderText(row.From) : row.DisplayFrom;
         const std::string subject = raw_ ? row.Subject : row.DisplaySubject;
         std::cout << Clean(row.Account) << '\t' << row.Number << '\t' << Clean(from) << '\t' << Clean(subject) << '\t'
-                  << SizeText(row.Bytes, ',', '.') << '\n'
+                  << SizeText(row.Bytes, ',', '.') << '\t' << Clean(row.UniqueId) << '\n'
                   << std::flush;
     }
     void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
