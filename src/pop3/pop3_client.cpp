@@ -232,10 +232,10 @@ bool TNMPOP3::RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids)
         return false;
     BusyScope busy(busy_);
     CheckConnection();
+    // Any answer but acceptance (also a bare "-ERR" line) means the server has no ids.
     const std::string reply = Command("UIDL");
-    if (IsRefusal(reply))
+    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
         return false;
-    CheckAccepted(reply);
     for (;;) {
         const std::string raw = ReadLn();
         if (raw.empty())
