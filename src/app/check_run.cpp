@@ -5,6 +5,8 @@
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
+#include <unordered_map>
+
 namespace skywren {
 
 namespace {
@@ -136,12 +138,19 @@ void TMailChecker::CheckAccount(const Account& account)
             pop3_.Disconnect();
             return;
         }
+        // The unique ids let a later Delete or Open find each message again even when the
+        // mailbox has been renumbered meanwhile; a server that refuses UIDL has none.
+        std::vector<std::pair<int, std::string>> listing;
+        pop3_.RetrieveUniqueIds(listing);
+        const std::unordered_map<int, std::string> uniqueIds(listing.begin(), listing.end());
         for (int i = 1; i <= count; ++i) {
             view_.AddSummaryLine("Receiving message " + std::to_string(i) + " of " + std::to_string(count) + " ...");
             pop3_.RetrieveSummary(i);
             const TSummary& summary = pop3_.Summary();
+            const auto uniqueId = uniqueIds.find(i);
             view_.AddRow({account.Address, i, summary.From, summary.Subject, summary.Bytes,
-                          HeaderDisplayText(summary.Header, "From"), HeaderDisplayText(summary.Header, "Subject")});
+                          HeaderDisplayText(summary.Header, "From"), HeaderDisplayText(summary.Header, "Subject"),
+                          uniqueId == uniqueIds.end() ? std::string() : uniqueId->second, summary.MessageId});
         }
         view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
         view_.AddSummaryLine("");

@@ -21,6 +21,9 @@ struct TMessageRow {
     // found in any case, without control characters and outer blanks.
     std::string DisplayFrom;
     std::string DisplaySubject;
+    // The server's unique id for the message (UIDL); empty when it has none.
+    std::string UniqueId;
+    std::string MessageId;  // the summary's MessageId, unchanged
 };
 
 // What the run needs of the window (or of the command line).

@@ -1,6 +1,8 @@
 #include "app/main_window.h"
 
 #include "app/list_texts.h"
+#include "app/message_actions.h"
+#include "app/message_fetch.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "notify/notification_icon.h"
@@ -8,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
+#include "platform/private_folder.h"
 #include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -25,6 +28,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+// A row's link back to its message, kept beside the row's texts.
+Q_DECLARE_METATYPE(skywren::TMessageKey)
 
 // The pictures live in this static library; its resources must be registered by hand.
 static void InitAppResources()
@@ -300,9 +306,92 @@ void TfrmMain::CheckMail()
     checker_->CheckMail();
 }
 
-void TfrmMain::btnDeleteClick() {}
+TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)
+{
+    return item->data(0, kRowKeyRole).value<TMessageKey>();
+}
 
-void TfrmMain::mnuOpenClick() {}
+void TfrmMain::btnDeleteClick()
+{
+    AddSummaryLine(TimeOfDay() + " Connecting...");
+    // The keys are taken before the first wait: changes to the list meanwhile do not matter.
+    std::vector<TMessageKey> keys;
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = ListView->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            keys.push_back(RowKey(item));
+    }
+    if (keys.empty()) {
+        ShowMessage("No message selected.");
+        return;
+    }
+    if (!Messages().AskYesNo(std::to_string(keys.size()) + " message(s) selected.\r\nConfirm deletion ?"))
+        return;
+
+    DisableCommands();
+    TDeleteResult result;
+    try {
+        result = DeleteMessages(*POP3, keys, TIdentityMode::IdOrContents,
+                                [this](const std::string& line) { AddSummaryLine(line); });
+    } catch (...) {
+        EnableCommands();
+        throw;
+    }
+    if (result == TDeleteResult::AccountNotFound) {
+        EnableCommands();
+        ShowMessage(kMsgAccountInfoError);
+        return;
+    }
+    AddSummaryLine("Refreshing...");
+    CheckMail();
+    EnableCommands();
+}
+
+void TfrmMain::mnuOpenClick()
+{
+    const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const TMessageKey key = RowKey(selected.front());
+
+    DisableCommands();
+    if (frmSummary_) {
+        frmSummary_->show();
+        frmSummary_->raise();
+    }
+    std::string mailFile;
+    try {
+        const std::string folder = PrivateTempFolder();
+        Account account;
+        account.Address = key.Account;
+        int found = frCannotOpen;
+        try {
+            found = FindAccount(key.Account, account.AccountName, account.Port, account.Password, account.Server);
+        } catch (const std::exception&) {  // a damaged file: shorter than its records
+            found = frCannotOpen;
+        }
+        if (found != frFound) {
+            EnableCommands();
+            ShowMessage(kMsgAccountInfoError);
+            return;
+        }
+        if (!RetrieveListedMessage(*POP3, account, key, folder,
+                                   [this](const std::string& line) { AddSummaryLine(line); })) {
+            EnableCommands();
+            return;
+        }
+        EnableCommands();
+        mailFile = WriteMailFile(POP3->MailMessage(), folder);
+    } catch (...) {
+        EnableCommands();
+        throw;
+    }
+    AddSummaryLine("Opening Mail message...");
+    if (frmSummary_)
+        frmSummary_->hide();
+    if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(mailFile))))
+        ShowMessage("Error opening message file.");
+}
 
 void TfrmMain::CheckTimerTimer()
 {
@@ -337,6 +426,8 @@ void TfrmMain::AddRow(const TMessageRow& row)
                                         ToDisplay(row.DisplaySubject), ToDisplay(SizeText(row.Bytes))});
     item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
     item->setCheckState(0, Qt::Unchecked);
+    const TMessageKey key{row.Account, row.Number, row.UniqueId, row.Bytes, row.From, row.Subject, row.MessageId};
+    item->setData(0, kRowKeyRole, QVariant::fromValue(key));
     ListView->addTopLevelItem(item);
 }
 

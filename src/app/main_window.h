@@ -15,11 +15,13 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QLabel;
 
 namespace skywren {
 
 class TNMPOP3;
+struct TMessageKey;
 class TNotificationIcon;
 class TTrayIntegration;
 class TfrmSummary;
@@ -99,6 +101,10 @@ private:
     void CreateListView();
     void CreatePopupMenu();
     void SetOpenVisible(bool visible);
+    // The message a row lists, as the check found it (address bytes, number, unique id, size,
+    // sender, subject, message id): the actions never read it back from the row's texts.
+    static constexpr int kRowKeyRole = Qt::UserRole + 1;
+    static TMessageKey RowKey(const QTreeWidgetItem* item);
 
     // The check run's view of this window.
     void ShowMessage(const std::string& text) override;

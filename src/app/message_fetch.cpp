@@ -27,6 +27,13 @@ void WriteLines(TStream& out, const auto& lines)
 
 void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder, const TFetchLog& log)
 {
+    RetrieveChosenMessage(
+        pop3, account, [number] { return std::optional<int>(number); }, folder, log);
+}
+
+bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::function<std::optional<int>()>& choose,
+                           const std::string& folder, const TFetchLog& log)
+{
     pop3.SetAttachFilePath(WithSlash(folder));
     pop3.UserID = account.AccountName;
     pop3.Password = account.Password;
@@ -35,10 +42,14 @@ void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const st
     if (log)
         log("Connecting to server: " + account.Server);
     pop3.Connect();
+    bool retrieved = false;
     try {
-        if (log)
-            log("Receiving message ...");
-        pop3.RetrieveMessage(number);
+        if (const std::optional<int> number = choose()) {
+            if (log)
+                log("Receiving message ...");
+            pop3.RetrieveMessage(*number);
+            retrieved = true;
+        }
     } catch (...) {
         // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
         // short has closed the connection already.
@@ -52,6 +63,7 @@ void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const st
         throw;
     }
     pop3.Disconnect();
+    return retrieved;
 }
 
 std::string WriteMailFile(const TMailMessage& message, const std::string& folder)

@@ -4,6 +4,7 @@
 // The main window's Open and skywren-cli fetch both go through here.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ using TFetchLog = std::function<void(const std::string& line)>;
 // is closed (with QUIT where the conversation still allows it) and the error goes on.
 void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
                      const TFetchLog& log = {});
+
+// As RetrieveForOpen, with the number chosen after the log-in by `choose` (which may talk to
+// the server); when it chooses none, nothing is retrieved, the conversation ends with QUIT,
+// and the result is false.
+bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::function<std::optional<int>()>& choose,
+                           const std::string& folder, const TFetchLog& log = {});
 
 // Writes folder/tmpmsg.eml: the header lines, then the remaining lines, each followed by
 // CR LF, which is the message as the server stores it. The file is created anew (mode 0600,

@@ -18,5 +18,6 @@ enum ExitStatus : int {
 int CheckCommand(const QStringList& args);
 int AccountsCommand(const QStringList& args);
 int FetchCommand(const QStringList& args);
+int DeleteCommand(const QStringList& args);
 
 }  // namespace skywren::cli

@@ -31,7 +31,8 @@ struct TCommand {
 const TCommand kCommands[] = {
     {"check", cli::CheckCommand, "check [--count] [--raw] [--timeout SECONDS] [-q]",
      "Checks every account of the accounts file, as the window's Receive does, and prints one\n"
-     "line per waiting message: account, number, sender, subject and size, separated by tabs.\n"
+     "line per waiting message: account, number, sender, subject, size and unique id (empty\n"
+     "when the server has none), separated by tabs.\n"
      "The run's log goes to standard error; an account that fails is logged with the reason\n"
      "and skipped. Control characters from a server are never printed.\n"
      "\n"
@@ -66,6 +67,12 @@ const TCommand kCommands[] = {
      "\n"
      "  --dir DIR   write the files into DIR (default: the private temporary folder\n"
      "              ${TMPDIR:-/tmp}/skywren-<uid>)\n"},
+    {"delete", cli::DeleteCommand, "delete ADDRESS ID...",
+     "Deletes the messages with these unique ids (the sixth column of check) from the server\n"
+     "of the account ADDRESS, in one conversation ended with QUIT. An id that is no longer on\n"
+     "the server is reported on standard error and skipped. When the server refuses a deletion,\n"
+     "the connection is closed without QUIT, so that nothing of this call is deleted (exit 3);\n"
+     "a server without unique ids, or one that lists an id twice, is refused the same way.\n"},
 };
 
 constexpr const char* kExitStatuses =

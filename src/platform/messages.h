@@ -10,13 +10,16 @@ namespace skywren {
 
 // The application's title: the caption of every plain message box.
 inline constexpr const char* kApplicationTitle = "Skywren";
+// The caption of the question box.
+inline constexpr const char* kWarningTitle = "Warning";
 
 class TMessageService {
 public:
     virtual ~TMessageService() = default;
     // A plain message box with the application's title and one OK button.
     virtual void ShowMessage(const std::string& text);
-    // The one question: a warning with Yes and No; true for Yes.
+    // The one question: a warning (caption "Warning") with "&Yes" and "&No"; true for Yes.
+    // Texts of both boxes are shown as plain text, cut when very long.
     virtual bool AskYesNo(const std::string& text);
     // The modal password prompt; an empty text means no answer (Cancel, Esc, close box).
     virtual std::string AskPassword(const std::string& prompt);

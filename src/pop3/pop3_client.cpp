@@ -339,4 +339,36 @@ void TNMPOP3::RetrieveSummary(int MsgNum)
         OnRetrieveEnd(this);
 }
 
+bool TNMPOP3::RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids)
+{
+    ids.clear();
+    if (busy_)
+        return false;
+    BusyScope busy(busy_);
+    CheckConnection();
+    // Any answer but acceptance (also a bare "-ERR" line) means the server has no ids.
+    const std::string reply = Command("UIDL");
+    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+        return false;
+    for (;;) {
+        const std::string raw = ReadLn();
+        if (raw.empty())
+            throw ESockError("Connection closed while reading the unique-id listing");
+        const std::string line = WithoutLineEnd(raw);
+        if (line == ".")
+            break;
+        // "n id": the number, one blank, the id. A line whose number is unusable is no message.
+        const size_t blank = line.find(' ');
+        int32_t number = 0;
+        if (blank == std::string::npos || !TryStrToInt(line.substr(0, blank), number) || number < 1)
+            continue;
+        std::string id = line.substr(blank + 1);
+        bool valid = !id.empty() && id.size() <= 70;
+        for (const char c : id)
+            valid = valid && static_cast<unsigned char>(c) >= 0x21 && static_cast<unsigned char>(c) <= 0x7E;
+        ids.emplace_back(number, valid ? id : std::string());
+    }
+    return true;
+}
+
 }  // namespace skywren

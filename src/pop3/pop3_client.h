@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace skywren {
@@ -105,6 +106,11 @@ public:
     // AttachFilePath, decoded from base64 or uuencode; DELE n when DeleteOnRead is set. Does
     // nothing while another operation runs.
     void RetrieveMessage(int MsgNum);
+    // UIDL (RFC 1939 section 7) into `ids`: one (number, unique id) pair per message the server
+    // lists. An id is kept only as RFC 1939 allows it (1 to 70 characters of 0x21-0x7E); any
+    // other comes back empty (no id). False, with `ids` empty, when the server refuses the
+    // command: it has no unique ids. Does nothing (false) while another operation runs.
+    bool RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids);
 
     // Temporary part files made so far by every component of this process ("Temp<n>.mme").
     static int TempFileCounter();

@@ -35,6 +35,15 @@ void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, s
         .Reply("+OK\r\n")
         .Expect("STAT\r\n")
         .Reply("+OK " + std::to_string(messages.size()) + " 9999\r\n");
+    if (!messages.empty()) {
+        // Message 1 has the unique id "uid-1", and so on; the last one an id RFC 1939 does not
+        // allow (a blank inside), which counts as none.
+        std::string uidl = "+OK\r\n";
+        for (size_t i = 0; i < messages.size(); ++i)
+            uidl += std::to_string(i + 1) + (i + 1 < messages.size() ? " uid-" + std::to_string(i + 1) : " bad id") +
+                    "\r\n";
+        peer.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+    }
     for (size_t i = 0; i < messages.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         peer.Expect("TOP " + n + " 0\r\n")
@@ -84,6 +93,9 @@ TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndOneNotice)
     EXPECT_EQ(view.rows[0].From, " Ann <ann@x>");
     EXPECT_EQ(view.rows[0].Subject, " Hello");
     EXPECT_EQ(view.rows[0].Bytes, 1000);
+    EXPECT_EQ(view.rows[0].UniqueId, "uid-1");
+    EXPECT_EQ(view.rows[0].MessageId, "<Hello@x>");
+    EXPECT_EQ(view.rows[1].UniqueId, "");
     EXPECT_EQ(view.rows[1].Number, 2);
     EXPECT_EQ(view.rows[1].Subject, " Re: Hi");
     EXPECT_EQ(view.rows[1].Bytes, 2000);

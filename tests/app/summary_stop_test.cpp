@@ -41,7 +41,7 @@ protected:
     static void ScriptOneMessage(ScriptedPeer& peer)
     {
         peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-        peer.Expect("STAT\r\n").Reply("+OK 1 50\r\n").Expect("TOP 1 0\r\n");
+        peer.Expect("STAT\r\n").Reply("+OK 1 50\r\n").Expect("UIDL\r\n").Reply("-ERR\r\n").Expect("TOP 1 0\r\n");
         peer.Reply("+OK\r\nFrom: Bob <b@x>\r\nSubject: Hi\r\n\r\n.\r\n").Expect("LIST 1\r\n").Reply("+OK 1 50\r\n");
         peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
         peer.Start();
@@ -90,7 +90,8 @@ protected:
 TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
 {
     silent.Send("+OK\r\n").Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    silent.Expect("STAT\r\n").Reply("+OK 2 300\r\n").Expect("TOP 1 0\r\n").ReadUntilClosed();
+    silent.Expect("STAT\r\n").Reply("+OK 2 300\r\n").Expect("UIDL\r\n").Reply("-ERR no\r\n");
+    silent.Expect("TOP 1 0\r\n").ReadUntilClosed();
     silent.Start();
     ScriptOneMessage(second);
     WriteAccounts({Slot("a1@x", "alice", silent.Port()), Slot("a2@x", "bob", second.Port())});
@@ -129,7 +130,7 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
     EXPECT_FALSE(main().POP3->Connected());
 
     ASSERT_TRUE(silent.WaitDone());
-    EXPECT_EQ(silent.Received(), "USER alice\r\nPASS pw\r\nSTAT\r\nTOP 1 0\r\n");  // no QUIT
+    EXPECT_EQ(silent.Received(), "USER alice\r\nPASS pw\r\nSTAT\r\nUIDL\r\nTOP 1 0\r\n");  // no QUIT
     ASSERT_TRUE(second.WaitDone());
     EXPECT_EQ(second.Failures(), std::vector<std::string>{});
 }

@@ -1,0 +1,80 @@
+// skywren-cli delete ADDRESS ID...: deletes the messages with these unique ids (the sixth
+// column of check) from the account's server, in one conversation. Ids, not numbers: a number
+// from an earlier check may name another message by now, an id never does.
+
+#include "app/message_actions.h"
+#include "cli/cli_commands.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+
+#include <iostream>
+
+namespace skywren::cli {
+
+namespace {
+
+constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID...\n";
+// Each wait for the server (connect, every line) ends after this long.
+constexpr int32_t kTimeOutMs = 60000;
+
+// A server's reply line ends in CR LF, and control characters must not reach the terminal.
+std::string OneLine(std::string text)
+{
+    for (auto& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// What RFC 1939 allows as a unique id: 1 to 70 characters of 0x21 to 0x7E.
+bool IsUniqueId(const std::string& id)
+{
+    if (id.empty() || id.size() > 70)
+        return false;
+    for (const char c : id)
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int DeleteCommand(const QStringList& args)
+{
+    if (args.size() < 2) {
+        std::cerr << kDeleteUsage;
+        return kExitUsage;
+    }
+    std::vector<TMessageKey> keys;
+    const std::string address = args[0].toStdString();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        TMessageKey key;
+        key.Account = address;
+        key.UniqueId = args[i].toStdString();
+        if (!IsUniqueId(key.UniqueId)) {
+            std::cerr << "skywren-cli: not a unique id: " << OneLine(key.UniqueId) << '\n' << kDeleteUsage;
+            return kExitUsage;
+        }
+        keys.push_back(key);
+    }
+
+    TNMPOP3 pop3;
+    pop3.TimeOut = kTimeOutMs;
+    pop3.ReportLevel = 2;
+    try {
+        const TDeleteResult result = DeleteMessages(
+            pop3, keys, TIdentityMode::IdOnly, [](const std::string& line) { std::cerr << OneLine(line) << '\n'; });
+        if (result == TDeleteResult::AccountNotFound) {
+            std::cerr << "skywren-cli: " << kMsgAccountInfoError << '\n';
+            return kExitAccountsFile;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "skywren-cli: " << OneLine(error.what()) << '\n';
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace skywren::cli

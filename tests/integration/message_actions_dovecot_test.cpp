@@ -1,0 +1,212 @@
+// Delete and Open from the main window, offscreen, against a real Dovecot: the confirmation,
+// one conversation per account, the rebuilt list, and messages found again after the mailbox
+// was renumbered behind the list's back.
+
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/summary_window.h"
+#include "integration/dovecot_server.h"
+#include "platform/application.h"
+#include "platform/desktop.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+#include "support/recording_messages.h"
+#include "support/temp_environment.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using skywren::test::DovecotServer;
+
+namespace {
+
+class MessageActionsDovecot : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        TApplication::Instance()->ClearTerminated();
+        Desktop().HasDefaultApplication = [](const QString&) { return true; };
+        ASSERT_TRUE(server.Start({{"alice", "secret"}, {"bob", "hunter2"}})) << server.Error().toStdString();
+    }
+    void TearDown() override { ResetDesktop(); }
+
+    void WriteAccounts(bool withBob = true)
+    {
+        std::array<TSlotTexts, kSlotCount> rows;
+        const std::string port = std::to_string(server.Port());
+        rows[0] = {"alice@localhost", "alice", "secret", "127.0.0.1", port};
+        if (withBob)
+            rows[1] = {"bob@localhost", "bob", "hunter2", "127.0.0.1", port};
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    }
+    void Deliver(const QString& user, const QString& sample)
+    {
+        ASSERT_TRUE(server.AddMessage(user, DovecotServer::Sample(sample)));
+    }
+    void Start()
+    {
+        windows = CreateProgramWindows();
+        main().POP3->TimeOut = 20000;
+        main().BalloonHint = [](const std::string&, const std::string&, int, int) {};
+        main().btnReceive->click();
+    }
+    TfrmMain& main() { return *windows.frmMain; }
+    void Check(int row) { main().ListView->topLevelItem(row)->setCheckState(0, Qt::Checked); }
+    QStringList Subjects()
+    {
+        QStringList subjects;
+        for (int i = 0; i < main().ListView->topLevelItemCount(); ++i)
+            subjects << main().ListView->topLevelItem(i)->text(0) + "|" + main().ListView->topLevelItem(i)->text(3);
+        return subjects;
+    }
+    QStringList Log() { return windows.frmSummary->Memo->toPlainText().split('\n'); }
+
+    test::ScopedWorkDir dir;
+    test::RecordingMessages messages;
+    DovecotServer server;
+    TProgramWindows windows;
+};
+
+}  // namespace
+
+TEST_F(MessageActionsDovecot, ThreeOfOneAccountAndOneOfAnotherInOneConversationEach)
+{
+    for (const char* sample : {"plain.eml", "encoded-words.eml", "folded.eml", "attachment.eml"})
+        Deliver("alice", sample);
+    Deliver("bob", "plain.eml");
+    WriteAccounts();
+    Start();
+    ASSERT_EQ(main().ListView->topLevelItemCount(), 5);
+    const QString kept = main().ListView->topLevelItem(1)->text(3);
+    for (int row : {0, 2, 3, 4})
+        Check(row);
+    messages.yesNoAnswers = {true};
+
+    main().btnDelete->click();
+
+    EXPECT_EQ(messages.questions, std::vector<std::string>{"4 message(s) selected.\r\nConfirm deletion ?"});
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(server.MessageCount("alice"), 1);
+    EXPECT_EQ(server.MessageCount("bob"), 0);
+    EXPECT_EQ(Subjects(), QStringList{"alice@localhost|" + kept});
+    EXPECT_TRUE(main().Idle());
+    const QStringList log = Log();
+    EXPECT_EQ(log.filter("Connecting to server: ").size(), 2) << log.join("|").toStdString();
+    EXPECT_EQ(log.filter("Deleting message ").size(), 4);
+    EXPECT_TRUE(log.contains("Refreshing..."));
+}
+
+TEST_F(MessageActionsDovecot, NothingCheckedAndTheAnswerNoLeaveEverything)
+{
+    Deliver("alice", "plain.eml");
+    Deliver("alice", "folded.eml");
+    WriteAccounts();
+    Start();
+
+    main().btnDelete->click();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"No message selected."});
+    EXPECT_TRUE(Log().last().endsWith(" Connecting...")) << Log().join("|").toStdString();
+
+    Check(0);
+    Check(1);
+    main().btnDelete->click();  // the empty answer queue says No
+    EXPECT_EQ(messages.questions.size(), 1u);
+    EXPECT_EQ(server.MessageCount("alice"), 2);
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 2);
+    EXPECT_EQ(main().ListView->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_TRUE(main().Idle());
+}
+
+TEST_F(MessageActionsDovecot, ARowWhoseAccountLeftTheFileStopsThereWithoutARefresh)
+{
+    Deliver("alice", "plain.eml");
+    Deliver("bob", "plain.eml");
+    WriteAccounts();
+    Start();
+    Check(0);
+    Check(1);
+    WriteAccounts(false);
+    messages.yesNoAnswers = {true};
+
+    main().btnDelete->click();
+
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error getting account informations from file."});
+    EXPECT_EQ(server.MessageCount("alice"), 0);
+    EXPECT_EQ(server.MessageCount("bob"), 1);
+    EXPECT_EQ(main().ListView->topLevelItemCount(), 2);  // not rebuilt
+    EXPECT_TRUE(main().Idle());
+}
+
+TEST_F(MessageActionsDovecot, AfterRenumberingExactlyTheListedMessageIsDeleted)
+{
+    for (const char* sample : {"plain.eml", "encoded-words.eml", "folded.eml"})
+        Deliver("alice", sample);
+    WriteAccounts();
+    Start();
+    const QString second = main().ListView->topLevelItem(1)->text(3);
+    const QString third = main().ListView->topLevelItem(2)->text(3);
+
+    // Another client deletes message 1: the listed second message is now number 1.
+    TNMPOP3 other;
+    other.TimeOut = 20000;
+    other.Host = "127.0.0.1";
+    other.Port = server.Port();
+    other.UserID = "alice";
+    other.Password = "secret";
+    other.Connect();
+    other.DeleteMessage(1);
+    other.Disconnect();
+
+    Check(1);
+    messages.yesNoAnswers = {true};
+    main().btnDelete->click();
+
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(Subjects(), QStringList{"alice@localhost|" + third});
+    EXPECT_TRUE(Log().contains("Deleting message 1 from account: alice@localhost"));
+    EXPECT_NE(second, third);
+}
+
+TEST_F(MessageActionsDovecot, OpenHandsOverTheMessageByteForByteAndTheNextOpenReplacesIt)
+{
+    Deliver("alice", "plain.eml");
+    Deliver("alice", "attachment.eml");
+    WriteAccounts();
+    std::vector<QByteArray> handed;
+    std::vector<QString> paths;
+    Desktop().OpenUrl = [&](const QUrl& url) {
+        paths.push_back(url.toLocalFile());
+        QFile file(url.toLocalFile());
+        handed.push_back(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        return true;
+    };
+    Start();
+
+    for (int row : {0, 1}) {
+        main().ListView->setCurrentItem(main().ListView->topLevelItem(row));
+        main().popupmenuPopup();
+        main().mnuOpen->trigger();
+    }
+
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0], DovecotServer::Sample("plain.eml"));
+    EXPECT_EQ(handed[1], DovecotServer::Sample("attachment.eml"));
+    EXPECT_TRUE(paths[0].endsWith("/tmpmsg.eml"));
+    EXPECT_EQ(paths[0], paths[1]);
+    EXPECT_FALSE(windows.frmSummary->isVisible());
+    EXPECT_TRUE(main().Idle());
+    EXPECT_TRUE(Log().contains("Opening Mail message..."));
+
+    // The desktop cannot show it.
+    Desktop().OpenUrl = [](const QUrl&) { return false; };
+    main().popupmenuPopup();
+    main().mnuOpen->trigger();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening message file."});
+}
