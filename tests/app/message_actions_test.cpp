@@ -37,7 +37,11 @@ TMessageKey Key(int number, const std::string& uid)
 
 class MessageActionsTest : public testing::Test {
 protected:
-    MessageActionsTest() { pop.TimeOut = 5000; }
+    MessageActionsTest()
+    {
+        pop.TimeOut = 5000;
+        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
+    }
 
     void WriteAccounts(const std::vector<std::pair<std::string, uint16_t>>& accounts)
     {

@@ -81,6 +81,8 @@ void ServeOne(ScriptedPeer& peer, const std::string& header)
         .Reply("+OK\r\n")
         .Expect("STAT\r\n")
         .Reply("+OK 1 100\r\n")
+        .Expect("UIDL\r\n")
+        .Reply("+OK\r\n1 uid-one\r\n.\r\n")
         .Expect("TOP 1 0\r\n")
         .Reply("+OK\r\n" + header + "\r\n.\r\n")
         .Expect("LIST 1\r\n")
@@ -112,7 +114,7 @@ TEST_F(CliCheck, EveryAccountCheckedIsZero)
     WriteAccounts({Slot("me@x", peer.Port())});
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tHello\t2.00 Kb\n");
+    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tHello\t2.00 Kb\tuid-one\n");
 }
 
 // One account fails: its reason is logged, the other account's line is still printed, and
@@ -125,7 +127,7 @@ TEST_F(CliCheck, AFailedAccountIsThreeAndTheOthersAreStillPrinted)
     WriteAccounts({Slot("bad@x", ClosedPort()), Slot("good@x", peer.Port())});
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 3) << run.err;
-    EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\n");
+    EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\tuid-one\n");
     EXPECT_THAT(run.err, testing::HasSubstr("Error Connecting to bad@x\n"
                                             "Reason: Connection Failed (10061:Connection refused)\n"));
     EXPECT_THAT(run.err, testing::HasSubstr("@@@ - good@x - @@@"));
