@@ -96,8 +96,8 @@ public:
         const std::string from = options_.Raw ? SenderText(row.From) : row.DisplayFrom;
         const std::string subject = options_.Raw ? row.Subject : row.DisplaySubject;
         std::cout << ConsoleText(row.Account) << '\t' << row.Number << '\t' << ConsoleText(from) << '\t'
-                  << ConsoleText(subject) << '\t' << SizeText(row.Bytes, ',', '.') << '\t'
-                  << ConsoleText(row.UniqueId) << '\n'
+                  << ConsoleText(subject) << '\t' << SizeText(row.Bytes, ',', '.') << '\t' << ConsoleText(row.UniqueId)
+                  << '\n'
                   << std::flush;
     }
     void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}

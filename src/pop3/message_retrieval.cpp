@@ -11,6 +11,7 @@
 
 #include "platform/private_folder.h"
 #include "pop3/attachment_name.h"
+#include "pop3/busy_scope.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
 
@@ -32,17 +33,6 @@ int LineCursor = 0;
 int TempFileCounterValue = 0;
 
 constexpr std::size_t kMaxHeaderValue = 256;
-
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& busy_;
-};
 
 std::string Upper(std::string_view text)
 {
@@ -127,7 +117,7 @@ void TNMPOP3::RetrieveMessage(int MsgNum)
 {
     if (busy_)
         return;
-    BusyScope busy(busy_);
+    TBusyScope busy(busy_);
     CheckConnection();
     if (OnRetrieveStart)
         OnRetrieveStart(this);

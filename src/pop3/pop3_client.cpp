@@ -1,7 +1,10 @@
 #include "pop3/pop3_client.h"
 
+#include "pop3/busy_scope.h"
+
 #include "net/known_servers.h"
 #include "platform/convert.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,18 +18,6 @@ const char* const kConnectionClosed = "Connection closed";
 constexpr int kImplicitTlsPort = 995;
 // More capability lines than any server sends: a reply that goes on is not a capability list.
 constexpr size_t kMaxCapabilities = 1000;
-
-// Clears the busy flag on every way out of an operation.
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& busy_;
-};
 
 // A text that goes into a command must not hold a line end (it would end the command early
 // and make the rest a command of its own) nor a zero byte (the transport sends only up to it,
@@ -50,17 +41,6 @@ std::string ReadLine(TPowersock& socket)
     } catch (const ELineTooLong&) {
         throw ESockError("Line from the server longer than 65,536 bytes", TSockErrorKind::Protocol);
     }
-}
-
-std::string TrimmedField(const std::string& field)
-{
-    size_t first = 0;
-    size_t last = field.size();
-    while (first < last && static_cast<unsigned char>(field[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(field[last - 1]) <= ' ')
-        --last;
-    return field.substr(first, last - first);
 }
 
 }  // namespace
@@ -304,7 +284,7 @@ void TNMPOP3::DeleteMessage(int MsgNum)
         return;
     bool accepted = false;
     {
-        BusyScope busy(busy_);
+        TBusyScope busy(busy_);
         CheckConnection();
         const std::string reply = Command("DELE " + std::to_string(MsgNum));
         if (IsRefusal(reply)) {
@@ -322,7 +302,7 @@ void TNMPOP3::RetrieveSummary(int MsgNum)
 {
     if (busy_)
         return;
-    BusyScope busy(busy_);
+    TBusyScope busy(busy_);
     CheckConnection();
     if (OnRetrieveStart)
         OnRetrieveStart(this);
@@ -332,7 +312,7 @@ void TNMPOP3::RetrieveSummary(int MsgNum)
     TSummary& summary = *summary_;
     ReadSummaryResponse(summary, [this] { return ReadLine(*this); });
 
-    const std::string size = TrimmedField(NthField(Command("LIST " + number), ' ', 3));
+    const std::string size = std::string(TrimBlanks(NthField(Command("LIST " + number), ' ', 3)));
     summary.Bytes = StrToInt(size);
     StatusMessage(1, "Summary Retrieved");
     if (OnRetrieveEnd)
@@ -344,7 +324,7 @@ bool TNMPOP3::RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids)
     ids.clear();
     if (busy_)
         return false;
-    BusyScope busy(busy_);
+    TBusyScope busy(busy_);
     CheckConnection();
     // Any answer but acceptance (also a bare "-ERR" line) means the server has no ids.
     const std::string reply = Command("UIDL");

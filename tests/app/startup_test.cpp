@@ -199,7 +199,9 @@ TEST_F(AppTest, AnAnswerThatArrivesWhileOpenIsHiddenKeepsItHidden)
     TfrmMain main;
     main.DisableCommands();
     tool.Release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty(); }, 10000));  // answered
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty(); },
+        10000));  // answered
     EXPECT_FALSE(main.mnuOpen->isVisible());
     EXPECT_FALSE(main.mnuOpen->isEnabled());
     main.EnableCommands();

@@ -2,9 +2,9 @@
 // Run under xvfb-run so that the desktop's real fonts and style are used.
 
 #include "app/main_window.h"
-#include "platform/password_prompt.h"
 #include "app/summary_window.h"
 #include "platform/application.h"
+#include "platform/password_prompt.h"
 #include "settings/accounts_file.h"
 #include "settings/settings_dialog.h"
 

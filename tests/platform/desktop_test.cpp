@@ -57,8 +57,8 @@ TEST_P(DesktopToolAnswers, OnlyANamedApplicationWithSuccessMeansYes)
     EXPECT_EQ(answers, std::vector<bool>{GetParam().answer});
     EXPECT_EQ(tool.Asked(), QStringList{"query default message/rfc822"});
     QTest::qWait(50);
-    EXPECT_EQ(answers.size(), 1u);              // once only
-    EXPECT_EQ(Processes(), 0);  // the finished process is gone
+    EXPECT_EQ(answers.size(), 1u);  // once only
+    EXPECT_EQ(Processes(), 0);      // the finished process is gone
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DesktopToolAnswers,

@@ -43,7 +43,7 @@ protected:
     {
         pop.Host = "127.0.0.1";
         pop.Port = peer.Port();
-        pop.TimeOut = 5000;  // a fault must end a test, never hang the suite
+        pop.TimeOut = 5000;                  // a fault must end a test, never hang the suite
         pop.Security = TSecurityMode::None;  // the scripts speak plain POP3 (STLS: security_test.cpp)
         pop.UserID = "bob";
         pop.Password = "pw";
