@@ -29,11 +29,13 @@ inline void After(int ms, QObject* context, std::function<void()> action)
     QTimer::singleShot(ms, context, std::move(action));
 }
 
-// CPU seconds (user + system) this process has used so far.
+// CPU seconds (user + system) the calling thread has used so far. The event loop whose
+// spinning the tests look for runs on this thread; the scripted peers' threads are left out,
+// so a peer writing a megabyte does not count against the client.
 inline double CpuSeconds()
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 

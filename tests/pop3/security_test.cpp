@@ -17,10 +17,11 @@ using testing::HasSubstr;
 
 namespace {
 
+// CPU seconds of the calling thread, where the waits run; the scripted peer's thread is left out.
 double CpuSeconds()
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
@@ -188,8 +189,11 @@ TEST_F(Pop3Security, AServerThatBreaksTheHandshakeFailsTheAccountWithoutFallingB
          "TLS handshake with 127.0.0.1 timed out"},
     };
     pop.Security = TSecurityMode::Tls;
-    pop.TimeOut = 400;
     for (const Case& c : cases) {
+        // The silent server is waited for long enough that a spinning wait would burn most of
+        // it, while setting up TLS (reading the trust store) on a slow machine stays well under.
+        const bool silent = c.kind == TSockErrorKind::TimedOut;
+        pop.TimeOut = silent ? 1500 : 400;
         ScriptedPeer hostile;
         c.script(hostile);
         hostile.Start();
@@ -201,8 +205,8 @@ TEST_F(Pop3Security, AServerThatBreaksTheHandshakeFailsTheAccountWithoutFallingB
         EXPECT_FALSE(pop.Connected()) << c.name;
         EXPECT_THAT(hostile.Received(), testing::Not(HasSubstr("USER"))) << c.name;
         EXPECT_THAT(hostile.Received(), testing::Not(HasSubstr("QUIT"))) << c.name;  // nothing in plain text
-        if (c.kind == TSockErrorKind::TimedOut) {
-            EXPECT_LT(CpuSeconds() - cpuBefore, 0.2) << "the handshake wait spun";
+        if (silent) {
+            EXPECT_LT(CpuSeconds() - cpuBefore, 0.6) << "the handshake wait spun";
         }
     }
     EXPECT_TRUE(events.empty());
