@@ -1,0 +1,116 @@
+#include "settings/account_health.h"
+
+#include "platform/exception.h"
+#include "platform/registry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace skywren {
+
+namespace {
+
+constexpr const char* kLastSuccess = "LastSuccess";
+constexpr const char* kLastFailure = "LastFailure";
+constexpr const char* kLastError = "LastError";
+constexpr const char* kLastLogin = "LastLogin";
+constexpr const char* kLoginDelay = "LoginDelay";
+
+std::string KeyName(const std::string& address)
+{
+    std::string name;
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '.' || c == '-' || c == '_' || c == '@') {
+            name += static_cast<char>(std::tolower(byte));
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            name += escape;
+        }
+    }
+    return std::string(TAccountHealthBook::kRootKey) + "\\" + name;
+}
+
+std::string TimeText(const QDateTime& when)
+{
+    return when.toUTC().toString(Qt::ISODate).toStdString();
+}
+
+QDateTime ReadTime(const TRegistry& registry, const char* name)
+{
+    if (!registry.ValueExists(name))
+        return {};
+    try {
+        QDateTime when = QDateTime::fromString(QString::fromStdString(registry.ReadString(name)), Qt::ISODate);
+        return when.isValid() ? when.toUTC() : QDateTime();
+    } catch (const ERegistryException&) {
+        return {};
+    }
+}
+
+}  // namespace
+
+bool TAccountHealth::Failing() const
+{
+    return LastFailure.isValid() && (!LastSuccess.isValid() || LastFailure >= LastSuccess);
+}
+
+QDateTime TAccountHealth::NextLoginAllowed() const
+{
+    if (LoginDelay <= 0 || !LastLogin.isValid())
+        return {};
+    return LastLogin.addSecs(LoginDelay);
+}
+
+TAccountHealth TAccountHealthBook::Read(const std::string& address)
+{
+    TAccountHealth health;
+    TRegistry registry;
+    if (!registry.OpenKey(KeyName(address), false))
+        return health;
+    health.LastSuccess = ReadTime(registry, kLastSuccess);
+    health.LastFailure = ReadTime(registry, kLastFailure);
+    health.LastLogin = ReadTime(registry, kLastLogin);
+    try {
+        if (registry.ValueExists(kLastError))
+            health.LastError = registry.ReadString(kLastError);
+        if (registry.ValueExists(kLoginDelay))
+            health.LoginDelay = std::max(0, registry.ReadInteger(kLoginDelay));
+    } catch (const ERegistryException&) {
+        // A damaged value counts as none.
+    }
+    return health;
+}
+
+void TAccountHealthBook::RecordSuccess(const std::string& address, const QDateTime& when)
+{
+    TRegistry registry;
+    registry.OpenKey(KeyName(address), true);
+    registry.WriteString(kLastSuccess, TimeText(when));
+}
+
+void TAccountHealthBook::RecordFailure(const std::string& address, const std::string& reason, const QDateTime& when)
+{
+    TRegistry registry;
+    registry.OpenKey(KeyName(address), true);
+    registry.WriteString(kLastFailure, TimeText(when));
+    registry.WriteString(kLastError, reason);
+}
+
+void TAccountHealthBook::RecordLogin(const std::string& address, const QDateTime& when, int loginDelay)
+{
+    TRegistry registry;
+    registry.OpenKey(KeyName(address), true);
+    registry.WriteString(kLastLogin, TimeText(when));
+    registry.WriteInteger(kLoginDelay, std::max(0, loginDelay));
+}
+
+void TAccountHealthBook::ForgetAll()
+{
+    TRegistry registry;
+    registry.DeleteKey(kRootKey);
+}
+
+}  // namespace skywren
