@@ -304,6 +304,8 @@ void TfrmMain::btnReceiveClick()
 void TfrmMain::CheckMail()
 {
     checker_->CheckMail();
+    if (CheckEnded)
+        CheckEnded();
 }
 
 TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)
@@ -417,6 +419,7 @@ int TfrmMain::RowCount() const
 void TfrmMain::ClearRows()
 {
     ListView->clear();
+    rows_.clear();
 }
 
 void TfrmMain::AddRow(const TMessageRow& row)
@@ -429,6 +432,7 @@ void TfrmMain::AddRow(const TMessageRow& row)
     const TMessageKey key{row.Account, row.Number, row.UniqueId, row.Bytes, row.From, row.Subject, row.MessageId};
     item->setData(0, kRowKeyRole, QVariant::fromValue(key));
     ListView->addTopLevelItem(item);
+    rows_.push_back(row);
 }
 
 std::string TfrmMain::TimeOfDay() const

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -62,6 +63,10 @@ public:
     void CheckTimerTimer();
     // The check run over all accounts (Receive, the timer, and after Delete).
     void CheckMail();
+    // Runs after every check run (the status on the session bus follows it).
+    std::function<void()> CheckEnded;
+    // The list's rows as the check added them.
+    const std::vector<TMessageRow>& Rows() const { return rows_; }
 
     // The notice at the notification icon.
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
@@ -119,6 +124,7 @@ private:
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
     std::unique_ptr<TMailChecker> checker_;
+    std::vector<TMessageRow> rows_;
 };
 
 }  // namespace skywren

@@ -2,6 +2,7 @@
 
 #include "about/about_form.h"
 #include "app/main_window.h"
+#include "app/status_service.h"
 #include "app/summary_window.h"
 #include "platform/application.h"
 #include "platform/messages.h"
@@ -83,6 +84,7 @@ int RunProgram(TApplication& app, const QStringList& arguments)
     TProgramWindows windows = CreateProgramWindows();
     if (app.Terminated())
         return 0;
+    const TStatusService status(*windows.frmMain);
     return app.exec();
 }
 
