@@ -4,9 +4,10 @@
 // otherwise from one check of our own.
 //
 // --watch prints a new line whenever the line changes, following the program's StateChanged
-// signal; it never asks a server anything on a timer of its own. Whenever no window program
-// runs (at the start, or after it ended) it makes one check of its own and then waits for the
-// program to appear. Without a session bus it makes that one check and ends.
+// signal; it never asks a server anything on a timer of its own. When no window program runs
+// at the start, it makes one check of its own and waits for the program to appear. When the
+// program ends, the last line stands until it is back: several bars must not all log in at
+// once. Without a session bus it makes the one check and ends.
 
 #include "app/status_bus.h"
 #include "app/status_format.h"
@@ -148,10 +149,13 @@ public:
         return StatusFromBus(qdbus_cast<QVariantMap>(reply.arguments().front()));
     }
 
-    // True when the program took the request (false also when it is busy).
-    bool AskCheck()
+    enum class TCheckAnswer { Taken, Busy, Failed };
+    TCheckAnswer AskCheck()
     {
-        return bus_.call(Call("Check"), QDBus::Block, kCallTimeOutMs).type() == QDBusMessage::ReplyMessage;
+        const QDBusMessage reply = bus_.call(Call("Check"), QDBus::Block, kCallTimeOutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return TCheckAnswer::Taken;
+        return reply.errorName() == QLatin1String(kStatusBusyError) ? TCheckAnswer::Busy : TCheckAnswer::Failed;
     }
 
     // From now on every StateChanged goes to `changed`.
@@ -194,7 +198,21 @@ bool FirstCheckComing(const TStatusState& state, TProgramStatus& program)
 {
     if (state.LastCheck.isValid())
         return false;
-    return state.Checking || program.AskCheck();
+    if (state.Checking)
+        return true;
+    switch (program.AskCheck()) {
+    case TProgramStatus::TCheckAnswer::Taken:
+        return true;
+    case TProgramStatus::TCheckAnswer::Busy: {
+        // Another reader asked first, or the user pressed Receive: that check's end is
+        // signalled too. (Busy with a question on screen, it is not checking.)
+        const std::optional<TStatusState> now = program.State();
+        return now && now->Checking;
+    }
+    case TProgramStatus::TCheckAnswer::Failed:
+        break;
+    }
+    return false;
 }
 
 int StatusOnce(const TStatusOptions& options)
@@ -231,7 +249,7 @@ int StatusOnce(const TStatusOptions& options)
     return ExitStatusOf(state);
 }
 
-// --watch: follows whichever program owns the name; our own check whenever none does.
+// --watch: follows whichever program owns the name; our own check when none does at the start.
 class TStatusWatch {
 public:
     TStatusWatch(const TStatusOptions& options, QDBusConnection bus)
@@ -275,10 +293,10 @@ private:
                 }
                 if (!FirstCheckComing(*state, program_))
                     Print(*state);
-            } else if (!following_.isEmpty() || !checkedAlone_) {
+            } else {
                 following_.clear();
-                checkedAlone_ = true;
-                Print(OwnCheck());
+                if (!printed_)
+                    Print(OwnCheck());
             }
         }
         busy_ = false;
@@ -299,7 +317,6 @@ private:
     TProgramStatus program_;
     QDBusServiceWatcher watcher_;
     QString following_;  // the unique name of the program we follow; empty: none runs
-    bool checkedAlone_ = false;
     bool busy_ = false;
     bool dirty_ = false;
     bool printed_ = false;
