@@ -3,6 +3,7 @@
 #include "app/list_texts.h"
 #include "app/message_actions.h"
 #include "app/message_fetch.h"
+#include "app/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "notify/notification_icon.h"
@@ -242,6 +243,7 @@ void TfrmMain::FormCreate()
         ReportException(error);
     }
 
+    ShowStatus();  // an account that failed in the last session is named from the start
     show();
     Tray->SetMinimizeHides(true);
 }
@@ -304,6 +306,12 @@ void TfrmMain::btnReceiveClick()
 void TfrmMain::CheckMail()
 {
     checker_->CheckMail();
+    ShowStatus();
+}
+
+void TfrmMain::ShowStatus()
+{
+    Tray->ShowStatus(StatusTooltip(RowCount(), ReadAccountStatuses()));
 }
 
 TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)

@@ -101,6 +101,8 @@ private:
     void CreateListView();
     void CreatePopupMenu();
     void SetOpenVisible(bool visible);
+    // The notification icon's tooltip from the rows and each account's health.
+    void ShowStatus();
     // The message a row lists, as the check found it (address bytes, number, unique id, size,
     // sender, subject, message id): the actions never read it back from the row's texts.
     static constexpr int kRowKeyRole = Qt::UserRole + 1;

@@ -48,11 +48,12 @@ TEST_F(TrayBehaviourTest, IconIsInTheAreaWithHintPictureAndMenu)
     TNotificationIcon& icon = *main.NotificationIcon;
     EXPECT_TRUE(icon.Active());
     EXPECT_TRUE(icon.Shown());
-    EXPECT_EQ(icon.Hint(), "Skywren by Varrow");
+    // The hint, then the state of the accounts (none here).
+    EXPECT_EQ(icon.Hint(), "Skywren by Varrow\nNo accounts set up");
     EXPECT_FALSE(icon.Icon().isNull());
     EXPECT_EQ(icon.Icon().pixmap(16).toImage(), main.windowIcon().pixmap(16).toImage());
-    ASSERT_EQ(shell->Ops().back(), "add");
-    EXPECT_EQ(shell->calls.back().data.Tip, "Skywren by Varrow");
+    EXPECT_THAT(shell->Ops(), testing::Contains("add"));
+    EXPECT_EQ(shell->calls.back().data.Tip, icon.Hint());
 
     ASSERT_EQ(icon.PopupMenu(), main.PopIcon);
     EXPECT_EQ(main.PopIcon->objectName(), "PopIcon");
