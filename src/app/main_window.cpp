@@ -6,6 +6,7 @@
 #include "app/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
+#include "app/wake_watcher.h"
 #include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -42,6 +43,9 @@ static void InitAppResources()
 namespace skywren {
 
 namespace {
+
+// How often a check that is due after waking looks again whether the window is idle.
+constexpr int kWakeRetryMs = 5000;
 
 // Hints appear only in the status bar, never as pop-up tips.
 class NoToolTips : public QObject {
@@ -116,6 +120,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         return Messages().AskYesNo(CertificateQuestion(certificate));
     };
     checker_ = std::make_unique<TMailChecker>(*POP3, static_cast<TCheckRunView&>(*this));
+    WakeWatcher = new TWakeWatcher(this);
+    WakeWatcher->OnSleep = [this] { checker_->MachineSleeps(); };
+    WakeWatcher->OnWake = [this] { WakeCheck(); };
 
     FormCreate();
 }
@@ -410,6 +417,24 @@ void TfrmMain::CheckTimerTimer()
     AddSummaryLine("Refreshing mail list.");
     CheckMail();
     EnableCommands();
+}
+
+void TfrmMain::WakeCheck()
+{
+    if (!CheckTimer.Enabled() || CheckTimer.Interval() <= 0)
+        return;
+    if (!Idle()) {
+        // A check that was running across the sleep ends with its time-out; then this one.
+        if (!wakeCheckWaiting_) {
+            wakeCheckWaiting_ = true;
+            QTimer::singleShot(kWakeRetryMs, this, [this] {
+                wakeCheckWaiting_ = false;
+                Guarded([this] { WakeCheck(); });
+            });
+        }
+        return;
+    }
+    CheckTimerTimer();
 }
 
 void TfrmMain::ShowMessage(const std::string& text)

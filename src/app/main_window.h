@@ -25,6 +25,7 @@ struct TMessageKey;
 class TNotificationIcon;
 class TTrayIntegration;
 class TfrmSummary;
+class TWakeWatcher;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
 
@@ -60,6 +61,9 @@ public:
     void mnuHideClick();
     void popupmenuPopup();
     void CheckTimerTimer();
+    // After waking from sleep or the network's return: the automatic check runs now, or as
+    // soon as the operation in progress has ended. Nothing when automatic checking is off.
+    void WakeCheck();
     // The check run over all accounts (Receive, the timer, and after Delete).
     void CheckMail();
 
@@ -83,6 +87,8 @@ public:
     QAction* mnuShowSummary;
     QAction* mnuHide;
     TTimer CheckTimer;
+    // Sleep, waking and the network's return.
+    TWakeWatcher* WakeWatcher;
     // The one POP3 component: port 110, report level 2, no parsing, no delete on read.
     std::unique_ptr<TNMPOP3> POP3;
     // The notification area: the icon and its menu, minimising and coming back.
@@ -120,6 +126,7 @@ private:
     TfrmSummary* frmSummary_ = nullptr;
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
+    bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;
 };
 
