@@ -26,6 +26,7 @@ struct TMessageKey;
 class TNotificationIcon;
 class TTrayIntegration;
 class TfrmSummary;
+class TWakeWatcher;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
 
@@ -61,6 +62,9 @@ public:
     void mnuHideClick();
     void popupmenuPopup();
     void CheckTimerTimer();
+    // After waking from sleep or the network's return: the automatic check runs now, or as
+    // soon as the operation in progress has ended. Nothing when automatic checking is off.
+    void WakeCheck();
     // The check run over all accounts (Receive, the timer, and after Delete).
     void CheckMail();
     // Runs after every check run (the status on the session bus follows it).
@@ -88,6 +92,8 @@ public:
     QAction* mnuShowSummary;
     QAction* mnuHide;
     TTimer CheckTimer;
+    // Sleep, waking and the network's return.
+    TWakeWatcher* WakeWatcher;
     // The one POP3 component: port 110, report level 2, no parsing, no delete on read.
     std::unique_ptr<TNMPOP3> POP3;
     // The notification area: the icon and its menu, minimising and coming back.
@@ -106,6 +112,8 @@ private:
     void CreateListView();
     void CreatePopupMenu();
     void SetOpenVisible(bool visible);
+    // The notification icon's tooltip from the rows and each account's health.
+    void ShowStatus();
     // The message a row lists, as the check found it (address bytes, number, unique id, size,
     // sender, subject, message id): the actions never read it back from the row's texts.
     static constexpr int kRowKeyRole = Qt::UserRole + 1;
@@ -123,6 +131,7 @@ private:
     TfrmSummary* frmSummary_ = nullptr;
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
+    bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;
     std::vector<TMessageRow> rows_;
 };

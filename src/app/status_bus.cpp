@@ -99,7 +99,7 @@ QVariantMap StatusToBus(const TStatusState& state)
     for (const TAccountStatus& account : state.Accounts) {
         accounts.append(QVariantMap{
             {"Address", ToDisplay(account.Address)},
-            {"Messages", static_cast<uint>(std::max(0, account.Messages))},
+            {"Messages", static_cast<uint>(state.MessagesOf(account.Address))},
             {"Failing", account.Health.Failing()},
             {"LastSuccess", TimeText(account.Health.LastSuccess)},
             {"LastFailure", TimeText(account.Health.LastFailure)},
@@ -134,7 +134,6 @@ TStatusState StatusFromBus(const QVariantMap& map)
     for (const QVariantMap& entry : MapList(map, "Accounts")) {
         TAccountStatus account;
         account.Address = Bytes(entry, "Address");
-        account.Messages = Int32(entry, "Messages");
         account.Health.LastSuccess = TimeFrom(String(entry, "LastSuccess"));
         account.Health.LastFailure = TimeFrom(String(entry, "LastFailure"));
         account.Health.LastError = Bytes(entry, "LastError");

@@ -1,6 +1,7 @@
 #include "app/status_format.h"
 
 #include "app/list_texts.h"
+#include "app/status_text.h"
 #include "platform/text.h"
 
 #include <QJsonArray>
@@ -69,22 +70,6 @@ QString MarkupText(const QString& text)
     return out;
 }
 
-// Until the shared tooltip text lands: the count, then one line per message and per failing
-// account.
-QString TooltipText(const TStatusState& state)
-{
-    QString text = state.Rows.empty() ? QStringLiteral("No messages") : QString::number(state.Count()) + " message(s)";
-    for (const TMessageRow& row : state.Rows)
-        text +=
-            "\n" + ToDisplay(row.Account) + ": " + ToDisplay(row.DisplayFrom) + " - " + ToDisplay(row.DisplaySubject);
-    if (!state.AccountsError.empty())
-        text += "\n" + ToDisplay(state.AccountsError);
-    for (const TAccountStatus& account : state.Accounts)
-        if (account.Health.Failing())
-            text += "\n" + ToDisplay(account.Address) + ": " + ToDisplay(account.Health.LastError);
-    return text;
-}
-
 QString CountText(const TStatusState& state)
 {
     return QString::number(state.Count());
@@ -123,7 +108,7 @@ std::string StatusJson(const TStatusState& state)
     for (const TAccountStatus& account : state.Accounts) {
         accounts.append(QJsonObject{
             {"address", ToDisplay(account.Address)},
-            {"messages", account.Messages},
+            {"messages", state.MessagesOf(account.Address)},
             {"failing", account.Health.Failing()},
             {"last_success", TimeText(account.Health.LastSuccess)},
             {"last_failure", TimeText(account.Health.LastFailure)},
@@ -141,7 +126,7 @@ std::string StatusJson(const TStatusState& state)
     });
 }
 
-std::string FormatStatus(const TStatusState& state, TStatusFormat format, bool hideZero)
+std::string FormatStatus(const TStatusState& state, TStatusFormat format, bool hideZero, const QDateTime& now)
 {
     const TStatusClass statusClass = state.Class();
     if (hideZero && statusClass == TStatusClass::None)
@@ -157,7 +142,7 @@ std::string FormatStatus(const TStatusState& state, TStatusFormat format, bool h
             {"text", MarkupText(CountText(state))},
             {"alt", className},
             {"class", className},
-            {"tooltip", MarkupText(TooltipText(state))},
+            {"tooltip", MarkupText(ToDisplay(StatusTooltip(state.Count(), state.Accounts, now)))},
         });
     }
     case TStatusFormat::Polybar:

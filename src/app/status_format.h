@@ -4,8 +4,8 @@
 //   plain    the number of waiting messages: "3"
 //   json     the whole state as one JSON object (see StatusJson)
 //   waybar   {"text":"3","alt":"new","class":"new","tooltip":"..."} for waybar's custom
-//            module with "return-type": "json"; text and tooltip are Pango markup, so the
-//            characters & < > of senders and subjects arrive escaped
+//            module with "return-type": "json"; the tooltip is the notification icon's
+//            (StatusTooltip). Text and tooltip are Pango markup, so & < > arrive escaped
 //   polybar  the number, followed by " !" when an account failed
 //
 // With hideZero the line is empty while nothing waits and nothing failed (class "none"): the
@@ -25,8 +25,10 @@ enum class TStatusFormat { Plain, Json, Waybar, Polybar };
 std::optional<TStatusFormat> StatusFormatNamed(std::string_view name);
 
 // The line for this state, without its line end. Always valid UTF-8 and free of control
-// characters (JSON writes them as escapes).
-std::string FormatStatus(const TStatusState& state, TStatusFormat format, bool hideZero);
+// characters (JSON writes them as escapes). `now` decides whether the tooltip names the date
+// of a failure.
+std::string FormatStatus(const TStatusState& state, TStatusFormat format, bool hideZero,
+                         const QDateTime& now = QDateTime::currentDateTime());
 
 // The whole state as a compact JSON object:
 //   {"count":1,"class":"new","checking":false,"last_check":"2026-12-12T19:04:05Z",

@@ -12,6 +12,12 @@ int TStatusState::FailingAccounts() const
         std::count_if(Accounts.begin(), Accounts.end(), [](const TAccountStatus& a) { return a.Health.Failing(); }));
 }
 
+int TStatusState::MessagesOf(const std::string& address) const
+{
+    return static_cast<int>(
+        std::count_if(Rows.begin(), Rows.end(), [&](const TMessageRow& row) { return row.Account == address; }));
+}
+
 TStatusClass TStatusState::Class() const
 {
     if (!AccountsError.empty() || FailingAccounts() > 0)
@@ -37,14 +43,8 @@ TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<s
 {
     TStatusState state;
     state.Rows = std::move(rows);
-    for (const std::string& address : addresses) {
-        TAccountStatus account;
-        account.Address = address;
-        account.Messages = static_cast<int>(std::count_if(
-            state.Rows.begin(), state.Rows.end(), [&](const TMessageRow& row) { return row.Account == address; }));
-        account.Health = healthOf(address);
-        state.Accounts.push_back(std::move(account));
-    }
+    for (const std::string& address : addresses)
+        state.Accounts.push_back({address, healthOf(address)});
     return state;
 }
 
@@ -66,17 +66,6 @@ TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& hea
     else if (read.Status == TAccountsStatus::Corrupt)
         state.AccountsError = kMsgFileCorrupted;
     return state;
-}
-
-TAccountHealth AfterCheck(TAccountHealth health, bool failed, const std::string& reason, const QDateTime& when)
-{
-    if (failed) {
-        health.LastFailure = when;
-        health.LastError = reason;
-    } else {
-        health.LastSuccess = when;
-    }
-    return health;
 }
 
 }  // namespace skywren

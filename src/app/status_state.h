@@ -5,6 +5,7 @@
 // own check when no window program runs.
 
 #include "app/check_run.h"
+#include "app/status_text.h"
 #include "settings/account_health.h"
 
 #include <QDateTime>
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace skywren {
-
-// One account of the accounts file, as the status shows it.
-struct TAccountStatus {
-    std::string Address;
-    int Messages = 0;  // rows of the last check for this account
-    TAccountHealth Health;
-};
 
 // The look a status bar gives the state: nothing waits, messages wait, or something failed
 // (an account's last check, or reading the accounts file). A failure wins over waiting mail.
@@ -33,6 +27,8 @@ struct TStatusState {
     QDateTime LastCheck;                   // when the last check ended; invalid: none has yet
 
     int Count() const { return static_cast<int>(Rows.size()); }
+    // The rows of this account.
+    int MessagesOf(const std::string& address) const;
     int FailingAccounts() const;
     TStatusClass Class() const;
 };
@@ -42,15 +38,12 @@ const char* StatusClassName(TStatusClass statusClass);
 
 using THealthOf = std::function<TAccountHealth(const std::string& address)>;
 
-// The state of these rows and accounts: each account with its number of rows and its health.
+// The state of these rows and accounts, each account with its health.
 TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<std::string>& addresses,
                               const THealthOf& healthOf);
 
 // The same for the accounts to check in the working folder's accounts file, with the health
 // the settings store remembers. A file that cannot be read gives no accounts and AccountsError.
 TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& healthOf = &TAccountHealthBook::Read);
-
-// health as it stands after a check that ended at `when`: failed with `reason`, or went well.
-TAccountHealth AfterCheck(TAccountHealth health, bool failed, const std::string& reason, const QDateTime& when);
 
 }  // namespace skywren

@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <iostream>
-#include <map>
 #include <optional>
 
 namespace skywren::cli {
@@ -70,7 +69,7 @@ std::optional<TStatusOptions> ParseOptions(const QStringList& args)
     return options;
 }
 
-// The exit status that check would give for this state.
+// The exit status that check would give for the window program's state.
 int ExitStatusOf(const TStatusState& state)
 {
     if (!state.AccountsError.empty())
@@ -78,15 +77,24 @@ int ExitStatusOf(const TStatusState& state)
     return state.FailingAccounts() > 0 ? kExitFailed : kExitOk;
 }
 
-// Our own check: no log, one line on standard error per failed account (as check -q).
+// Our own check: no log, one line on standard error per account that failed or was not
+// checked (as check -q).
 class TQuietView : public TCheckRunView {
 public:
     void AddSummaryLine(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::cerr << "skywren-cli: " << ConsoleText(text) << '\n'; }
+    void ShowMessage(const std::string& text) override
+    {
+        std::cerr << "skywren-cli: " << ConsoleText(text) << '\n';
+        accountsFileFailed_ = true;
+    }
     void AccountFailed(const std::string& address, const std::string& reason) override
     {
-        failed_[address] = reason;
+        ++failedAccounts_;
         std::cerr << "skywren-cli: " << ConsoleText(address) << ": " << ConsoleText(reason) << '\n';
+    }
+    void AccountSkipped(const std::string& address, const std::string& reason) override
+    {
+        AccountFailed(address, reason);  // not checked counts as failed, as for check
     }
     void DisableCommands() override {}
     void EnableCommands() override {}
@@ -96,11 +104,23 @@ public:
     void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
     std::string TimeOfDay() const override { return {}; }
 
+    // check's exit status for this run.
+    int ExitStatus() const
+    {
+        if (accountsFileFailed_)
+            return kExitAccountsFile;
+        return failedAccounts_ > 0 ? kExitFailed : kExitOk;
+    }
+
     std::vector<TMessageRow> rows_;
-    std::map<std::string, std::string> failed_;  // address -> reason
+
+private:
+    bool accountsFileFailed_ = false;
+    int failedAccounts_ = 0;
 };
 
-TStatusState OwnCheck()
+// One check of our own; the health of each account is as the check run recorded it.
+TStatusState OwnCheck(int* exitStatus = nullptr)
 {
     TQuietView view;
     TNMPOP3 pop3;
@@ -108,20 +128,10 @@ TStatusState OwnCheck()
     pop3.TimeOut = kDefaultTimeOut;
     TMailChecker checker(pop3, view);
     checker.CheckMail();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    // This check's outcome stands for each account, whatever the settings store says of it.
-    TStatusState state = ReadStatusState(view.rows_, [&](const std::string& address) {
-        TAccountHealth health;
-        try {
-            health = TAccountHealthBook::Read(address);
-        } catch (const std::exception&) {
-            // An unreadable store knows nothing more than this check.
-        }
-        const auto failed = view.failed_.find(address);
-        return AfterCheck(health, failed != view.failed_.end(), failed != view.failed_.end() ? failed->second : "",
-                          now);
-    });
-    state.LastCheck = now;
+    TStatusState state = ReadStatusState(view.rows_);
+    state.LastCheck = QDateTime::currentDateTimeUtc();
+    if (exitStatus)
+        *exitStatus = view.ExitStatus();
     return state;
 }
 
@@ -244,9 +254,10 @@ int StatusOnce(const TStatusOptions& options)
             }
         }
     }
-    const TStatusState state = OwnCheck();
+    int exitStatus = kExitOk;
+    const TStatusState state = OwnCheck(&exitStatus);
     PrintLine(FormatStatus(state, options.Format, options.HideZero));
-    return ExitStatusOf(state);
+    return exitStatus;
 }
 
 // --watch: follows whichever program owns the name; our own check when none does at the start.
@@ -339,9 +350,10 @@ int StatusCommand(const QStringList& args)
     if (!bus.isConnected()) {
         // Nothing could ever tell us of a change: one line, and done.
         std::cerr << "skywren-cli: no session bus; --watch shows one check and ends\n";
-        const TStatusState state = OwnCheck();
+        int exitStatus = kExitOk;
+        const TStatusState state = OwnCheck(&exitStatus);
         PrintLine(FormatStatus(state, options->Format, options->HideZero));
-        return ExitStatusOf(state);
+        return exitStatus;
     }
     TStatusWatch watch(*options, bus);
     watch.Schedule();

@@ -104,10 +104,10 @@ TEST(StatusState, EachAccountCountsItsOwnRowsInSlotOrder)
         });
     ASSERT_EQ(state.Accounts.size(), 3u);
     EXPECT_EQ(state.Accounts[0].Address, "ann@x");
-    EXPECT_EQ(state.Accounts[0].Messages, 1);
-    EXPECT_EQ(state.Accounts[1].Messages, 2);
+    EXPECT_EQ(state.MessagesOf("ann@x"), 1);
+    EXPECT_EQ(state.MessagesOf("bob@x"), 2);
     EXPECT_EQ(state.Accounts[1].Health.LastError, "refused");
-    EXPECT_EQ(state.Accounts[2].Messages, 0);
+    EXPECT_EQ(state.MessagesOf("cid@x"), 0);
     // A row of an account no longer in the file still waits and still counts.
     EXPECT_EQ(state.Count(), 4);
     EXPECT_EQ(asked, (std::vector<std::string>{"ann@x", "bob@x", "cid@x"}));
@@ -136,18 +136,8 @@ TEST(StatusState, AccountsComeFromTheAccountsFile)
     EXPECT_EQ(state.AccountsError, "");
     ASSERT_EQ(state.Accounts.size(), 2u);
     EXPECT_EQ(state.Accounts[1].Address, "bob@x");
-    EXPECT_EQ(state.Accounts[1].Messages, 1);
+    EXPECT_EQ(state.MessagesOf("bob@x"), 1);
     EXPECT_EQ(state.Class(), TStatusClass::New);
-}
-
-TEST(StatusState, AfterCheckPutsThisCheckFirst)
-{
-    const TAccountHealth failedNow = AfterCheck(Healthy(), true, "timed out", kNoon.addSecs(60));
-    EXPECT_TRUE(failedNow.Failing());
-    EXPECT_EQ(failedNow.LastError, "timed out");
-    const TAccountHealth fineNow = AfterCheck(Failed("timed out"), false, "", kNoon.addSecs(60));
-    EXPECT_FALSE(fineNow.Failing());
-    EXPECT_EQ(fineNow.LastFailure, kNoon);  // remembered, but over
 }
 
 // --- formats
@@ -187,12 +177,16 @@ TEST(StatusFormat, LinesOfEveryFormat)
         {"polybar failing", failing, TStatusFormat::Polybar, true, "0 !"},
         {"polybar failing with mail", failingWithMail, TStatusFormat::Polybar, false, "1 !"},
         {"waybar none", none, TStatusFormat::Waybar, false,
-         R"({"alt":"none","class":"none","text":"0","tooltip":"No messages"})"},
+         R"({"alt":"none","class":"none","text":"0","tooltip":"Skywren by Varrow\nNo messages waiting"})"},
         {"waybar none hidden", none, TStatusFormat::Waybar, true, ""},
         {"waybar two", two, TStatusFormat::Waybar, true,
-         R"({"alt":"new","class":"new","text":"2","tooltip":"2 message(s)\nann@x: Ann - Hi\nbob@x: Bob - Yo"})"},
+         R"({"alt":"new","class":"new","text":"2","tooltip":"Skywren by Varrow\n2 messages waiting"})"},
+        // The failure's line is the notification icon's (its time is the desktop's format).
         {"waybar failing", failing, TStatusFormat::Waybar, true,
-         R"({"alt":"error","class":"error","text":"0","tooltip":"No messages\nbob@x: -ERR locked"})"},
+         std::string(R"({"alt":"error","class":"error","text":"0","tooltip":"Skywren by Varrow\nNo messages waiting\n)")
+             .append("bob@x failed at ")
+             .append(MomentText(kNoon, kNoon))
+             .append(R"(: -ERR locked"})")},
         {"json none hidden", none, TStatusFormat::Json, true, ""},
         {"json two", two, TStatusFormat::Json, false,
          R"({"accounts":[)"
@@ -203,7 +197,7 @@ TEST(StatusFormat, LinesOfEveryFormat)
          R"({"account":"bob@x","bytes":2048,"from":"Bob","number":3,"size":"2.00 Kb","subject":"Yo","uid":""}]})"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatStatus(c.state, c.format, c.hideZero), c.expected) << c.name;
+        EXPECT_EQ(FormatStatus(c.state, c.format, c.hideZero, kNoon), c.expected) << c.name;
 }
 
 TEST(StatusFormat, JsonCarriesHealthAndNeverHasAControlByte)
@@ -239,16 +233,15 @@ TEST(StatusFormat, JsonCarriesHealthAndNeverHasAControlByte)
 TEST(StatusFormat, WaybarTextIsMarkupSafe)
 {
     // Pango markup: a stray & or < would make waybar drop the whole module's text.
-    const TStatusState state = State({Row("ann\xe9@x", 1, "Tom & Jerry <tj@x>", "<b>bold</b>\x1b[31m")});
-    const std::string line = FormatStatus(state, TStatusFormat::Waybar, false);
+    const TStatusState state = State({Row("ann@x", 1, "a", "b")}, Healthy(), Failed("-ERR <b>Tom & Jerry</b>\x1b[31m"));
+    const std::string line = FormatStatus(state, TStatusFormat::Waybar, false, kNoon);
     const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(line));
     ASSERT_TRUE(json.isObject()) << line;
     const QString tooltip = json.object()["tooltip"].toString();
-    EXPECT_TRUE(tooltip.contains("Tom &amp; Jerry &lt;tj@x&gt;")) << tooltip.toStdString();
-    EXPECT_TRUE(tooltip.contains("&lt;b&gt;bold&lt;/b&gt;?[31m")) << tooltip.toStdString();
-    EXPECT_TRUE(tooltip.contains(QString::fromUtf8("ann\u00e9@x"))) << tooltip.toStdString();
+    EXPECT_TRUE(tooltip.contains("-ERR &lt;b&gt;Tom &amp; Jerry&lt;/b&gt;?[31m")) << tooltip.toStdString();
     EXPECT_FALSE(tooltip.contains('<'));
     EXPECT_EQ(json.object()["text"].toString(), "1");
+    EXPECT_EQ(json.object()["class"].toString(), "error");
 }
 
 // --- the state's form on the bus
@@ -277,7 +270,7 @@ TEST(StatusBus, StateSurvivesTheDictionaries)
     EXPECT_EQ(back.Rows[1].Number, 7);
     ASSERT_EQ(back.Accounts.size(), 2u);
     EXPECT_EQ(back.Accounts[1].Address, "bob@x");
-    EXPECT_EQ(back.Accounts[1].Messages, 1);
+    EXPECT_EQ(back.MessagesOf("bob@x"), 1);
     EXPECT_TRUE(back.Accounts[1].Health.Failing());
     EXPECT_EQ(back.Accounts[1].Health.LastError, "-ERR [IN-USE] mailbox locked");
     EXPECT_EQ(back.Accounts[1].Health.LastLogin, kNoon);
@@ -285,7 +278,7 @@ TEST(StatusBus, StateSurvivesTheDictionaries)
     // Every format reads the same from either side.
     for (const TStatusFormat format :
          {TStatusFormat::Plain, TStatusFormat::Json, TStatusFormat::Waybar, TStatusFormat::Polybar})
-        EXPECT_EQ(FormatStatus(back, format, false), FormatStatus(state, format, false));
+        EXPECT_EQ(FormatStatus(back, format, false, kNoon), FormatStatus(state, format, false, kNoon));
 }
 
 TEST(StatusBus, WhateverAPeerSendsReadsAsAState)

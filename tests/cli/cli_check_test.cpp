@@ -4,6 +4,7 @@
 
 #include "cli/cli_console_text.h"
 #include "fakes/scripted_peer.h"
+#include "settings/account_health.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
@@ -146,6 +147,21 @@ TEST_F(CliCheck, QuietLeavesOnlyTheErrors)
         EXPECT_EQ(run.out, "1\n");
         EXPECT_EQ(run.err, "skywren-cli: bad@x: Connection Failed (10061:Connection refused)\n");
     }
+}
+
+// The server asked for five minutes between log-ins and was logged in to a moment ago (by the
+// window program, say): the account is not checked, nothing is sent, and the status says so.
+TEST_F(CliCheck, AnAccountHeldByTheServersLoginDelayIsNotCheckedAndIsThree)
+{
+    ScriptedPeer held;
+    held.Accept().ReadUntilClosed();
+    held.Start();
+    TAccountHealthBook::RecordLogin("held@x", QDateTime::currentDateTimeUtc(), 300);
+    WriteAccounts({Slot("held@x", held.Port())});
+    const CliRun run = Check({"-q"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_THAT(run.err, testing::StartsWith("skywren-cli: held@x: next log-in allowed at "));
+    EXPECT_EQ(held.Connections(), 0);
 }
 
 TEST_F(CliCheck, AnAccountsFileProblemIsOne)

@@ -94,7 +94,7 @@ TEST_F(CliStatus, OwnCheckInEveryFormat)
         {{"--format", "plain"}, "1\n"},
         {{"--format=polybar"}, "1\n"},
         {{"--format", "waybar"},
-         R"({"alt":"new","class":"new","text":"1","tooltip":"1 message(s)\nme@x: Ann &lt;ann@x&gt; - Hello"})"
+         R"({"alt":"new","class":"new","text":"1","tooltip":"Skywren by Varrow\n1 message waiting"})"
          "\n"},
         {{"--watch", "--hide-zero"}, "1\n"},  // no bus to follow: the one line, and done
     };
@@ -144,8 +144,9 @@ TEST_F(CliStatus, AFailedAccountIsAnErrorAndThree)
             const QJsonObject json = JsonOf(run.out);
             EXPECT_EQ(json["class"].toString(), "error") << run.out;
             EXPECT_EQ(json["text"].toString(), "1");
-            EXPECT_THAT(json["tooltip"].toString().toStdString(),
-                        testing::HasSubstr("bad@x: Connection Failed (10061:Connection refused)"));
+            const std::string tooltip = json["tooltip"].toString().toStdString();
+            EXPECT_THAT(tooltip, testing::HasSubstr("\nbad@x failed at "));
+            EXPECT_THAT(tooltip, testing::EndsWith(": Connection Failed (10061:Connection refused)"));
         }
     }
 }

@@ -213,7 +213,7 @@ TEST_F(StatusDovecot, TheServiceFollowsTheWindow)
     EXPECT_EQ(state.Rows[1].Number, 2);
     EXPECT_EQ(state.Rows[1].DisplaySubject,
               "Re: Quarterly report for the regional offices: the numbers for April, May and June are attached");
-    EXPECT_EQ(state.Accounts[0].Messages, 2);
+    EXPECT_EQ(state.MessagesOf("alice@localhost"), 2);
 
     // Taken but not started yet: a second request is refused, and one check runs.
     service.Check();
@@ -260,6 +260,24 @@ TEST_F(StatusDovecot, TheServiceFollowsTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.states.size() == 3; }, kWaitMs));
     EXPECT_EQ(recorder.states.back().Count(), 1);
     EXPECT_EQ(server.MessageCount("alice"), 1);
+
+    // An account whose log-in is refused: the state says so, and so do the readers.
+    std::array<TSlotTexts, kSlotCount> rows;
+    rows[0] = {"alice@localhost", "alice", "secret", "127.0.0.1", std::to_string(server.Port())};
+    rows[1] = {"wrong@localhost", "alice", "not-the-password", "127.0.0.1", std::to_string(server.Port())};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    reply = Call(client, "Check");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.states.size() == 4; }, kWaitMs));
+    state = recorder.states.back();
+    EXPECT_EQ(state.Count(), 1);
+    EXPECT_EQ(state.Class(), TStatusClass::Error);
+    ASSERT_EQ(state.Accounts.size(), 2u);
+    EXPECT_TRUE(state.Accounts[1].Health.Failing());
+    EXPECT_THAT(state.Accounts[1].Health.LastError, testing::StartsWith("-ERR "));
+    const CliRun failing = RunCli({"status", "--format", "polybar"});
+    EXPECT_EQ(failing.exitCode, 3) << failing.err;
+    EXPECT_EQ(failing.out, "1 !\n");
     QDBusConnection::disconnectFromBus("status-test-client");
 }
 
