@@ -228,10 +228,11 @@ bool FirstCheckComing(const TStatusState& state, TProgramStatus& program)
 int StatusOnce(const TStatusOptions& options)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    // Before the program's proxy, so that they outlive whatever it still delivers.
+    std::optional<TStatusState> received;
+    QEventLoop wait;
     TProgramStatus program(bus);
     if (!program.Owner().isEmpty()) {
-        std::optional<TStatusState> received;
-        QEventLoop wait;
         program.Follow([&](const TStatusState& state) {
             received = state;
             wait.quit();
@@ -242,7 +243,8 @@ int StatusOnce(const TStatusOptions& options)
                                          QDBusServiceWatcher::WatchForUnregistration);
                 QObject::connect(&gone, &QDBusServiceWatcher::serviceUnregistered, &wait, &QEventLoop::quit);
                 QTimer::singleShot(kFirstCheckWaitMs, &wait, &QEventLoop::quit);
-                wait.exec();
+                if (!received)
+                    wait.exec();
                 if (received)
                     state = received;
                 else if (program.Owner().isEmpty())
