@@ -4,9 +4,8 @@
 #include "fakes/scripted_peer.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
+#include "support/process_run.h"
 #include "support/temp_environment.h"
-
-#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,26 +13,10 @@
 namespace skywren::test {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string err;
-};
-
-CliRun Delete(QStringList args)
+ProcessRun Delete(QStringList args)
 {
     args.prepend("delete");
-    QProcess process;
-    process.start(QStringLiteral(SKYWREN_CLI_PATH), args);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardError().toStdString()};
+    return RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
 }
 
 // Logs bob in and lists three messages by their unique ids.
@@ -77,7 +60,7 @@ TEST_F(CliDelete, DeletesByUniqueIdInOneConversationAndSkipsWhatIsGone)
         .ReadUntilClosed();
     peer.Start();
     WriteAccount(peer.Port());
-    const CliRun run = Delete({"me@x", "uid-c", "uid-gone", "uid-a", "uid-c"});
+    const ProcessRun run = Delete({"me@x", "uid-c", "uid-gone", "uid-a", "uid-c"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_THAT(peer.Failures(), testing::IsEmpty());
@@ -97,7 +80,7 @@ TEST_F(CliDelete, ARefusedDeleteSendsNoQuitAndIsThree)
     peer.ReadUntilClosed();
     peer.Start();
     WriteAccount(peer.Port());
-    const CliRun run = Delete({"me@x", "uid-a", "uid-b"});
+    const ProcessRun run = Delete({"me@x", "uid-a", "uid-b"});
     EXPECT_EQ(run.exitCode, 3);
     EXPECT_THAT(run.err, testing::HasSubstr("Message 2 of me@x could not be deleted: -ERR ?2Jlocked\n"));
     EXPECT_TRUE(peer.WaitDone());
