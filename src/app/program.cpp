@@ -79,8 +79,10 @@ int RunProgram(TApplication& app, const QStringList& arguments)
 {
     if (const std::optional<int> code = UninstallIfAsked(arguments))
         return *code;
+    // A refused or withheld access password is no successful run: scripts and session
+    // managers that start the program see it from the status.
     if (!PassAccessGate())
-        return 0;
+        return 1;
     TProgramWindows windows = CreateProgramWindows();
     if (app.Terminated())
         return 0;

@@ -7,9 +7,8 @@
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
+#include "support/process_run.h"
 #include "support/temp_environment.h"
-
-#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,26 +20,12 @@ namespace {
 
 using cli::ConsoleText;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using CliRun = ProcessRun;
 
 CliRun Check(QStringList args)
 {
     args.prepend("check");
-    QProcess process;
-    process.start(QStringLiteral(SKYWREN_CLI_PATH), args);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
 }
 
 // The first byte that a terminal would take as a control: C0 other than tab and line feed,

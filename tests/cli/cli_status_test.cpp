@@ -4,12 +4,12 @@
 #include "fakes/scripted_peer.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
+#include "support/process_run.h"
 #include "support/temp_environment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,30 +17,10 @@
 namespace skywren::test {
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-CliRun Status(QStringList args)
+ProcessRun Status(QStringList args)
 {
     args.prepend("status");
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // No session bus: nothing runs that status could ask.
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/skywren-test-bus");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SKYWREN_CLI_PATH), args);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
 }
 
 // A server with `count` messages (Ann's "Hello") for the user bob.
@@ -77,11 +57,25 @@ QJsonObject JsonOf(const std::string& line)
 
 class CliStatus : public testing::Test {
 protected:
+    // No session bus: nothing runs that status could ask.
+    void SetUp() override
+    {
+        bus_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/skywren-test-bus");
+    }
+    void TearDown() override
+    {
+        if (bus_.isNull())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus_);
+    }
     void WriteAccounts(const std::vector<RawRecord>& records)
     {
         WriteFileBytes(kAccountsFileName, RawAccountsFile("", records));
     }
     ScopedWorkDir dir_;
+    QByteArray bus_;
 };
 
 TEST_F(CliStatus, OwnCheckInEveryFormat)
@@ -104,7 +98,7 @@ TEST_F(CliStatus, OwnCheckInEveryFormat)
         Serve(peer, 1);
         peer.Start();
         WriteAccounts({Slot("me@x", peer.Port())});
-        const CliRun run = Status(c.args);
+        const ProcessRun run = Status(c.args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_TRUE(peer.WaitDone());
@@ -116,7 +110,7 @@ TEST_F(CliStatus, OwnCheckInEveryFormat)
     Serve(peer, 1);
     peer.Start();
     WriteAccounts({Slot("me@x", peer.Port())});
-    const CliRun run = Status({"--format", "json"});
+    const ProcessRun run = Status({"--format", "json"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const QJsonObject json = JsonOf(run.out);
     EXPECT_EQ(json["count"].toInt(), 1) << run.out;
@@ -135,7 +129,7 @@ TEST_F(CliStatus, AFailedAccountIsAnErrorAndThree)
         Serve(peer, 1);
         peer.Start();
         WriteAccounts({Slot("bad@x", ClosedPort()), Slot("good@x", peer.Port())});
-        const CliRun run = Status({"--format", format, "--hide-zero"});
+        const ProcessRun run = Status({"--format", format, "--hide-zero"});
         EXPECT_EQ(run.exitCode, 3);
         EXPECT_EQ(run.err, "skywren-cli: bad@x: Connection Failed (10061:Connection refused)\n");
         if (std::string(format) == "polybar") {
@@ -157,7 +151,7 @@ TEST_F(CliStatus, HideZeroOnlyWhenAllIsWell)
     Serve(peer, 0);
     peer.Start();
     WriteAccounts({Slot("me@x", peer.Port())});
-    CliRun run = Status({"--format", "waybar", "--hide-zero"});
+    ProcessRun run = Status({"--format", "waybar", "--hide-zero"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "\n");
 
@@ -175,7 +169,7 @@ TEST_F(CliStatus, AWrongCommandLineIsTwo)
                                             {"--bogus"},  {"extra"},           {"--watch=yes"}};
     for (const QStringList& args : wrong) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const CliRun run = Status(args);
+        const ProcessRun run = Status(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_THAT(run.err, testing::StartsWith("usage: skywren-cli status"));
         EXPECT_EQ(run.out, "");
