@@ -373,7 +373,7 @@ bool TServerDiagnosis::Encrypt(const char* title)
             return false;
         }
         const std::string why = Why(error);
-        Step(TStepOutcome::Failed, title, "the TLS handshake failed: " + why);
+        Step(TStepOutcome::Failed, title, why);
         if (deadlinePassed_)
             return false;
         if (why.find("protocol version") != std::string::npos || why.find("unsupported protocol") != std::string::npos)
@@ -383,7 +383,8 @@ bool TServerDiagnosis::Encrypt(const char* title)
             Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
                    " speaks plain POP3, not POP3 over TLS. Skywren uses TLS from the first byte on port 995 only; "
                    "on any other port it asks for STLS.");
-        Advise("The connection could not be encrypted, so nothing was sent. Check the port: 995 is POP3 over TLS, "
+        Advise("The connection could not be encrypted, so the password was not sent. Check the port: 995 is POP3 over "
+               "TLS, "
                "110 is POP3 with STLS.");
         return false;
     }
@@ -419,7 +420,7 @@ void TServerDiagnosis::DescribeCertificate(const TCertificateInfo& info, bool ac
     else if (problem.find("self-signed") != std::string::npos || problem.find("issuer") != std::string::npos)
         Advise("The server's certificate is not issued by an authority this computer trusts (it is self-signed "
                "or from a private authority).");
-    Advise("Nothing was sent over this connection. If you trust this certificate, compare its SHA-256 "
+    Advise("The password was not sent. If you trust this certificate, compare its SHA-256 "
            "fingerprint with the one your provider publishes, then accept it once in the Skywren window; from "
            "then on Skywren and skywren-cli accept it for this server.");
 }
@@ -514,9 +515,10 @@ bool TServerDiagnosis::SecureAfterGreeting()
         if (!Accepted(reply)) {
             Step(TStepOutcome::Failed, "STLS",
                  reply.empty() ? std::string("the server closed the connection") : "refused: " + Shown(reply));
-            Advise("The server lists STLS but did not encrypt the connection, so nothing was sent; Skywren never "
-                   "falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 is "
-                   "another way.");
+            Advise(
+                "The server lists STLS but did not encrypt the connection, so the password was not sent; Skywren never "
+                "falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 is "
+                "another way.");
             return false;
         }
         Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
@@ -544,7 +546,7 @@ bool TServerDiagnosis::LogIn()
     if (user.empty() || password.empty()) {
         Step(TStepOutcome::Failed, "Log-in",
              std::string("the account has no ") + (user.empty() ? "user name" : "password") +
-                 " in the accounts file: nothing was sent");
+                 " in the accounts file: the log-in was not tried");
         Advise("Enter the account again with its user name and password (the window's Settings, or skywren-cli "
                "accounts remove and add).");
         return false;
@@ -552,7 +554,7 @@ bool TServerDiagnosis::LogIn()
     if (!FitsInACommand(user) || !FitsInACommand(password)) {
         Step(TStepOutcome::Failed, "Log-in",
              std::string("the ") + (FitsInACommand(user) ? "password" : "user name") +
-                 " holds a line break or a zero byte: nothing was sent");
+                 " holds a line break or a zero byte: the log-in was not tried");
         Advise("The accounts file holds a damaged user name or password: enter the account again.");
         return false;
     }

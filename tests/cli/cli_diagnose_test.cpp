@@ -7,8 +7,8 @@
 #include "net/known_servers.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
+#include "support/console_output.h"
 #include "support/temp_environment.h"
-#include "support/terminal_controls.h"
 
 #include <QProcess>
 
@@ -140,21 +140,6 @@ struct FailureCase {
 void PrintTo(const FailureCase& c, std::ostream* out)
 {
     *out << c.name;
-}
-
-// The report with each paragraph of advice on one line, as it was before wrapping.
-std::string Unwrapped(const std::string& text)
-{
-    std::string joined;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 5, "\n    ") == 0) {
-            joined += ' ';
-            i += 4;
-        } else {
-            joined += text[i];
-        }
-    }
-    return joined;
 }
 
 std::string Repeated(const std::string& text, int times)

@@ -1,6 +1,6 @@
 #pragma once
-// What a terminal would take as a control in a program's output, for the tests that make sure
-// nothing a server sends reaches the terminal as one.
+// A command-line program's output as the tests look at it: what a terminal would take as a
+// control (nothing a server sends may reach the terminal as one), and wrapped paragraphs.
 
 #include <QString>
 
@@ -35,6 +35,22 @@ inline size_t FirstControl(const std::string& text)
         ++i;
     }
     return std::string::npos;
+}
+
+// The output with each wrapped paragraph on one line again: a line break followed by the four
+// blanks of a continuation line becomes one blank.
+inline std::string Unwrapped(const std::string& text)
+{
+    std::string joined;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 5, "\n    ") == 0) {
+            joined += ' ';
+            i += 4;
+        } else {
+            joined += text[i];
+        }
+    }
+    return joined;
 }
 
 }  // namespace skywren::test
