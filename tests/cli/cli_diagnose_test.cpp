@@ -283,6 +283,11 @@ const FailureCase kFailureCases[] = {
          },
      .shown = {"ok      Greeting: +OK ?]0;owned? ?[2J?? hi\n", "ok      Capabilities before log-in: ?[31mEVIL?\n",
                "FAILED  Log-in: the server refused the log-in: -ERR ?[5mno?\n"}},
+    {.name = "GreetingTooLong",
+     .script = [](ScriptedPeer& p) { p.Send("+OK " + std::string(70000, 'A') + "\r\n").ReadUntilClosed(); },
+     .shown = {"FAILED  Greeting: no greeting: a line from the server longer than 65,536 bytes\n",
+               "sent what no POP3 server sends"},
+     .notSent = {"CAPA"}},
     {.name = "CapabilitiesThatNeverEnd",
      .script =
          [](ScriptedPeer& p) {
