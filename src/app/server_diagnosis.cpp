@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 #include "platform/error_report.h"
 #include "platform/text.h"
+#include "pop3/extensions.h"
 
 #include <QEventLoop>
 #include <algorithm>
@@ -89,22 +90,6 @@ std::string AddressText(uint32_t address)
 std::string Plural(long long count, const char* one, const char* many)
 {
     return std::to_string(count).append(" ").append(count == 1 ? one : many);
-}
-
-// The response code (RFC 2449 section 8) that a refusal starts with, without its brackets,
-// in upper case: "-ERR [AUTH] ..." gives "AUTH". Empty when there is none.
-std::string ResponseCode(const std::string& reply)
-{
-    const std::string_view text = TrimLeadingBlanks(std::string_view(reply).substr(std::min<size_t>(reply.size(), 4)));
-    if (!reply.starts_with("-ERR") || text.empty() || text.front() != '[')
-        return {};
-    const size_t end = text.find(']');
-    if (end == std::string_view::npos || end > 40)
-        return {};
-    std::string code(text.substr(1, end - 1));
-    for (char& c : code)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return code;
 }
 
 }  // namespace
@@ -756,17 +741,17 @@ void TServerDiagnosis::AdviseBrokenSession()
 
 void TServerDiagnosis::AdviseOnLogIn(const std::string& reply)
 {
-    const std::string code = ResponseCode(reply);
-    if (code == "IN-USE")
+    const TResponseCode code = ResponseCode(reply);
+    if (code == TResponseCode::InUse)
         Advise("The server says another program is logged in to this mailbox right now ([IN-USE]). Close it, or "
                "wait until it has finished, and try again.");
-    else if (code == "LOGIN-DELAY")
+    else if (code == TResponseCode::LoginDelay)
         Advise("The server allows log-ins only every so often ([LOGIN-DELAY]): check this account less often.");
-    else if (code == "SYS/TEMP")
+    else if (code == TResponseCode::SysTemp)
         Advise("The server reports a passing problem of its own ([SYS/TEMP]): try again later.");
-    else if (code == "SYS/PERM")
+    else if (code == TResponseCode::SysPerm)
         Advise("The server reports a lasting problem of its own ([SYS/PERM]): ask the provider.");
-    else if (code == "AUTH")
+    else if (code == TResponseCode::Auth)
         Advise("The server says the user name or the password is wrong ([AUTH]).");
 
     const std::vector<std::string>& listed = found_->Capabilities;
@@ -782,7 +767,7 @@ void TServerDiagnosis::AdviseOnLogIn(const std::string& reply)
             Advise("The server does not list USER among its capabilities: it may not take a user name and password "
                    "at all.");
     }
-    if (code != "IN-USE" && code != "LOGIN-DELAY" && code != "SYS/TEMP" && code != "SYS/PERM")
+    if (code == TResponseCode::None || code == TResponseCode::Auth)
         Advise("Check the user name and the password in the accounts file: the password is case-sensitive, many "
                "providers want the whole e-mail address as the user name, and some an app password instead of the "
                "account's own.");
