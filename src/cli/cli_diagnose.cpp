@@ -8,6 +8,7 @@
 #include "app/server_diagnosis.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_options.h"
 #include "cli/cli_secret_input.h"
 #include "settings/accounts_file.h"
 
@@ -20,8 +21,6 @@ namespace skywren::cli {
 namespace {
 
 constexpr const char* kDiagnoseUsage = "usage: skywren-cli diagnose ADDRESS [--timeout SECONDS]\n";
-// The longest time-out --timeout takes: one day.
-constexpr int kMostTimeOutSeconds = 86400;
 // Advice is wrapped to this many bytes a line.
 constexpr size_t kLineWidth = 78;
 
@@ -30,29 +29,15 @@ struct TDiagnoseOptions {
     int32_t TimeOut = kDefaultTimeOut;  // ms
 };
 
-std::optional<int32_t> TimeOutSeconds(const QString& text)
-{
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > kMostTimeOutSeconds || !text.front().isDigit())
-        return std::nullopt;
-    return seconds;
-}
-
 std::optional<TDiagnoseOptions> ParseOptions(const QStringList& args)
 {
     TDiagnoseOptions options;
     bool haveAddress = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == QLatin1String("--timeout") || arg.startsWith(QLatin1String("--timeout="))) {
-            const bool joined = arg.size() > 9;
-            if (!joined && ++i >= args.size())
+        if (const TOptionMatch match = TakeTimeOut(args, i, options.TimeOut); match != TOptionMatch::NotThis) {
+            if (match == TOptionMatch::Bad)
                 return std::nullopt;
-            const auto seconds = TimeOutSeconds(joined ? arg.mid(10) : args[i]);
-            if (!seconds)
-                return std::nullopt;
-            options.TimeOut = *seconds * 1000;
         } else if (arg.startsWith(QLatin1Char('-')) || haveAddress || arg.isEmpty()) {
             return std::nullopt;
         } else {
