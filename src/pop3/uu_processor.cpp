@@ -120,6 +120,12 @@ class LineOutput {
 public:
     explicit LineOutput(TStream& out) : out_(out) {}
     void Put(unsigned value) { bytes_[count_++] = static_cast<char>(value & 0xFF); }
+    // A whole line's bytes at once (nothing Put is waiting).
+    void Write(const char* bytes, std::size_t count)
+    {
+        if (count > 0)
+            out_.WriteBuffer(bytes, static_cast<std::int64_t>(count));
+    }
     void Flush()
     {
         if (count_ > 0)
@@ -214,22 +220,27 @@ void TNMUUProcessor::DecodeMime()
             continue;
 
         // The usual line: whole groups of alphabet characters only, no pad. It decodes the
-        // same as below, without the per-character decisions.
+        // same as below, without the per-character decisions: in one pass into a local
+        // buffer (a line is at most kMaxLine long), kept only when no character was outside
+        // 0..63 (outside is -1, the pad 64).
         if (len % 4 == 0) {
+            std::array<char, kMaxLine / 4 * 3> decoded;
+            char* to = decoded.data();
             unsigned any = 0;
-            for (char c : line)
-                any |= static_cast<unsigned>(Base64Value(c));
-            if (any < 64) {  // no value outside 0..63 (outside is -1, the pad 64)
-                for (std::size_t g = 0; g < len; g += 4) {
-                    const unsigned v = (static_cast<unsigned>(Base64Value(line[g])) << 18) |
-                                       (static_cast<unsigned>(Base64Value(line[g + 1])) << 12) |
-                                       (static_cast<unsigned>(Base64Value(line[g + 2])) << 6) |
-                                       static_cast<unsigned>(Base64Value(line[g + 3]));
-                    out.Put(v >> 16);
-                    out.Put(v >> 8);
-                    out.Put(v);
-                }
-                out.Flush();
+            for (std::size_t g = 0; g < len; g += 4) {
+                const unsigned a = static_cast<unsigned>(Base64Value(line[g]));
+                const unsigned b = static_cast<unsigned>(Base64Value(line[g + 1]));
+                const unsigned c = static_cast<unsigned>(Base64Value(line[g + 2]));
+                const unsigned d = static_cast<unsigned>(Base64Value(line[g + 3]));
+                any |= a | b | c | d;
+                const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+                to[0] = static_cast<char>(v >> 16);
+                to[1] = static_cast<char>(v >> 8);
+                to[2] = static_cast<char>(v);
+                to += 3;
+            }
+            if (any < 64) {
+                out.Write(decoded.data(), static_cast<std::size_t>(to - decoded.data()));
                 continue;
             }
         }
