@@ -4,11 +4,13 @@
 // is waiting than before. The same run serves the main window and the command line.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace skywren {
 
 class TNMPOP3;
+class TKeptSummaries;
 
 // One row of the message list, as found on the server.
 struct TMessageRow {
@@ -52,6 +54,7 @@ public:
 class TMailChecker {
 public:
     TMailChecker(TNMPOP3& pop3, TCheckRunView& view);
+    ~TMailChecker();
     TMailChecker(const TMailChecker&) = delete;
     TMailChecker& operator=(const TMailChecker&) = delete;
 
@@ -74,6 +77,8 @@ private:
     TCheckRunView& view_;
     bool running_ = false;
     std::string refusal_;  // the server's reply that refused the log-in of the current account
+    // The rows of messages listed before, for the checks that follow in this program's life.
+    std::unique_ptr<TKeptSummaries> kept_;
 };
 
 inline constexpr const char* kGotMail = "You've got mail !";
