@@ -53,8 +53,9 @@ private:
     // keeping (a server that lists an id twice cannot say which message it means).
     void TakeUniqueIds()
     {
+        // A server that refuses UIDL lists no ids: nothing can be matched, and all is forgotten.
         std::vector<std::pair<int, std::string>> listing;
-        const bool listed = pop3_.RetrieveUniqueIds(listing);
+        pop3_.RetrieveUniqueIds(listing);
         std::unordered_map<std::string, int> uses;
         for (const auto& [number, id] : listing)
             if (!id.empty())
@@ -63,10 +64,9 @@ private:
         for (auto& [number, id] : listing) {
             if (!id.empty() && uses[id] == 1)
                 usable.insert(id);
-            ids_.insert_or_assign(number, std::move(id));
+            ids_.emplace(number, std::move(id));  // a number listed twice keeps its first id
         }
-        // Without a listing (a server that refuses UIDL) nothing can be matched: all is forgotten.
-        kept_.KeepOnly(mailbox_, listed ? usable : std::unordered_set<std::string>());
+        kept_.KeepOnly(mailbox_, usable);
         usable_ = std::move(usable);
     }
 
