@@ -12,7 +12,9 @@ N messages (default 2,000) written straight into Maildir/new. Then, in alternati
     itself needs, with no waiting for replies and no parsing), and
   * repeat_check_client (built in bench/) runs the check run twice in one process, as the
     window's timer does: the first check summarises every message, the second finds the same
-    unchanged mailbox and takes the rows it has listed before,
+    unchanged mailbox and takes the rows it has listed before, and
+  * the session floor: a Python process that logs in, sends STAT, UIDL and QUIT, and times that
+    inside itself (the server's own part of a check that asks about no message),
 
 each as its own process, timed from start to exit (the repeated check by the client itself).
 All do the same POP3 work (USER, PASS, STAT, TOP n 0 and LIST n for each message, QUIT; the
@@ -83,6 +85,30 @@ while True:
     chunks.append(chunk)
 sender.join()
 print(count, b"".join(chunks).count(b"\r\n.\r\n"))
+"""
+
+# What the server needs for a check that asks no summaries: log-in, STAT, UIDL and QUIT, timed
+# inside the client from the connect to the end of the QUIT reply (no interpreter start).
+SESSION_CLIENT = r"""
+import socket, sys, time
+port, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+start = time.perf_counter()
+s = socket.create_connection(("127.0.0.1", port), timeout=60)
+f = s.makefile("rb")
+def command(text):
+    s.sendall(text + b"\r\n")
+    return f.readline()
+f.readline()
+command(b"USER " + user.encode())
+command(b"PASS " + password.encode())
+count = int(command(b"STAT").split()[1])
+command(b"UIDL")
+ids = 0
+while f.readline() != b".\r\n":
+    ids += 1
+command(b"QUIT")
+s.close()
+print(time.perf_counter() - start, count, ids)
 """
 
 
@@ -171,6 +197,7 @@ def main():
         skywren = [str(cli), "check"]
         poplib_client = [sys.executable, "-c", POPLIB_CLIENT, str(port), USER, PASSWORD]
         floor_client = [sys.executable, "-c", FLOOR_CLIENT, str(port), USER, PASSWORD]
+        session_client = [sys.executable, "-c", SESSION_CLIENT, str(port), USER, PASSWORD]
         repeat = [str(repeat_client)]
 
         # Untimed warm-up, which also checks that both see every message.
@@ -193,13 +220,13 @@ def main():
         if len(checks) != 4 or len(set(checks)) != 1 or checks[0][0] != str(args.messages):
             sys.exit(f"the checks differ (rows, digest; pipelined twice, then one at a time twice): {checks}")
 
-        names = ("skywren", "poplib", "floor", "repeat")
+        names = ("skywren", "poplib", "floor", "repeat", "session")
         times = {name: [] for name in names}
         cpus = {name: [] for name in names}
-        first_checks, repeated_checks = [], []
+        first_checks, repeated_checks, sessions = [], [], []
         for r in range(args.rounds):
             order = [("skywren", skywren, work), ("poplib", poplib_client, None), ("floor", floor_client, None),
-                     ("repeat", repeat, work)]
+                     ("repeat", repeat, work), ("session", session_client, None)]
             if r % 2:
                 order.reverse()
             for name, command, cwd in order:
@@ -210,6 +237,8 @@ def main():
                     checks = [float(line.split()[0]) for line in out.decode().splitlines()]
                     first_checks.append(checks[0])
                     repeated_checks.append(checks[1])
+                if name == "session":
+                    sessions.append(float(out.split()[0]))
 
         def median(values):
             return statistics.median(values)
@@ -225,6 +254,8 @@ def main():
               + " ".join(f"{t:.3f}" for t in first_checks))
         print(f"  in repeat_check_client: repeated check median {median(repeated_checks):.4f}   "
               + " ".join(f"{t:.4f}" for t in repeated_checks))
+        print(f"  session floor (log-in, STAT, UIDL, QUIT, timed inside): median {median(sessions):.4f}   "
+              + " ".join(f"{t:.4f}" for t in sessions))
         ratio = median(times["skywren"]) / median(times["poplib"])
         print(f"  ratio skywren/poplib of the medians: {ratio:.3f}; median of the per-round ratios: "
               f"{median(ratios):.3f} (goal: at most 0.85)")
@@ -234,7 +265,9 @@ def main():
               f"floor / poplib {median(times['floor']) / median(times['poplib']):.3f}")
         repeated_ratios = [c / p for c, p in zip(repeated_checks, times["poplib"])]
         print(f"  repeated check in one program / poplib: {median(repeated_checks) / median(times['poplib']):.3f}; "
-              f"per round {median(repeated_ratios):.3f} (goal: at most 0.05)")
+              f"per round {median(repeated_ratios):.3f} (goal: at most 0.05); "
+              f"session floor / poplib {median(sessions) / median(times['poplib']):.3f}, "
+              f"repeated check / session floor {median(repeated_checks) / median(sessions):.3f}")
     finally:
         if started:
             dovecot_local.stop(server)
