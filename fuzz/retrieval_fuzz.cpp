@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include "pop3/pop3_client.h"
@@ -72,13 +76,27 @@ bool Expected(const std::string& input, std::string& message)
 QTemporaryDir* sandbox = nullptr;
 FedPop3* pop3 = nullptr;
 
+// libFuzzer ends with _Exit, so a run's (empty) sandbox outlives it. Each sandbox is named by
+// its process; those of processes that are gone are removed when the next run starts.
+void RemoveStaleSandboxes()
+{
+    const QDir temp = QDir::temp();
+    for (const QString& name : temp.entryList({"retrieval_fuzz-*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const pid_t owner = name.section('-', 1, 1).toInt(&isNumber);
+        if (isNumber && owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH)
+            QDir(temp.filePath(name)).removeRecursively();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     static QCoreApplication app(*argc, *argv);
-    // Emptied after every input; libFuzzer ends with _Exit, so the empty folder stays behind.
-    sandbox = new QTemporaryDir(QDir::temp().filePath("retrieval_fuzz-XXXXXX"));
+    // Emptied after every input.
+    RemoveStaleSandboxes();
+    sandbox = new QTemporaryDir(QDir::temp().filePath(QString("retrieval_fuzz-%1-XXXXXX").arg(::getpid())));
     QDir(sandbox->path()).mkdir("attach");
     pop3 = new FedPop3();
     pop3->SetAttachFilePath((sandbox->path() + "/attach").toStdString());

@@ -2,8 +2,11 @@
 
 #include "app/kept_summaries.h"
 #include "app/message_listing.h"
+#include "app/status_text.h"
 #include "platform/text.h"
+#include "pop3/extensions.h"
 #include "pop3/pop3_client.h"
+#include "settings/account_health.h"
 #include "settings/accounts_file.h"
 
 namespace skywren {
@@ -46,6 +49,36 @@ std::string FailureReason(const std::exception& error, const std::string& refusa
     return cut ? reason + "..." : reason;
 }
 
+// The line that says why the server refused the log-in: what its response code (RFC 2449,
+// RFC 3206) tells, or the general advice when it gave none.
+const char* RefusalLine(TResponseCode code)
+{
+    switch (code) {
+    case TResponseCode::InUse:
+        return "Mailbox in use by another client; it is tried again at the next check.";
+    case TResponseCode::LoginDelay:
+        return "The server asks to wait before logging in again; it is tried again at the next check.";
+    case TResponseCode::SysTemp:
+        return "The server has a temporary problem; it is tried again at the next check.";
+    case TResponseCode::SysPerm:
+        return "The server has a lasting problem; its administrator can tell more.";
+    case TResponseCode::Auth:  // the credentials themselves: the classic advice is the right one
+    case TResponseCode::None:
+        break;
+    }
+    return "Authentification failed, Check you password.";
+}
+
+// When the server's log-in delay lets the account log in again; invalid when it may now. A
+// last log-in that lies ahead (the clock was put back) does not hold the account.
+QDateTime LoginHeldUntil(const TAccountHealth& health, const QDateTime& now)
+{
+    const QDateTime next = health.NextLoginAllowed();
+    if (!next.isValid() || next <= now || health.LastLogin > now.addSecs(60))
+        return {};
+    return next;
+}
+
 }  // namespace
 
 TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view)
@@ -84,8 +117,8 @@ void TMailChecker::POP3ConnectionFailed()
 
 void TMailChecker::POP3AuthenticationFailed(bool& Handled)
 {
-    view_.AddSummaryLine("Authentification failed, Check you password.");
     refusal_ = pop3_.LastReply();
+    view_.AddSummaryLine(RefusalLine(ResponseCode(refusal_)));
     pop3_.Cancel();
     Handled = true;
 }
@@ -110,6 +143,7 @@ void TMailChecker::CheckMail()
     }
 
     running_ = true;
+    sleptDuringRun_ = false;
     for (const Account& account : accounts.Accounts) {
         if (view_.Terminating())
             break;
@@ -122,8 +156,22 @@ void TMailChecker::CheckMail()
         view_.ShowBalloonHint(kGotMail, "Skywren", 0, 1);
 }
 
+void TMailChecker::MachineSleeps()
+{
+    if (running_)
+        sleptDuringRun_ = true;
+}
+
 void TMailChecker::CheckAccount(const Account& account)
 {
+    // Within the server's log-in delay a log-in would only be refused: nothing is sent.
+    if (const QDateTime heldUntil = LoginHeldUntil(TAccountHealthBook::Read(account.Address), Now());
+        heldUntil.isValid()) {
+        const std::string reason = "next log-in allowed at " + MomentText(heldUntil);
+        view_.AddSummaryLine(account.Address + ": " + reason);
+        view_.AccountSkipped(account.Address, reason);
+        return;
+    }
     pop3_.UserID = account.AccountName;
     pop3_.Password = account.Password;
     pop3_.Host = account.Server;
@@ -134,10 +182,12 @@ void TMailChecker::CheckAccount(const Account& account)
     try {
         pop3_.Cancel();
         pop3_.Connect();
+        TAccountHealthBook::RecordLogin(account.Address, Now(), LoginDelaySeconds(pop3_.Capabilities()));
         const int count = pop3_.MessageCount();
         if (count < 1) {
             view_.AddSummaryLine("No Messages.");
             pop3_.Disconnect();
+            TAccountHealthBook::RecordSuccess(account.Address, Now());
             return;
         }
         // The unique ids let a later Delete or Open find each message again even when the
@@ -146,11 +196,17 @@ void TMailChecker::CheckAccount(const Account& account)
         view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
         view_.AddSummaryLine("");
         pop3_.Disconnect();
+        TAccountHealthBook::RecordSuccess(account.Address, Now());
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);
         view_.AddSummaryLine("Reason: " + reason);
         view_.AccountFailed(account.Address, reason);
+        // A connection that the machine's sleep cut off says nothing about the account.
+        if (sleptDuringRun_)
+            view_.AddSummaryLine("The machine slept during this check; the account is checked again shortly.");
+        else
+            TAccountHealthBook::RecordFailure(account.Address, reason, Now());
         // Leave no half-finished conversation behind for the next account: close without QUIT
         // (nothing was deleted, so nothing is lost).
         try {

@@ -3,7 +3,9 @@
 // waiting message, one list row per message, a running log, and the notice when more mail
 // is waiting than before. The same run serves the main window and the command line.
 
+#include <QDateTime>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +48,8 @@ public:
     virtual bool Terminating() const { return false; }
     // An account's check failed, for the reason given (also logged after its error line).
     virtual void AccountFailed(const std::string& /*address*/, const std::string& /*reason*/) {}
+    // An account was not checked (its server's log-in delay has not passed), for the reason given.
+    virtual void AccountSkipped(const std::string& /*address*/, const std::string& /*reason*/) {}
 };
 
 // Runs mail operations on the one POP3 component and answers its failure events with log
@@ -60,6 +64,11 @@ public:
 
     void CheckMail();
     bool Running() const { return running_; }
+    // The machine is about to sleep: the connections of a run in progress will break, and their
+    // failures are not held against the accounts.
+    void MachineSleeps();
+    // The clock of the accounts' health (tests set it).
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTimeUtc(); };
     // Enables the view's commands, except while a run is in progress (it enables them when it
     // ends): the failure handlers and Stop go through here.
     void EnableCommandsUnlessRunning();
@@ -76,6 +85,7 @@ private:
     TNMPOP3& pop3_;
     TCheckRunView& view_;
     bool running_ = false;
+    bool sleptDuringRun_ = false;
     std::string refusal_;  // the server's reply that refused the log-in of the current account
     // The rows of messages listed before, for the checks that follow in this program's life.
     std::unique_ptr<TKeptSummaries> kept_;

@@ -46,10 +46,15 @@ std::string SenderText(std::string_view from)
 
 std::string TimeOfDay()
 {
+    return TimeOfDay(QTime::currentTime());
+}
+
+std::string TimeOfDay(const QTime& time)
+{
     const QLocale locale = QLocale::system();
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression("\\s*t+\\s*"));  // the time-zone name
-    return locale.toString(QTime::currentTime(), format.trimmed()).toStdString();
+    return locale.toString(time, format.trimmed()).toStdString();
 }
 
 }  // namespace skywren

@@ -3,6 +3,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QTime>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,5 +21,6 @@ std::string SenderText(std::string_view from);
 
 // The time of day in the desktop's long time format, without a time-zone name ("14:03:27").
 std::string TimeOfDay();
+std::string TimeOfDay(const QTime& time);
 
 }  // namespace skywren

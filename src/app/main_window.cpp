@@ -3,8 +3,10 @@
 #include "app/list_texts.h"
 #include "app/message_actions.h"
 #include "app/message_fetch.h"
+#include "app/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
+#include "app/wake_watcher.h"
 #include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -41,6 +43,9 @@ static void InitAppResources()
 namespace skywren {
 
 namespace {
+
+// How often a check that is due after waking looks again whether the window is idle.
+constexpr int kWakeRetryMs = 5000;
 
 // Hints appear only in the status bar, never as pop-up tips.
 class NoToolTips : public QObject {
@@ -115,6 +120,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
         return Messages().AskYesNo(CertificateQuestion(certificate));
     };
     checker_ = std::make_unique<TMailChecker>(*POP3, static_cast<TCheckRunView&>(*this));
+    WakeWatcher = new TWakeWatcher(this);
+    WakeWatcher->OnSleep = [this] { checker_->MachineSleeps(); };
+    WakeWatcher->OnWake = [this] { WakeCheck(); };
 
     FormCreate();
 }
@@ -242,6 +250,7 @@ void TfrmMain::FormCreate()
         ReportException(error);
     }
 
+    ShowStatus();  // an account that failed in the last session is named from the start
     show();
     Tray->SetMinimizeHides(true);
 }
@@ -304,6 +313,14 @@ void TfrmMain::btnReceiveClick()
 void TfrmMain::CheckMail()
 {
     checker_->CheckMail();
+    ShowStatus();
+    if (CheckEnded)
+        CheckEnded();
+}
+
+void TfrmMain::ShowStatus()
+{
+    Tray->ShowStatus(StatusTooltip(RowCount(), ReadAccountStatuses()));
 }
 
 TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)
@@ -404,6 +421,24 @@ void TfrmMain::CheckTimerTimer()
     EnableCommands();
 }
 
+void TfrmMain::WakeCheck()
+{
+    if (!CheckTimer.Enabled() || CheckTimer.Interval() <= 0)
+        return;
+    if (!Idle()) {
+        // A check that was running across the sleep ends with its time-out; then this one.
+        if (!wakeCheckWaiting_) {
+            wakeCheckWaiting_ = true;
+            QTimer::singleShot(kWakeRetryMs, this, [this] {
+                wakeCheckWaiting_ = false;
+                Guarded([this] { WakeCheck(); });
+            });
+        }
+        return;
+    }
+    CheckTimerTimer();
+}
+
 void TfrmMain::ShowMessage(const std::string& text)
 {
     skywren::ShowMessage(text);
@@ -417,6 +452,7 @@ int TfrmMain::RowCount() const
 void TfrmMain::ClearRows()
 {
     ListView->clear();
+    rows_.clear();
 }
 
 void TfrmMain::AddRow(const TMessageRow& row)
@@ -429,6 +465,7 @@ void TfrmMain::AddRow(const TMessageRow& row)
     const TMessageKey key{row.Account, row.Number, row.UniqueId, row.Bytes, row.From, row.Subject, row.MessageId};
     item->setData(0, kRowKeyRole, QVariant::fromValue(key));
     ListView->addTopLevelItem(item);
+    rows_.push_back(row);
 }
 
 std::string TfrmMain::TimeOfDay() const

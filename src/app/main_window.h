@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -25,6 +26,7 @@ struct TMessageKey;
 class TNotificationIcon;
 class TTrayIntegration;
 class TfrmSummary;
+class TWakeWatcher;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
 
@@ -60,8 +62,15 @@ public:
     void mnuHideClick();
     void popupmenuPopup();
     void CheckTimerTimer();
+    // After waking from sleep or the network's return: the automatic check runs now, or as
+    // soon as the operation in progress has ended. Nothing when automatic checking is off.
+    void WakeCheck();
     // The check run over all accounts (Receive, the timer, and after Delete).
     void CheckMail();
+    // Runs after every check run (the status on the session bus follows it).
+    std::function<void()> CheckEnded;
+    // The list's rows as the check added them.
+    const std::vector<TMessageRow>& Rows() const { return rows_; }
 
     // The notice at the notification icon.
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
@@ -83,6 +92,8 @@ public:
     QAction* mnuShowSummary;
     QAction* mnuHide;
     TTimer CheckTimer;
+    // Sleep, waking and the network's return.
+    TWakeWatcher* WakeWatcher;
     // The one POP3 component: port 110, report level 2, no parsing, no delete on read.
     std::unique_ptr<TNMPOP3> POP3;
     // The notification area: the icon and its menu, minimising and coming back.
@@ -101,6 +112,8 @@ private:
     void CreateListView();
     void CreatePopupMenu();
     void SetOpenVisible(bool visible);
+    // The notification icon's tooltip from the rows and each account's health.
+    void ShowStatus();
     // The message a row lists, as the check found it (address bytes, number, unique id, size,
     // sender, subject, message id): the actions never read it back from the row's texts.
     static constexpr int kRowKeyRole = Qt::UserRole + 1;
@@ -118,7 +131,9 @@ private:
     TfrmSummary* frmSummary_ = nullptr;
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
+    bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;
+    std::vector<TMessageRow> rows_;
 };
 
 }  // namespace skywren

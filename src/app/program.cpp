@@ -2,6 +2,7 @@
 
 #include "about/about_form.h"
 #include "app/main_window.h"
+#include "app/status_service.h"
 #include "app/summary_window.h"
 #include "platform/application.h"
 #include "platform/messages.h"
@@ -78,11 +79,14 @@ int RunProgram(TApplication& app, const QStringList& arguments)
 {
     if (const std::optional<int> code = UninstallIfAsked(arguments))
         return *code;
+    // A refused or withheld access password is no successful run: scripts and session
+    // managers that start the program see it from the status.
     if (!PassAccessGate())
-        return 0;
+        return 1;
     TProgramWindows windows = CreateProgramWindows();
     if (app.Terminated())
         return 0;
+    const TStatusService status(*windows.frmMain);
     return app.exec();
 }
 

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace skywren {
 
@@ -41,6 +43,7 @@ TfrmSummary::TfrmSummary(QWidget* parent)
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setMaximumBlockCount(kMaxSummaryLines);  // the oldest lines go first
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long lines run on, unwrapped
     Memo->setFocusPolicy(Qt::ClickFocus);
     QPalette palette = Memo->palette();
     palette.setColor(QPalette::Base, Qt::white);
@@ -52,7 +55,19 @@ TfrmSummary::TfrmSummary(QWidget* parent)
 
 void TfrmSummary::AddLine(const std::string& text)
 {
+    QScrollBar* down = Memo->verticalScrollBar();
+    const bool atBottom = down->value() == down->maximum();
+    const int reading = down->value();
     Memo->appendPlainText(ToDisplay(text));
+    // The log is seen from the start of its last line: with the cursor at the end of a long
+    // server reply the whole log would scroll to the right, every line's start hidden.
+    QTextCursor cursor = Memo->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock);
+    Memo->setTextCursor(cursor);
+    Memo->horizontalScrollBar()->setValue(0);
+    // Whoever scrolled up to read stays there; otherwise the newest line is in view.
+    down->setValue(atBottom ? down->maximum() : reading);
 }
 
 void TfrmSummary::btnCancelClick()

@@ -1,5 +1,6 @@
 #include "app/tray_integration.h"
 
+#include "app/status_text.h"
 #include "notify/notification_icon.h"
 #include "platform/error_report.h"
 
@@ -30,7 +31,7 @@ TTrayIntegration::TTrayIntegration(QMainWindow& window, std::function<void()> ex
     // In the notification area from now until the program ends, shown or hidden.
     NotificationIcon = new TNotificationIcon(&window);
     NotificationIcon->setObjectName("NotificationIcon");
-    NotificationIcon->SetHint("Skywren by Varrow");
+    NotificationIcon->SetHint(kIconHint);
     NotificationIcon->SetIcon(window.windowIcon());
     NotificationIcon->SetPopupMenu(PopIcon);
     NotificationIcon->OnDblClick = [this](QObject* sender) { NotificationIconDblClick(sender); };
@@ -52,6 +53,11 @@ bool TTrayIntegration::eventFilter(QObject* watched, QEvent* event)
             this, [this] { Guarded([this] { AppMinimize(); }); }, Qt::QueuedConnection);
     }
     return false;
+}
+
+void TTrayIntegration::ShowStatus(const std::string& tooltip)
+{
+    NotificationIcon->SetHint(QString::fromUtf8(tooltip));
 }
 
 void TTrayIntegration::AppMinimize()

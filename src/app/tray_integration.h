@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <functional>
+#include <string>
 
 class QAction;
 class QMainWindow;
@@ -22,6 +23,9 @@ public:
     // From now on minimising the window hides it (set at the end of the window's start-up,
     // so that showing the window for the first time is not taken for a minimise).
     void SetMinimizeHides(bool hides) { minimizeHides_ = hides; }
+
+    // The icon's tooltip: the hint, how many messages wait, the accounts that failed.
+    void ShowStatus(const std::string& tooltip);
 
     // Handlers.
     void FormShow();

@@ -84,6 +84,10 @@ public:
         if (options_.Quiet)
             std::cerr << "skywren-cli: " << ConsoleText(address) << ": " << ConsoleText(reason) << '\n';
     }
+    void AccountSkipped(const std::string& address, const std::string& reason) override
+    {
+        AccountFailed(address, reason);  // not checked counts as failed for scripts
+    }
     void DisableCommands() override {}
     void EnableCommands() override {}
     int RowCount() const override { return rows_; }

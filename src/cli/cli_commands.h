@@ -19,5 +19,6 @@ int CheckCommand(const QStringList& args);
 int AccountsCommand(const QStringList& args);
 int FetchCommand(const QStringList& args);
 int DeleteCommand(const QStringList& args);
+int StatusCommand(const QStringList& args);
 
 }  // namespace skywren::cli

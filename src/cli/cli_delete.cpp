@@ -4,6 +4,7 @@
 
 #include "app/message_actions.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_console_text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -17,15 +18,13 @@ constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID...\n"
 // Each wait for the server (connect, every line) ends after this long.
 constexpr int32_t kTimeOutMs = 60000;
 
-// A server's reply line ends in CR LF, and control characters must not reach the terminal.
-std::string OneLine(std::string text)
+// A server's reply line ends in CR LF, and no control character may reach the terminal.
+std::string OneLine(std::string_view text)
 {
-    for (auto& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+    std::string line = ConsoleText(text);
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
 }
 
 // What RFC 1939 allows as a unique id: 1 to 70 characters of 0x21 to 0x7E.

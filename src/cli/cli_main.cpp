@@ -73,6 +73,26 @@ const TCommand kCommands[] = {
      "the server is reported on standard error and skipped. When the server refuses a deletion,\n"
      "the connection is closed without QUIT, so that nothing of this call is deleted (exit 3);\n"
      "a server without unique ids, or one that lists an id twice, is refused the same way.\n"},
+    {"status", cli::StatusCommand, "status [--format plain|json|waybar|polybar] [--watch] [--hide-zero]",
+     "One line for a status bar. When the window program runs in this session, the line shows\n"
+     "what its last check found (read on the session bus: no server is asked); otherwise\n"
+     "status makes one check of its own, quietly (failed accounts on standard error).\n"
+     "A window program that has not checked yet is asked to check first.\n"
+     "\n"
+     "  --format plain     the number of waiting messages (the default)\n"
+     "  --format json      the whole state: messages, each account's health, the time of\n"
+     "                     the last check\n"
+     "  --format waybar    JSON for waybar's custom module (\"return-type\": \"json\"): text,\n"
+     "                     tooltip and class \"none\", \"new\" or \"error\" (an account failed)\n"
+     "  --format polybar   the number, followed by \" !\" when an account failed\n"
+     "  --watch            print a new line whenever the line changes, until ended. Follows\n"
+     "                     the window program. When none runs at the start: one check of its\n"
+     "                     own, then waiting for the program; when it ends, the last line\n"
+     "                     stands until it is back. Never asks a server on a timer of its own.\n"
+     "  --hide-zero        an empty line while nothing waits and no account failed\n"
+     "\n"
+     "The exit status is that of check for the state shown: 1 when the accounts file cannot\n"
+     "be read, 3 when an account's last check failed.\n"},
 };
 
 constexpr const char* kExitStatuses =

@@ -35,7 +35,7 @@ std::string KeyName(const std::string& address)
 
 std::string TimeText(const QDateTime& when)
 {
-    return when.toUTC().toString(Qt::ISODate).toStdString();
+    return when.toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
 QDateTime ReadTime(const TRegistry& registry, const char* name)

@@ -3,7 +3,7 @@
 // window program and the command line through the settings store (platform/registry.h):
 //
 //   [Software\Skywren\Health\ann@example.org]
-//   LastSuccess="2026-12-12T19:04:05Z"
+//   LastSuccess="2026-12-12T19:04:05.123Z"
 //   LastFailure="2026-12-12T18:59:00Z"
 //   LastError="No answer from the server within 60 seconds"
 //   LastLogin="2026-12-12T19:04:04Z"

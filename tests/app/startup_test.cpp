@@ -135,6 +135,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, AccessPassword,
                          testing::Values(PasswordCase{"Secret", true, false}, PasswordCase{"secret", false, true},
                                          PasswordCase{"Secret ", false, true}, PasswordCase{"", false, false}));
 
+TEST_F(AppTest, AProgramThatWasRefusedItsPasswordEndsWithAFailureStatus)
+{
+    for (const char* answer : {"wrong", ""}) {
+        ProtectWith("Secret");
+        messages.passwords = {answer};
+        EXPECT_EQ(RunProgram(*TApplication::Instance(), {"skywren"}), 1) << answer;
+    }
+}
+
 TEST_F(AppTest, TheWindowAsksNoPasswordItself)
 {
     ProtectWith("Secret");

@@ -2,8 +2,10 @@
 #include "platform/exception.h"
 #include "support/recording_messages.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,32 @@ TEST(SummaryWindow, LinesAccumulateWhetherShownOrHidden)
 
 // A program that checks every few minutes for months: the log keeps its newest lines only,
 // also when one text brings several lines at once.
+// A long server reply must not leave the log scrolled to the right: the newest lines are seen
+// from their start, at the bottom.
+TEST(SummaryWindow, TheNewestLinesAreSeenFromTheirStart)
+{
+    for (const bool shownFirst : {true, false}) {
+        TfrmSummary summary;
+        if (shownFirst)
+            summary.show();
+        for (int i = 0; i < 30; ++i)
+            summary.AddLine("Reason: -ERR " + std::string(300, 'x'));
+        summary.AddLine("short");
+        summary.show();
+        QApplication::processEvents();
+        EXPECT_EQ(summary.Memo->horizontalScrollBar()->value(), 0) << shownFirst;
+        EXPECT_GT(summary.Memo->horizontalScrollBar()->maximum(), 0) << shownFirst;
+        EXPECT_EQ(summary.Memo->verticalScrollBar()->value(), summary.Memo->verticalScrollBar()->maximum())
+            << shownFirst;
+
+        // Scrolled up to read: new lines do not pull the view away.
+        summary.Memo->verticalScrollBar()->setValue(3);
+        summary.AddLine("newer");
+        QApplication::processEvents();
+        EXPECT_EQ(summary.Memo->verticalScrollBar()->value(), 3) << shownFirst;
+    }
+}
+
 TEST(SummaryWindow, TheLogKeepsItsNewestFiveThousandLines)
 {
     TfrmSummary summary;

@@ -4,7 +4,9 @@
 #include "app/main_window.h"
 #include "app/tray_integration.h"
 #include "app_fixture.h"
+#include "fakes/scripted_peer.h"
 #include "notify/fake_shell.h"
+#include "settings/accounts_file.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,11 +50,12 @@ TEST_F(TrayBehaviourTest, IconIsInTheAreaWithHintPictureAndMenu)
     TNotificationIcon& icon = *main.NotificationIcon;
     EXPECT_TRUE(icon.Active());
     EXPECT_TRUE(icon.Shown());
-    EXPECT_EQ(icon.Hint(), "Skywren by Varrow");
+    // The hint, then the state of the accounts (none here).
+    EXPECT_EQ(icon.Hint(), "Skywren by Varrow\nNo accounts set up");
     EXPECT_FALSE(icon.Icon().isNull());
     EXPECT_EQ(icon.Icon().pixmap(16).toImage(), main.windowIcon().pixmap(16).toImage());
-    ASSERT_EQ(shell->Ops().back(), "add");
-    EXPECT_EQ(shell->calls.back().data.Tip, "Skywren by Varrow");
+    EXPECT_THAT(shell->Ops(), testing::Contains("add"));
+    EXPECT_EQ(shell->calls.back().data.Tip, icon.Hint());
 
     ASSERT_EQ(icon.PopupMenu(), main.PopIcon);
     EXPECT_EQ(main.PopIcon->objectName(), "PopIcon");
@@ -64,6 +67,25 @@ TEST_F(TrayBehaviourTest, IconIsInTheAreaWithHintPictureAndMenu)
     EXPECT_EQ(main.PopIcon->defaultAction(), main.mnuShow);
     EXPECT_TRUE(main.mnuShow->font().bold());
     EXPECT_FALSE(main.mnuExit->font().bold());
+}
+
+// After a check, the tooltip counts the waiting messages and names the account that failed;
+// the icon is updated in place, not added again.
+TEST_F(TrayBehaviourTest, TheTooltipFollowsEachCheck)
+{
+    std::array<TSlotTexts, kSlotCount> rows;
+    rows[0] = {"down@x", "bob", "pw", "127.0.0.1", std::to_string(skywren::test::ClosedPort())};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    TfrmMain main;
+    EXPECT_EQ(main.NotificationIcon->Hint(), "Skywren by Varrow\nNo messages waiting");
+    shell->calls.clear();
+    main.CheckMail();
+    const std::string hint = main.NotificationIcon->Hint().toStdString();
+    EXPECT_THAT(hint, testing::StartsWith("Skywren by Varrow\nNo messages waiting\ndown@x failed at "));
+    EXPECT_THAT(hint, testing::EndsWith(": Connection Failed (10061:Connection refused)"));
+    ASSERT_FALSE(shell->calls.empty());
+    EXPECT_EQ(shell->Ops().back(), "modify");
+    EXPECT_EQ(shell->calls.back().data.Tip.toStdString(), hint);
 }
 
 TEST_F(TrayBehaviourTest, MinimiseHidesAndADoubleClickBringsItBackNormal)

@@ -4,13 +4,18 @@
 #include "app/main_window.h"
 #include "app/summary_window.h"
 #include "platform/application.h"
+#include "platform/messages.h"
 #include "platform/password_prompt.h"
 #include "settings/accounts_file.h"
 #include "settings/settings_dialog.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace skywren;
@@ -52,6 +57,8 @@ int main(int argc, char** argv)
     summary.AddLine("@@@ - ann@example.org - @@@");
     summary.AddLine("14:03:27 Connecting to: pop.example.org");
     summary.AddLine("Receiving message 1 of 2 ...");
+    summary.AddLine("bob@example.net: next log-in allowed at 14:08:27");
+    summary.AddLine("Mailbox in use by another client; it is tried again at the next check.");
     summary.show();
     app.processEvents();
     summary.grab().save(out + "/summary.png");
@@ -61,5 +68,16 @@ int main(int argc, char** argv)
     prompt.show();
     app.processEvents();
     prompt.grab().save(out + "/password.png");
+
+    // The question before a Delete, answered No once its picture is taken.
+    QTimer::singleShot(300, &app, [&out] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->grab().save(out + "/delete_question.png");
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "&No")
+                    button->click();
+        }
+    });
+    Messages().AskYesNo("1 message(s) selected.\r\nConfirm deletion ?");
     return 0;
 }

@@ -4,11 +4,11 @@
 
 #include "cli/cli_console_text.h"
 #include "fakes/scripted_peer.h"
+#include "settings/account_health.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
+#include "support/process_run.h"
 #include "support/temp_environment.h"
-
-#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,26 +20,12 @@ namespace {
 
 using cli::ConsoleText;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using CliRun = ProcessRun;
 
 CliRun Check(QStringList args)
 {
     args.prepend("check");
-    QProcess process;
-    process.start(QStringLiteral(SKYWREN_CLI_PATH), args);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
 }
 
 // The first byte that a terminal would take as a control: C0 other than tab and line feed,
@@ -146,6 +132,21 @@ TEST_F(CliCheck, QuietLeavesOnlyTheErrors)
         EXPECT_EQ(run.out, "1\n");
         EXPECT_EQ(run.err, "skywren-cli: bad@x: Connection Failed (10061:Connection refused)\n");
     }
+}
+
+// The server asked for five minutes between log-ins and was logged in to a moment ago (by the
+// window program, say): the account is not checked, nothing is sent, and the status says so.
+TEST_F(CliCheck, AnAccountHeldByTheServersLoginDelayIsNotCheckedAndIsThree)
+{
+    ScriptedPeer held;
+    held.Accept().ReadUntilClosed();
+    held.Start();
+    TAccountHealthBook::RecordLogin("held@x", QDateTime::currentDateTimeUtc(), 300);
+    WriteAccounts({Slot("held@x", held.Port())});
+    const CliRun run = Check({"-q"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_THAT(run.err, testing::StartsWith("skywren-cli: held@x: next log-in allowed at "));
+    EXPECT_EQ(held.Connections(), 0);
 }
 
 TEST_F(CliCheck, AnAccountsFileProblemIsOne)

@@ -9,12 +9,12 @@
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
+#include "support/process_run.h"
 #include "support/recording_messages.h"
 #include "support/temp_environment.h"
 #include "support/test_pki.h"
 
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gmock/gmock.h>
@@ -27,22 +27,9 @@ using testing::HasSubstr;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
-
-CliRun CliCheck()
+test::ProcessRun CliCheck()
 {
-    QProcess process;
-    process.start(QStringLiteral(SKYWREN_CLI_PATH), {QStringLiteral("check")});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    return test::RunProcess(QStringLiteral(SKYWREN_CLI_PATH), {QStringLiteral("check")});
 }
 
 class CheckRunTls : public testing::Test {
@@ -91,7 +78,7 @@ TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
     StartServer(TestPki::Kind::SelfSigned);
 
     // skywren-cli asks nobody: the account fails with the fingerprint to check.
-    const CliRun refused = CliCheck();
+    const test::ProcessRun refused = CliCheck();
     EXPECT_EQ(refused.out, "");
     EXPECT_THAT(refused.err, HasSubstr("could not be verified (self-signed certificate)"));
     EXPECT_THAT(refused.err, HasSubstr("its SHA-256 fingerprint is " + certificate.Fingerprint));
@@ -126,7 +113,7 @@ TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
     main().btnReceive->click();
     EXPECT_EQ(messages.questions.size(), 2u);
     EXPECT_EQ(main().ListView->topLevelItemCount(), 1);
-    const CliRun accepted = CliCheck();
+    const test::ProcessRun accepted = CliCheck();
     EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
     EXPECT_THAT(accepted.out, HasSubstr("alice@localhost\t1\tMartha Keane"));
     EXPECT_THAT(accepted.err, testing::Not(HasSubstr("Warning")));

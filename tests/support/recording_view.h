@@ -21,12 +21,17 @@ public:
     void ShowBalloonHint(const std::string& text, const std::string&, int, int) override { notices.push_back(text); }
     std::string TimeOfDay() const override { return "12:00:00"; }
     bool Terminating() const override { return terminating; }
+    void AccountSkipped(const std::string& address, const std::string& reason) override
+    {
+        skipped.push_back(address + ": " + reason);
+    }
 
     std::vector<std::string> lines;
     std::vector<std::string> messages;
     std::vector<std::string> commands;
     std::vector<TMessageRow> rows;
     std::vector<std::string> notices;
+    std::vector<std::string> skipped;
     bool terminating = false;
 };
 

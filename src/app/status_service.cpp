@@ -1,0 +1,114 @@
+#include "app/status_service.h"
+
+#include "app/main_window.h"
+#include "app/status_bus.h"
+#include "platform/error_report.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QToolButton>
+#include <iostream>
+
+namespace skywren {
+
+namespace {
+
+TStatusState ReadState(const std::vector<TMessageRow>& rows)
+{
+    return ReadStatusState(rows, [](const std::string& address) {
+        try {
+            return TAccountHealthBook::Read(address);
+        } catch (const std::exception&) {
+            // A settings store that cannot be read knows nothing of the account; the check
+            // itself reports what is wrong with the store.
+            return TAccountHealth();
+        }
+    });
+}
+
+}  // namespace
+
+TStatusService::TStatusService(TfrmMain& window, QDBusConnection bus) : window_(window), bus_(std::move(bus))
+{
+    last_ = ReadState(window_.Rows());
+    window_.CheckEnded = [this] { CheckEnded(); };
+
+    RegisterStatusBusTypes();
+    if (!bus_.isConnected())
+        return;
+    // The object first, then the name: whoever sees the name finds the object behind it.
+    if (!bus_.registerObject(kStatusPath, this,
+                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
+        std::cerr << "skywren: the status object " << kStatusPath << " is taken on the session bus\n";
+        return;
+    }
+    if (!bus_.registerService(kStatusService)) {
+        // Another Skywren runs in this session and answers for it; this one works without.
+        std::cerr << "skywren: " << kStatusService
+                  << " is taken on the session bus: " << bus_.lastError().message().toStdString() << '\n';
+        bus_.unregisterObject(kStatusPath);
+        return;
+    }
+    registered_ = true;
+}
+
+TStatusService::~TStatusService()
+{
+    window_.CheckEnded = nullptr;
+    if (registered_) {
+        bus_.unregisterService(kStatusService);
+        bus_.unregisterObject(kStatusPath);
+    }
+}
+
+bool TStatusService::Busy() const
+{
+    // A modal window (a question, the settings) keeps Receive from being pressed: the bus
+    // waits as the user would.
+    return checkAsked_ || !window_.Idle() || QApplication::activeModalWidget() != nullptr;
+}
+
+TStatusState TStatusService::State() const
+{
+    TStatusState state = last_;
+    state.Checking = checkAsked_ || !window_.Idle();
+    return state;
+}
+
+QVariantMap TStatusService::GetState()
+{
+    return StatusToBus(State());
+}
+
+void TStatusService::Check()
+{
+    if (Busy()) {
+        if (calledFromDBus())
+            sendErrorReply(QString::fromLatin1(kStatusBusyError),
+                           QStringLiteral("A check or another mail operation is running"));
+        return;
+    }
+    // The caller gets its answer at once; the check starts from the event loop, through the
+    // Receive button, as if the user had pressed it.
+    checkAsked_ = true;
+    QTimer::singleShot(0, this, [this] {
+        checkAsked_ = false;
+        const int endedBefore = checksEnded_;
+        if (QApplication::activeModalWidget() == nullptr)
+            Guarded([this] { window_.btnReceive->click(); });
+        // Something else started meanwhile and the button did nothing: say so, so that no
+        // one waits for a check that will not come.
+        if (checksEnded_ == endedBefore)
+            emit StateChanged(StatusToBus(State()));
+    });
+}
+
+void TStatusService::CheckEnded()
+{
+    ++checksEnded_;
+    last_ = ReadState(window_.Rows());
+    last_.LastCheck = QDateTime::currentDateTimeUtc();
+    emit StateChanged(StatusToBus(State()));
+}
+
+}  // namespace skywren
