@@ -187,6 +187,9 @@ def main():
     server.mkdir()
     work.mkdir()
     (server / "users.in").write_text(f"{USER}:{PASSWORD}\n")
+    # The checks record the account's health in the settings store: a private one, so that the
+    # benchmark leaves the user's own settings alone.
+    os.environ["XDG_CONFIG_HOME"] = str(base / "config")
     started = False
     try:
         port = dovecot_local.start(server, parent_pid=os.getpid())
