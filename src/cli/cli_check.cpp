@@ -7,6 +7,7 @@
 #include "app/list_texts.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_options.h"
 #include "pop3/pop3_client.h"
 
 #include <iostream>
@@ -16,25 +17,12 @@ namespace skywren::cli {
 
 namespace {
 
-// The longest time-out --timeout takes: one day.
-constexpr int kMostTimeOutSeconds = 86400;
-
 struct TCheckOptions {
     bool CountOnly = false;
     bool Raw = false;
     bool Quiet = false;
     int32_t TimeOut = kDefaultTimeOut;  // ms
 };
-
-// The seconds of --timeout: a whole number from 1 to one day.
-std::optional<int32_t> TimeOutSeconds(const QString& text)
-{
-    bool ok = false;
-    const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > kMostTimeOutSeconds || !text.front().isDigit())
-        return std::nullopt;
-    return seconds;
-}
 
 std::optional<TCheckOptions> ParseOptions(const QStringList& args)
 {
@@ -47,15 +35,7 @@ std::optional<TCheckOptions> ParseOptions(const QStringList& args)
             options.Raw = true;
         } else if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
             options.Quiet = true;
-        } else if (arg == QLatin1String("--timeout") || arg.startsWith(QLatin1String("--timeout="))) {
-            const bool joined = arg.size() > 9;
-            if (!joined && ++i >= args.size())
-                return std::nullopt;
-            const auto seconds = TimeOutSeconds(joined ? arg.mid(10) : args[i]);
-            if (!seconds)
-                return std::nullopt;
-            options.TimeOut = *seconds * 1000;
-        } else {
+        } else if (TakeTimeOut(args, i, options.TimeOut) != TOptionMatch::Taken) {
             return std::nullopt;
         }
     }

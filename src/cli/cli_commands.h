@@ -20,5 +20,6 @@ int AccountsCommand(const QStringList& args);
 int FetchCommand(const QStringList& args);
 int DeleteCommand(const QStringList& args);
 int StatusCommand(const QStringList& args);
+int DiagnoseCommand(const QStringList& args);
 
 }  // namespace skywren::cli

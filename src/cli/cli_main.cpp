@@ -93,6 +93,18 @@ const TCommand kCommands[] = {
      "\n"
      "The exit status is that of check for the state shown: 1 when the accounts file cannot\n"
      "be read, 3 when an account's last check failed.\n"},
+    {"diagnose", cli::DiagnoseCommand, "diagnose ADDRESS [--timeout SECONDS]",
+     "Goes the check's way to the server of the account ADDRESS one step at a time and says\n"
+     "what worked and what did not: name look-up, connection, greeting, capabilities (CAPA)\n"
+     "before and after the log-in, STLS or TLS with its version and cipher, the certificate's\n"
+     "subject, issuer, validity and SHA-256 fingerprint, the log-in, the mailbox, and whether\n"
+     "the server supports UIDL, TOP and PIPELINING; then what to do about what failed, with\n"
+     "the known rules of large providers. The password is never printed, and never sent\n"
+     "unencrypted to a server that once offered STLS; nothing the program remembers about\n"
+     "servers is changed. Exit status 3 when a step failed.\n"
+     "\n"
+     "  --timeout SECONDS   how long each wait may last (1 to 86400; 60); the whole\n"
+     "                      diagnosis ends after three times that at the latest\n"},
 };
 
 constexpr const char* kExitStatuses =
@@ -102,7 +114,7 @@ constexpr const char* kExitStatuses =
     "     change (no such account, address already used, no free slot)\n"
     "  2  a wrong command line or an unusable argument\n"
     "  3  check: at least one account failed (server, connection or time-out); the other\n"
-    "     accounts' lines are still printed\n"
+    "     accounts' lines are still printed; diagnose: a step failed\n"
     "  4  the access password of the accounts file was not given or is wrong\n";
 
 void PrintUsageLines(std::ostream& out, const TCommand& command, const char* first, const char* next)

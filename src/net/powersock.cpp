@@ -725,6 +725,11 @@ std::string TPowersock::TlsProtocol() const
     return Encrypted() ? tls_->Protocol() : std::string();
 }
 
+TCertificateInfo TPowersock::TlsPeerCertificate() const
+{
+    return Encrypted() ? tls_->PeerCertificate() : TCertificateInfo();
+}
+
 void TPowersock::StartTls()
 {
     StatusMessage(8, "Starting TLS");

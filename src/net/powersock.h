@@ -163,6 +163,9 @@ public:
     bool Encrypted() const { return stream_ != &socket_; }
     // The negotiated protocol ("TLSv1.3"), empty without encryption.
     std::string TlsProtocol() const;
+    // The server's certificate (Problem empty when it was verified) with the session's
+    // protocol and cipher; all empty without encryption.
+    TCertificateInfo TlsPeerCertificate() const;
 
 protected:
     int32_t bytesTotal_ = 0;

@@ -16,6 +16,9 @@ struct TCertificateInfo {
     std::string NotBefore;  // validity, "2025-01-31 12:00:00 UTC"
     std::string NotAfter;
     std::string Fingerprint;  // SHA-256 of the certificate (DER), upper-case hex pairs joined by ':'
+    // The session the certificate came with.
+    std::string Protocol;  // "TLSv1.3"
+    std::string Cipher;    // "TLS_AES_256_GCM_SHA384"
 };
 
 // The question the window asks, with every detail of the certificate.

@@ -291,12 +291,20 @@ TCertificateInfo TTlsStream::PeerCertificate() const
         info.NotAfter = TimeText(X509_get0_notAfter(certificate));
         info.Fingerprint = Fingerprint(certificate);
     }
+    info.Protocol = Protocol();
+    info.Cipher = Cipher();
     return info;
 }
 
 std::string TTlsStream::Protocol() const
 {
     return SSL_get_version(ssl_);
+}
+
+std::string TTlsStream::Cipher() const
+{
+    const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl_);
+    return cipher ? SSL_CIPHER_get_name(cipher) : "";
 }
 
 void TTlsStream::Shutdown()

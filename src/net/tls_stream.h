@@ -47,10 +47,12 @@ public:
 
     // After the handshake: empty when the certificate is valid for the host, else why not.
     std::string Verification() const;
-    // The server's certificate, described.
+    // The server's certificate, described, with the session's protocol and cipher.
     TCertificateInfo PeerCertificate() const;
     // The negotiated protocol ("TLSv1.3").
     std::string Protocol() const;
+    // The negotiated cipher suite ("TLS_AES_256_GCM_SHA384"); empty before the handshake.
+    std::string Cipher() const;
 
     // Sends close_notify once when the stream is healthy; never waits for the answer.
     void Shutdown();

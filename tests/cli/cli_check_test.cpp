@@ -7,6 +7,7 @@
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
+#include "support/console_output.h"
 #include "support/process_run.h"
 #include "support/temp_environment.h"
 
@@ -26,34 +27,6 @@ CliRun Check(QStringList args)
 {
     args.prepend("check");
     return RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
-}
-
-// The first byte that a terminal would take as a control: C0 other than tab and line feed,
-// DEL, and C1 (U+0080 to U+009F as UTF-8, or a byte 0x80 to 0x9F outside a UTF-8 sequence).
-// npos when there is none.
-size_t FirstControl(const std::string& text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F)
-            return i;
-        if (byte < 0x80) {
-            ++i;
-            continue;
-        }
-        const QString one = QString::fromUtf8(text.data() + i, std::min<qsizetype>(4, text.size() - i));
-        const char32_t first = one.isEmpty() ? 0xFFFD : one.toUcs4().front();
-        if (first != 0xFFFD) {  // a valid sequence
-            if (first <= 0x9F)
-                return i;
-            i += first < 0x800 ? 2 : first < 0x10000 ? 3 : 4;
-            continue;
-        }
-        if (byte <= 0x9F)
-            return i;
-        ++i;
-    }
-    return std::string::npos;
 }
 
 void ServeOne(ScriptedPeer& peer, const std::string& header)

@@ -90,6 +90,7 @@ TEST_F(Pop3Tls, TheSameRowsOverTlsOverStlsAndInPlainText)
     ASSERT_EQ(plain.size(), 4u);
     EXPECT_EQ(plain[0].subject, " Minutes of Monday's meeting");
 
+    EXPECT_EQ(pop3.TlsPeerCertificate().Fingerprint, "");  // no encryption, no certificate
     int plainWarnings = 0;
     pop3.OnPlainTextLogin = [&](QObject*) { ++plainWarnings; };
 
@@ -101,6 +102,12 @@ TEST_F(Pop3Tls, TheSameRowsOverTlsOverStlsAndInPlainText)
         pop3.OnConnect = [&](QObject*) {
             EXPECT_TRUE(pop3.Encrypted());
             EXPECT_THAT(pop3.TlsProtocol(), testing::AnyOf("TLSv1.2", "TLSv1.3"));
+            const TCertificateInfo session = pop3.TlsPeerCertificate();
+            EXPECT_EQ(session.Problem, "");
+            EXPECT_EQ(session.Fingerprint, certificate.Fingerprint);
+            EXPECT_EQ(session.Subject, certificate.Subject);
+            EXPECT_EQ(session.Protocol, pop3.TlsProtocol());
+            EXPECT_THAT(session.Cipher, testing::MatchesRegex("[A-Z0-9_-]+"));
         };
         EXPECT_EQ(Rows(), plain) << host;
     }
