@@ -4,16 +4,29 @@
 A private Dovecot (scripts/dovecot_local.py) gets one user whose Maildir is filled with
 N messages (default 2,000) written straight into Maildir/new. Then, in alternating rounds,
 
-  * skywren-cli check runs in a folder whose Ferrolin.dat holds that one account, and
+  * skywren-cli check runs in a folder whose Ferrolin.dat holds that one account,
   * a Python process with poplib logs in, sends STAT, then TOP n 0 and LIST n for every
     message, and QUIT,
+  * the floor: a Python process that logs in, sends STAT, then every TOP n 0 and LIST n and
+    QUIT at once, and reads the replies as raw bytes until the server closes (what the server
+    itself needs, with no waiting for replies and no parsing), and
+  * repeat_check_client (built in bench/) runs the check run twice in one process, as the
+    window's timer does: the first check summarises every message, the second finds the same
+    unchanged mailbox and takes the rows it has listed before, and
+  * the session floor: a Python process that logs in, sends STAT, UIDL and QUIT, and times that
+    inside itself (the server's own part of a check that asks about no message),
 
-each as its own process, timed from start to exit. Both do the same POP3 work (the check run
-sends USER, PASS, STAT, TOP n 0 and LIST n for each message, QUIT). The median wall times
-and the ratio skywren / poplib are printed. One untimed round of each goes first, so that
-Dovecot has moved the mail to cur/ and built its index before anything is timed.
+each as its own process, timed from start to exit (the repeated check by the client itself).
+All do the same POP3 work (USER, PASS, STAT, TOP n 0 and LIST n for each message, QUIT; the
+check run also asks CAPA and UIDL). Printed: the median wall times, skywren / poplib, the first
+check against the floor, and the repeated check against poplib, each with its goal. One
+untimed round of each goes first, so that Dovecot has moved the mail to cur/ and built its
+index before anything is timed; it also checks that the rows of a check that sends its commands
+ahead are those of a check that sends one at a time.
 
-Usage: summaries_bench.py [--cli build/src/cli/skywren-cli] [--messages 2000] [--rounds 7]
+Usage: summaries_bench.py [--cli build/src/cli/skywren-cli]
+                          [--repeat-client build/bench/repeat_check_client]
+                          [--messages 2000] [--rounds 7]
 """
 
 import argparse
@@ -47,6 +60,55 @@ for n in range(1, count + 1):
     sizes += int(pop.list(n).split()[2])
 pop.quit()
 print(count, sizes)
+"""
+
+FLOOR_CLIENT = r"""
+import socket, sys, threading
+port, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+s = socket.create_connection(("127.0.0.1", port), timeout=60)
+f = s.makefile("rb")
+def command(text):
+    s.sendall(text + b"\r\n")
+    return f.readline()
+f.readline()
+command(b"USER " + user.encode())
+command(b"PASS " + password.encode())
+count = int(command(b"STAT").split()[1])
+batch = b"".join(b"TOP %d 0\r\nLIST %d\r\n" % (n, n) for n in range(1, count + 1)) + b"QUIT\r\n"
+sender = threading.Thread(target=s.sendall, args=(batch,))  # so that reading never waits on sending
+sender.start()
+chunks = []
+while True:
+    chunk = f.read1(1 << 16)
+    if not chunk:
+        break
+    chunks.append(chunk)
+sender.join()
+print(count, b"".join(chunks).count(b"\r\n.\r\n"))
+"""
+
+# What the server needs for a check that asks no summaries: log-in, STAT, UIDL and QUIT, timed
+# inside the client from the connect to the end of the QUIT reply (no interpreter start).
+SESSION_CLIENT = r"""
+import socket, sys, time
+port, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+start = time.perf_counter()
+s = socket.create_connection(("127.0.0.1", port), timeout=60)
+f = s.makefile("rb")
+def command(text):
+    s.sendall(text + b"\r\n")
+    return f.readline()
+f.readline()
+command(b"USER " + user.encode())
+command(b"PASS " + password.encode())
+count = int(command(b"STAT").split()[1])
+command(b"UIDL")
+ids = 0
+while f.readline() != b".\r\n":
+    ids += 1
+command(b"QUIT")
+s.close()
+print(time.perf_counter() - start, count, ids)
 """
 
 
@@ -106,12 +168,17 @@ def timed(command, cwd=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "cli" / "skywren-cli"))
+    parser.add_argument("--repeat-client", default=str(ROOT / "build" / "bench" / "repeat_check_client"))
     parser.add_argument("--messages", type=int, default=2000)
     parser.add_argument("--rounds", type=int, default=7)
     args = parser.parse_args()
     cli = pathlib.Path(args.cli).resolve()
     if not cli.is_file():
         sys.exit(f"no skywren-cli at {cli}: build it first (cmake --build build --target skywren-cli)")
+    repeat_client = pathlib.Path(args.repeat_client).resolve()
+    if not repeat_client.is_file():
+        sys.exit(f"no repeat_check_client at {repeat_client}: build it first "
+                 "(cmake --build build --target repeat_check_client)")
 
     base = pathlib.Path(tempfile.mkdtemp(prefix="skywren-bench-", dir="/tmp"))
     os.chmod(base, 0o755)  # Dovecot's processes run as "nobody" when we are root
@@ -120,6 +187,9 @@ def main():
     server.mkdir()
     work.mkdir()
     (server / "users.in").write_text(f"{USER}:{PASSWORD}\n")
+    # The checks record the account's health in the settings store: a private one, so that the
+    # benchmark leaves the user's own settings alone.
+    os.environ["XDG_CONFIG_HOME"] = str(base / "config")
     started = False
     try:
         port = dovecot_local.start(server, parent_pid=os.getpid())
@@ -129,6 +199,9 @@ def main():
 
         skywren = [str(cli), "check"]
         poplib_client = [sys.executable, "-c", POPLIB_CLIENT, str(port), USER, PASSWORD]
+        floor_client = [sys.executable, "-c", FLOOR_CLIENT, str(port), USER, PASSWORD]
+        session_client = [sys.executable, "-c", SESSION_CLIENT, str(port), USER, PASSWORD]
+        repeat = [str(repeat_client)]
 
         # Untimed warm-up, which also checks that both see every message.
         _, _, out = timed(skywren, cwd=work)
@@ -138,27 +211,66 @@ def main():
         _, _, out = timed(poplib_client)
         if int(out.split()[0]) != args.messages:
             sys.exit(f"poplib saw {out.decode().strip()}, expected {args.messages} messages")
+        _, _, out = timed(floor_client)
+        if out.decode().split() != [str(args.messages)] * 2:
+            sys.exit(f"the floor client saw {out.decode().strip()}, expected {args.messages} messages")
+        # The rows of both checks of a pipelined run, and of a run one message at a time: the
+        # same count and the same digest of every row's texts.
+        checks = []
+        for command in (repeat, repeat + ["--sequential"]):
+            _, _, out = timed(command, cwd=work)
+            checks += [tuple(line.split()[1:]) for line in out.decode().splitlines()]
+        if len(checks) != 4 or len(set(checks)) != 1 or checks[0][0] != str(args.messages):
+            sys.exit(f"the checks differ (rows, digest; pipelined twice, then one at a time twice): {checks}")
 
-        times = {"skywren": [], "poplib": []}
-        cpus = {"skywren": [], "poplib": []}
+        names = ("skywren", "poplib", "floor", "repeat", "session")
+        times = {name: [] for name in names}
+        cpus = {name: [] for name in names}
+        first_checks, repeated_checks, sessions = [], [], []
         for r in range(args.rounds):
-            order = [("skywren", skywren, work), ("poplib", poplib_client, None)]
+            order = [("skywren", skywren, work), ("poplib", poplib_client, None), ("floor", floor_client, None),
+                     ("repeat", repeat, work), ("session", session_client, None)]
             if r % 2:
                 order.reverse()
             for name, command, cwd in order:
-                wall, cpu, _ = timed(command, cwd=cwd)
+                wall, cpu, out = timed(command, cwd=cwd)
                 times[name].append(wall)
                 cpus[name].append(cpu)
+                if name == "repeat":
+                    checks = [float(line.split()[0]) for line in out.decode().splitlines()]
+                    first_checks.append(checks[0])
+                    repeated_checks.append(checks[1])
+                if name == "session":
+                    sessions.append(float(out.split()[0]))
+
+        def median(values):
+            return statistics.median(values)
 
         ratios = [s / p for s, p in zip(times["skywren"], times["poplib"])]
-        print(f"{args.messages} messages, {args.rounds} alternating rounds (seconds, wall time of each process)")
-        for name in ("skywren", "poplib"):
-            print(f"  {name:8s} median {statistics.median(times[name]):.3f}   "
+        print(f"{args.messages} messages, {args.rounds} alternating rounds (seconds, wall time of each process); "
+              f"load average {os.getloadavg()[0]:.2f} at the end")
+        for name in names:
+            print(f"  {name:8s} median {median(times[name]):.3f}   "
                   + " ".join(f"{t:.3f}" for t in times[name])
-                  + f"   (client CPU median {statistics.median(cpus[name]):.3f})")
-        ratio = statistics.median(times["skywren"]) / statistics.median(times["poplib"])
+                  + f"   (client CPU median {median(cpus[name]):.3f})")
+        print(f"  in repeat_check_client: first check median {median(first_checks):.3f}   "
+              + " ".join(f"{t:.3f}" for t in first_checks))
+        print(f"  in repeat_check_client: repeated check median {median(repeated_checks):.4f}   "
+              + " ".join(f"{t:.4f}" for t in repeated_checks))
+        print(f"  session floor (log-in, STAT, UIDL, QUIT, timed inside): median {median(sessions):.4f}   "
+              + " ".join(f"{t:.4f}" for t in sessions))
+        ratio = median(times["skywren"]) / median(times["poplib"])
         print(f"  ratio skywren/poplib of the medians: {ratio:.3f}; median of the per-round ratios: "
-              f"{statistics.median(ratios):.3f} (goal: at most 0.85)")
+              f"{median(ratios):.3f} (goal: at most 0.85)")
+        floor_ratios = [s / f for s, f in zip(times["skywren"], times["floor"])]
+        print(f"  first check, skywren-cli check / floor: {median(times['skywren']) / median(times['floor']):.3f}; "
+              f"per round {median(floor_ratios):.3f} (goal: at most 1.25); "
+              f"floor / poplib {median(times['floor']) / median(times['poplib']):.3f}")
+        repeated_ratios = [c / p for c, p in zip(repeated_checks, times["poplib"])]
+        print(f"  repeated check in one program / poplib: {median(repeated_checks) / median(times['poplib']):.3f}; "
+              f"per round {median(repeated_ratios):.3f} (goal: at most 0.05); "
+              f"session floor / poplib {median(sessions) / median(times['poplib']):.3f}, "
+              f"repeated check / session floor {median(repeated_checks) / median(sessions):.3f}")
     finally:
         if started:
             dovecot_local.stop(server)

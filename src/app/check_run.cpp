@@ -1,14 +1,13 @@
 #include "app/check_run.h"
 
+#include "app/kept_summaries.h"
+#include "app/message_listing.h"
 #include "app/status_text.h"
 #include "platform/text.h"
-#include "pop3/display_text.h"
 #include "pop3/extensions.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
-
-#include <unordered_map>
 
 namespace skywren {
 
@@ -82,7 +81,8 @@ QDateTime LoginHeldUntil(const TAccountHealth& health, const QDateTime& now)
 
 }  // namespace
 
-TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view) : pop3_(pop3), view_(view)
+TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view)
+    : pop3_(pop3), view_(view), kept_(std::make_unique<TKeptSummaries>())
 {
     pop3_.OnInvalidHost = [this](bool& handled) { POP3InvalidHost(handled); };
     pop3_.OnConnectionFailed = [this](QObject*) { POP3ConnectionFailed(); };
@@ -92,6 +92,8 @@ TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view) : pop3_(pop3), vi
         view_.AddSummaryLine("Warning: password sent unencrypted to " + pop3_.Host);
     };
 }
+
+TMailChecker::~TMailChecker() = default;
 
 void TMailChecker::EnableCommandsUnlessRunning()
 {
@@ -189,19 +191,8 @@ void TMailChecker::CheckAccount(const Account& account)
             return;
         }
         // The unique ids let a later Delete or Open find each message again even when the
-        // mailbox has been renumbered meanwhile; a server that refuses UIDL has none.
-        std::vector<std::pair<int, std::string>> listing;
-        pop3_.RetrieveUniqueIds(listing);
-        const std::unordered_map<int, std::string> uniqueIds(listing.begin(), listing.end());
-        for (int i = 1; i <= count; ++i) {
-            view_.AddSummaryLine("Receiving message " + std::to_string(i) + " of " + std::to_string(count) + " ...");
-            pop3_.RetrieveSummary(i);
-            const TSummary& summary = pop3_.Summary();
-            const auto uniqueId = uniqueIds.find(i);
-            view_.AddRow({account.Address, i, summary.From, summary.Subject, summary.Bytes,
-                          HeaderDisplayText(summary.Header, "From"), HeaderDisplayText(summary.Header, "Subject"),
-                          uniqueId == uniqueIds.end() ? std::string() : uniqueId->second, summary.MessageId});
-        }
+        // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
+        ListAccountMessages(pop3_, view_, *kept_, account, count);
         view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
         view_.AddSummaryLine("");
         pop3_.Disconnect();

@@ -6,11 +6,13 @@
 #include <QDateTime>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace skywren {
 
 class TNMPOP3;
+class TKeptSummaries;
 
 // One row of the message list, as found on the server.
 struct TMessageRow {
@@ -56,6 +58,7 @@ public:
 class TMailChecker {
 public:
     TMailChecker(TNMPOP3& pop3, TCheckRunView& view);
+    ~TMailChecker();
     TMailChecker(const TMailChecker&) = delete;
     TMailChecker& operator=(const TMailChecker&) = delete;
 
@@ -84,6 +87,8 @@ private:
     bool running_ = false;
     bool sleptDuringRun_ = false;
     std::string refusal_;  // the server's reply that refused the log-in of the current account
+    // The rows of messages listed before, for the checks that follow in this program's life.
+    std::unique_ptr<TKeptSummaries> kept_;
 };
 
 inline constexpr const char* kGotMail = "You've got mail !";

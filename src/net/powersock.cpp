@@ -201,6 +201,15 @@ void TPowersock::Cancel()
     wait_.Wake();
 }
 
+void TPowersock::ProcessWaitingEvents()
+{
+    QCoreApplication::processEvents();
+    if (canceled_) {
+        canceled_ = false;
+        throw EAbortError("Socket readln aborted");
+    }
+}
+
 void TPowersock::Abort()
 {
     StatusMessage(8, "Abort");

@@ -117,6 +117,11 @@ public:
 
     // Makes the running wait, or the next send or read, end with a cancellation.
     void Cancel();
+    // Handles the events that wait now (clicks, timer ticks, socket notifications) without
+    // sleeping, as a wait would: an operation that finds its data already read ahead for a long
+    // time calls it, so that the program stays live. A Cancel among them ends the operation as
+    // it ends a waiting read, with "Socket readln aborted" (EAbortError).
+    void ProcessWaitingEvents();
     // True when at least one byte waits to be read.
     bool DataAvailable();
     void StatusMessage(int Level, std::string_view Text)

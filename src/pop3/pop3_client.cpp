@@ -204,6 +204,8 @@ void TNMPOP3::SecureAfterGreeting()
             throw ESockError(Host + " no longer offers encryption; the password was not sent",
                              TSockErrorKind::EncryptionUnavailable);
         }
+    } else if (Security != TSecurityMode::None) {
+        Capa();  // encrypted from the first byte: the one list this connection gets
     }
     if (!Encrypted() && OnPlainTextLogin)
         OnPlainTextLogin(this);
@@ -303,20 +305,7 @@ void TNMPOP3::RetrieveSummary(int MsgNum)
     if (busy_)
         return;
     TBusyScope busy(busy_);
-    CheckConnection();
-    if (OnRetrieveStart)
-        OnRetrieveStart(this);
-
-    const std::string number = std::to_string(MsgNum);
-    CheckAccepted(Command("TOP " + number + " 0"));
-    TSummary& summary = *summary_;
-    ReadSummaryResponse(summary, [this] { return ReadLine(*this); });
-
-    const std::string size = std::string(TrimBlanks(NthField(Command("LIST " + number), ' ', 3)));
-    summary.Bytes = StrToInt(size);
-    StatusMessage(1, "Summary Retrieved");
-    if (OnRetrieveEnd)
-        OnRetrieveEnd(this);
+    ExchangeSummary(MsgNum);
 }
 
 bool TNMPOP3::RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids)

@@ -34,6 +34,8 @@ public:
 };
 
 using TVarFileNameEvent = std::function<void(std::string& FileName)>;
+// One step of a batch of summaries, with the message number it concerns.
+using TSummaryStep = std::function<void(int MsgNum)>;
 
 // How a session is protected.
 enum class TSecurityMode {
@@ -58,6 +60,9 @@ public:
     std::string Password;
     bool DeleteOnRead = false;
     TSecurityMode Security = TSecurityMode::Automatic;
+    // RetrieveSummaries sends the commands of later messages before the replies of earlier ones
+    // are read, when the server lists PIPELINING (RFC 2449); false keeps to one message at a time.
+    bool Pipelining = true;
 
     // The folder attachment files go into, ending in "/" (the setter adds it); empty means
     // the private temporary folder.
@@ -80,8 +85,10 @@ public:
     const TSummary& Summary() const { return *summary_; }
     const TMailMessage& MailMessage() const { return *mailMessage_; }
     // The server's capabilities (RFC 2449), one per line without its line end, from the last
-    // Capa(); Connect clears them, asks on a plain port in Automatic mode, and asks again once
-    // the connection is encrypted (what was said in plain text no longer counts).
+    // Capa(); empty when the server refused CAPA. Connect clears them and, in every security
+    // mode but None, asks once the connection is as secure as it will be: on a plain port in
+    // Automatic mode first in plain text (to find STLS), then again after STLS (what was said in
+    // plain text no longer counts); with TLS from the first byte once, after the greeting.
     const std::vector<std::string>& Capabilities() const { return capabilities_; }
     // True when the capabilities name this one (its first word, compared without regard to case).
     bool HasCapability(const std::string& name) const;
@@ -101,6 +108,15 @@ public:
     void DeleteMessage(int MsgNum);
     // TOP n 0 and LIST n into Summary; does nothing while another operation runs.
     void RetrieveSummary(int MsgNum);
+    // The summaries of the messages MsgNums (ascending, each once) over the one connection, as
+    // one operation. For each number n in order: BeforeEach(n); then Summary is filled for n
+    // with the events and failures of RetrieveSummary(n); then AfterEach(n). A failure ends the
+    // batch at that message. With Pipelining and a server that lists PIPELINING, the TOP and
+    // LIST commands of the next messages go out ahead of the replies, a bounded number at a
+    // time, and the program's events are handled between messages as in a wait; otherwise one
+    // message at a time. Raises when another operation runs.
+    void RetrieveSummaries(const std::vector<int>& MsgNums, const TSummaryStep& BeforeEach,
+                           const TSummaryStep& AfterEach);
     // RETR n into MailMessage: the header and the remaining lines as received; a multipart
     // message (or, with Parse, a single-part one) split into BodyText and attachment files in
     // AttachFilePath, decoded from base64 or uuencode; DELE n when DeleteOnRead is set. Does
@@ -147,6 +163,22 @@ private:
     void SecureBeforeGreeting();
     void SecureAfterGreeting();
     void SendStls();
+
+    // One message's summary: TOP n 0 and LIST n, each waited for (RetrieveSummary without the
+    // busy flag).
+    void ExchangeSummary(int MsgNum);
+    // One message's summary from replies to commands sent ahead.
+    void ReadPipelinedSummary();
+    // The TOP and LIST commands of MsgNums[from, to) in one send.
+    void SendSummaryCommands(const std::vector<int>& MsgNums, size_t from, size_t to);
+    // A reply line to a command sent ahead, as Command reads it: no reply is ESockError
+    // "Connection closed".
+    std::string ReadPipelinedReply();
+    // A line of a response to a command sent ahead; empty when the connection has ended. A
+    // line over the transport's limit is named by `what` ("Line", "Reply line").
+    std::string ReadPipelinedLine(const char* what);
+    // Bytes from the reply to "LIST n".
+    void TakeSummarySize(const std::string& reply);
 
     enum class TExtractMode { MainHeader, TextPart, FilePart };
 

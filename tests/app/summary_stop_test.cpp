@@ -197,3 +197,56 @@ TEST_F(SummaryStop, StopWhileIdleHidesAndTheNextRunWorks)
     ASSERT_TRUE(second.WaitDone());
     EXPECT_EQ(second.Failures(), std::vector<std::string>{});
 }
+
+// Stop in the middle of a batch of summaries whose commands went out ahead (the server lists
+// PIPELINING and sends every reply at once, so that reads rarely wait): the window's events are
+// handled between messages, Stop ends that account at the message it was on, without QUIT, and
+// the run goes on with the next account.
+TEST_F(SummaryStop, StopInTheMiddleOfAPipelinedBatchEndsThatAccountAndTheRunGoesOn)
+{
+    const int count = 300;
+    std::string replies;
+    for (int n = 1; n <= count; ++n)
+        replies +=
+            "+OK\r\nFrom: a@x\r\nSubject: " + std::to_string(n) + "\r\n\r\n.\r\n+OK " + std::to_string(n) + " 100\r\n";
+    silent.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nPIPELINING\r\nUIDL\r\n.\r\n");
+    silent.Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+    silent.Expect("STAT\r\n").Reply("+OK 300 30000\r\n").Expect("UIDL\r\n").Reply("-ERR no\r\n");
+    silent.Send(replies).ReadUntilClosed();
+    silent.Start();
+    second.Send("+OK\r\n").Expect("CAPA\r\n").Reply("-ERR\r\n").Expect("USER bob\r\n").Reply("+OK\r\n");
+    second.Expect("PASS pw\r\n").Reply("+OK\r\n").Expect("STAT\r\n").Reply("+OK 1 50\r\n");
+    second.Expect("UIDL\r\n").Reply("-ERR\r\n").Expect("TOP 1 0\r\n");
+    second.Reply("+OK\r\nFrom: Bob <b@x>\r\nSubject: Hi\r\n\r\n.\r\n").Expect("LIST 1\r\n").Reply("+OK 1 50\r\n");
+    second.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    second.Start();
+    WriteAccounts({Slot("a1@x", "alice", silent.Port()), Slot("a2@x", "bob", second.Port())});
+    CreateWindows();
+    main().POP3->Security = TSecurityMode::Automatic;
+    int retrievals = 0;
+    main().POP3->OnRetrieveStart = [&](QObject*) {
+        if (++retrievals == 1)
+            StopAfter(0);
+    };
+
+    main().btnReceive->click();
+
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(messages.shown.empty());
+    const QStringList log = Log();
+    const int error = static_cast<int>(log.indexOf("Error Connecting to a1@x"));
+    ASSERT_GE(error, 1) << log.join("|").toStdString();
+    const int listed = main().ListView->topLevelItemCount() - 1;  // the last row is a2's
+    EXPECT_LT(listed, count);
+    EXPECT_EQ(log[error - 1], QString("Receiving message %1 of 300 ...").arg(listed + 1));
+    EXPECT_EQ(log[error + 1], "Reason: Socket readln aborted");
+    EXPECT_EQ(log[error + 2], "@@@ - a2@x - @@@");
+    ASSERT_GE(listed + 1, 1);
+    EXPECT_EQ(main().ListView->topLevelItem(listed)->text(0), "a2@x");
+    EXPECT_TRUE(main().Idle());
+    EXPECT_FALSE(main().POP3->Connected());
+    ASSERT_TRUE(silent.WaitDone());
+    EXPECT_EQ(silent.Received().find("QUIT"), std::string::npos);
+    ASSERT_TRUE(second.WaitDone());
+    EXPECT_EQ(second.Failures(), std::vector<std::string>{});
+}

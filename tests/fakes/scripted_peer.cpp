@@ -100,6 +100,12 @@ ScriptedPeer& ScriptedPeer::Expect(std::string bytes)
     return *this;
 }
 
+ScriptedPeer& ScriptedPeer::ExpectSilence(Milliseconds time)
+{
+    steps_.push_back({Step::kSilence, {}, {}, time});
+    return *this;
+}
+
 ScriptedPeer& ScriptedPeer::Send(std::string bytes)
 {
     steps_.push_back({Step::kSend, std::move(bytes), {}, {}});
@@ -325,6 +331,21 @@ bool ScriptedPeer::RunStep(const Step& step)
         }
         CloseConnection(false);
         return true;
+    case Step::kSilence: {
+        if (!EnsureConnection())
+            return false;
+        if (!WaitFor(connection_, false, step.time))
+            return true;  // nothing came (or the peer is stopping)
+        char buffer[4096];
+        const ssize_t n = ::recv(connection_, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            Record(buffer, static_cast<size_t>(n));
+            Fail("expected nothing, got \"" + Escaped(std::string(buffer, static_cast<size_t>(n))) + "\"");
+        } else {
+            Fail("expected nothing, and the connection ended");
+        }
+        return false;
+    }
     }
     return false;
 }

@@ -45,6 +45,8 @@ public:
     ScriptedPeer& Accept();
     // Reads exactly bytes.size() bytes; they must equal bytes (else a failure ends the script).
     ScriptedPeer& Expect(std::string bytes);
+    // Fails when the client sends anything, or closes the connection, within time.
+    ScriptedPeer& ExpectSilence(Milliseconds time);
     // Sends bytes in one call.
     ScriptedPeer& Send(std::string bytes);
     ScriptedPeer& Reply(std::string bytes) { return Send(std::move(bytes)); }
@@ -72,7 +74,7 @@ public:
 
 private:
     struct Step {
-        enum Kind { kAccept, kExpect, kSend, kSegments, kDelay, kClose, kReset, kReadUntilClosed } kind;
+        enum Kind { kAccept, kExpect, kSend, kSegments, kDelay, kClose, kReset, kReadUntilClosed, kSilence } kind;
         std::string bytes;
         std::vector<std::string> segments;
         Milliseconds time{0};

@@ -214,3 +214,45 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     EXPECT_EQ(otherKind, TSockErrorKind::CertificateRejected);
     EXPECT_THAT(text, HasSubstr(certificate.Fingerprint));
 }
+
+// After Connect the server's capabilities are known in every security mode but None, TLS from
+// the first byte included, each time as the encrypted connection lists them; and the summaries
+// sent ahead (Dovecot lists PIPELINING) are the same encrypted as in plain text one at a time.
+TEST_F(Pop3Tls, CapabilitiesAfterConnectAndPipelinedSummariesInEveryMode)
+{
+    StartServer(TestPki::Kind::Valid);
+    for (const char* sample : {"plain.eml", "encoded-words.eml", "folded.eml", "attachment.eml"})
+        ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample(sample)));
+    pop3.Security = TSecurityMode::None;
+    pop3.Port = server.Port();
+    const std::vector<Row> plain = Rows();
+    ASSERT_EQ(plain.size(), 4u);
+
+    struct ModeCase {
+        const char* name;
+        TSecurityMode mode;
+        bool tlsPort;
+    };
+    for (const ModeCase& c :
+         {ModeCase{"None", TSecurityMode::None, false}, ModeCase{"Automatic", TSecurityMode::Automatic, false},
+          ModeCase{"Stls", TSecurityMode::Stls, false}, ModeCase{"Tls", TSecurityMode::Tls, true}}) {
+        SCOPED_TRACE(c.name);
+        pop3.Security = c.mode;
+        pop3.Port = c.tlsPort ? server.TlsPort() : server.Port();
+        pop3.Connect();
+        const bool none = c.mode == TSecurityMode::None;
+        EXPECT_EQ(pop3.Encrypted(), !none);
+        EXPECT_EQ(pop3.Capabilities().empty(), none);
+        EXPECT_EQ(pop3.HasCapability("PIPELINING"), !none);
+        EXPECT_EQ(pop3.HasCapability("UIDL"), !none);
+        EXPECT_FALSE(pop3.HasCapability("STLS"));  // Dovecot lists it only in plain text
+
+        std::vector<Row> rows;
+        pop3.RetrieveSummaries({1, 2, 3, 4}, nullptr, [&](int n) {
+            const TSummary& s = pop3.Summary();
+            rows.push_back({n, s.From, s.Subject, s.MessageId, s.Bytes});
+        });
+        pop3.Disconnect();
+        EXPECT_EQ(rows, plain);
+    }
+}
