@@ -179,34 +179,33 @@ void TMailChecker::CheckAccount(const Account& account)
     refusal_.clear();
     view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
+    TCheckOutcome outcome;
     try {
         pop3_.Cancel();
         pop3_.Connect();
-        TAccountHealthBook::RecordLogin(account.Address, Now(), LoginDelaySeconds(pop3_.Capabilities()));
+        outcome.LoggedIn = Now();
+        outcome.LoginDelay = LoginDelaySeconds(pop3_.Capabilities());
         const int count = pop3_.MessageCount();
         if (count < 1) {
             view_.AddSummaryLine("No Messages.");
-            pop3_.Disconnect();
-            TAccountHealthBook::RecordSuccess(account.Address, Now());
-            return;
+        } else {
+            // The unique ids let a later Delete or Open find each message again even when the
+            // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
+            ListAccountMessages(pop3_, view_, *kept_, account, count);
+            view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
+            view_.AddSummaryLine("");
         }
-        // The unique ids let a later Delete or Open find each message again even when the
-        // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
-        ListAccountMessages(pop3_, view_, *kept_, account, count);
-        view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
-        view_.AddSummaryLine("");
         pop3_.Disconnect();
-        TAccountHealthBook::RecordSuccess(account.Address, Now());
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);
         view_.AddSummaryLine("Reason: " + reason);
         view_.AccountFailed(account.Address, reason);
         // A connection that the machine's sleep cut off says nothing about the account.
+        outcome.Result = sleptDuringRun_ ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
+        outcome.Reason = reason;
         if (sleptDuringRun_)
             view_.AddSummaryLine("The machine slept during this check; the account is checked again shortly.");
-        else
-            TAccountHealthBook::RecordFailure(account.Address, reason, Now());
         // Leave no half-finished conversation behind for the next account: close without QUIT
         // (nothing was deleted, so nothing is lost).
         try {
@@ -214,6 +213,15 @@ void TMailChecker::CheckAccount(const Account& account)
         } catch (const std::exception&) {
             // Closing a connection that already failed has nothing more to report.
         }
+    }
+    outcome.Ended = Now();
+    // The record is the program's memory, not part of the check: a settings store that cannot
+    // be written is said in the log and changes nothing of the check's result.
+    try {
+        TAccountHealthBook::RecordCheck(account.Address, outcome);
+    } catch (const std::exception& error) {
+        view_.AddSummaryLine(
+            std::string("The state of ").append(account.Address).append(" was not recorded: ").append(error.what()));
     }
 }
 

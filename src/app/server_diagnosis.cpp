@@ -664,11 +664,13 @@ bool TServerDiagnosis::Top()
 void TServerDiagnosis::Pipelining()
 {
     if (!found_->AnyCapaAnswered)
-        Step(TStepOutcome::Note, "PIPELINING", "unknown: the server has no CAPA (Skywren does not need it)");
+        Step(TStepOutcome::Note, "PIPELINING",
+             "unknown: the server has no CAPA (the check then asks about one message at a time)");
     else if (Lists(found_->Capabilities, "PIPELINING"))
-        Step(TStepOutcome::Ok, "PIPELINING", "offered (Skywren sends one command at a time and does not need it)");
+        Step(TStepOutcome::Ok, "PIPELINING", "offered: the check sends the questions about many messages at once");
     else
-        Step(TStepOutcome::Note, "PIPELINING", "not offered (Skywren does not need it)");
+        Step(TStepOutcome::Note, "PIPELINING",
+             "not offered: the check asks about one message at a time (slower with many messages)");
 }
 
 void TServerDiagnosis::LogOut()

@@ -210,19 +210,7 @@ int32_t TRegistry::ReadInteger(const std::string& name) const
 
 void TRegistry::WriteInteger(const std::string& name, int32_t value)
 {
-    Store store = Load();
-    Key& key = store.Create(currentPath_);
-    char data[16];
-    std::snprintf(data, sizeof data, "dword:%08x", static_cast<uint32_t>(value));
-    for (auto& entry : key.entries) {
-        if (!entry.name.empty() && SameName(entry.name, name)) {
-            entry.data = data;
-            Save(store);
-            return;
-        }
-    }
-    key.entries.push_back({name, data});
-    Save(store);
+    WriteValues({{name, value}});
 }
 
 namespace {
@@ -283,16 +271,30 @@ std::string TRegistry::ReadString(const std::string& name) const
 
 void TRegistry::WriteString(const std::string& name, const std::string& value)
 {
+    WriteValues({{name, value}});
+}
+
+void TRegistry::WriteValues(const std::vector<std::pair<std::string, TValue>>& values)
+{
     Store store = Load();
     Key& key = store.Create(currentPath_);
-    for (auto& entry : key.entries) {
-        if (!entry.name.empty() && SameName(entry.name, name)) {
-            entry.data = Quoted(value);
-            Save(store);
-            return;
+    for (const auto& [name, value] : values) {
+        std::string data;
+        if (const auto* number = std::get_if<int32_t>(&value)) {
+            char dword[16];
+            std::snprintf(dword, sizeof dword, "dword:%08x", static_cast<uint32_t>(*number));
+            data = dword;
+        } else {
+            data = Quoted(std::get<std::string>(value));
         }
+        const auto existing = std::find_if(key.entries.begin(), key.entries.end(), [&name](const Entry& entry) {
+            return !entry.name.empty() && SameName(entry.name, name);
+        });
+        if (existing != key.entries.end())
+            existing->data = std::move(data);
+        else
+            key.entries.push_back({name, std::move(data)});
     }
-    key.entries.push_back({name, Quoted(value)});
     Save(store);
 }
 

@@ -14,6 +14,9 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace skywren {
 
@@ -32,6 +35,9 @@ public:
     std::string ReadString(const std::string& name) const;
     // Stored quoted, with '\\', '"' and control characters escaped.
     void WriteString(const std::string& name, const std::string& value);
+    // Several values of the open key in one write of the store: a dword or a string each.
+    using TValue = std::variant<int32_t, std::string>;
+    void WriteValues(const std::vector<std::pair<std::string, TValue>>& values);
 
     // Deletes a subkey of the open key (or of the root when none is open) with everything beneath it.
     bool DeleteKey(const std::string& key);

@@ -86,25 +86,37 @@ TAccountHealth TAccountHealthBook::Read(const std::string& address)
 
 void TAccountHealthBook::RecordSuccess(const std::string& address, const QDateTime& when)
 {
-    TRegistry registry;
-    registry.OpenKey(KeyName(address), true);
-    registry.WriteString(kLastSuccess, TimeText(when));
+    RecordCheck(address, {when, TCheckOutcome::TResult::Succeeded, {}, {}, 0});
 }
 
 void TAccountHealthBook::RecordFailure(const std::string& address, const std::string& reason, const QDateTime& when)
 {
-    TRegistry registry;
-    registry.OpenKey(KeyName(address), true);
-    registry.WriteString(kLastFailure, TimeText(when));
-    registry.WriteString(kLastError, reason);
+    RecordCheck(address, {when, TCheckOutcome::TResult::Failed, reason, {}, 0});
 }
 
 void TAccountHealthBook::RecordLogin(const std::string& address, const QDateTime& when, int loginDelay)
 {
+    RecordCheck(address, {when, TCheckOutcome::TResult::NotCounted, {}, when, loginDelay});
+}
+
+void TAccountHealthBook::RecordCheck(const std::string& address, const TCheckOutcome& outcome)
+{
+    std::vector<std::pair<std::string, TRegistry::TValue>> values;
+    if (outcome.Result == TCheckOutcome::TResult::Succeeded) {
+        values.emplace_back(kLastSuccess, TimeText(outcome.Ended));
+    } else if (outcome.Result == TCheckOutcome::TResult::Failed) {
+        values.emplace_back(kLastFailure, TimeText(outcome.Ended));
+        values.emplace_back(kLastError, outcome.Reason);
+    }
+    if (outcome.LoggedIn.isValid()) {
+        values.emplace_back(kLastLogin, TimeText(outcome.LoggedIn));
+        values.emplace_back(kLoginDelay, std::max(0, outcome.LoginDelay));
+    }
+    if (values.empty())
+        return;
     TRegistry registry;
     registry.OpenKey(KeyName(address), true);
-    registry.WriteString(kLastLogin, TimeText(when));
-    registry.WriteInteger(kLoginDelay, std::max(0, loginDelay));
+    registry.WriteValues(values);
 }
 
 void TAccountHealthBook::ForgetAll()

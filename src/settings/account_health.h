@@ -31,6 +31,20 @@ struct TAccountHealth {
     QDateTime NextLoginAllowed() const;
 };
 
+// What one check of an account did, recorded when it has ended.
+struct TCheckOutcome {
+    enum class TResult {
+        Succeeded,
+        Failed,
+        NotCounted,  // ended by something outside the account (the machine slept)
+    };
+    QDateTime Ended;
+    TResult Result = TResult::Succeeded;
+    std::string Reason;  // of a failure
+    QDateTime LoggedIn;  // when the password was accepted; invalid: no log-in
+    int LoginDelay = 0;  // the server's LOGIN-DELAY at that log-in
+};
+
 class TAccountHealthBook {
 public:
     static constexpr const char* kRootKey = "Software\\Skywren\\Health";
@@ -40,6 +54,8 @@ public:
     static void RecordFailure(const std::string& address, const std::string& reason, const QDateTime& when);
     // A log-in was sent at `when`; loginDelay is the server's LOGIN-DELAY (0 when it names none).
     static void RecordLogin(const std::string& address, const QDateTime& when, int loginDelay);
+    // The whole outcome of one check, in one write of the store.
+    static void RecordCheck(const std::string& address, const TCheckOutcome& outcome);
     // Forgets everything remembered of every account.
     static void ForgetAll();
 };

@@ -4,6 +4,7 @@
 #include "app/check_run.h"
 #include "app/status_text.h"
 #include "fakes/scripted_peer.h"
+#include "platform/registry.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
@@ -11,6 +12,7 @@
 #include "support/recording_view.h"
 #include "support/temp_environment.h"
 
+#include <QDir>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -189,4 +191,20 @@ TEST_F(AccountLimits, HealthFollowsEachCheckAndASleepDuringTheRunIsNotHeldAgains
     EXPECT_EQ(health.LastFailure, kStart.addSecs(1200));
     EXPECT_THAT(health.LastError, HasSubstr("No answer from the server"));
     EXPECT_THAT(view.lines, Not(Contains(HasSubstr("slept"))));
+}
+
+// The health is the program's memory, not part of the check: a settings store that cannot be
+// written leaves the check as it was, with a line in the log.
+TEST_F(AccountLimits, ASettingsStoreThatCannotBeWrittenDoesNotFailTheCheck)
+{
+    ASSERT_TRUE(QDir().mkpath(TRegistry::StoreFileName()));  // a folder where the file should be
+    ScriptedPeer peer;
+    ServeEmptyMailbox(peer, "LOGIN-DELAY 300\r\n");
+    peer.Start();
+    WriteAccount(peer.Port());
+    checker.CheckMail();
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_THAT(view.lines, Contains("No Messages."));
+    EXPECT_THAT(view.lines, Not(Contains("Error Connecting to me@x")));
+    EXPECT_THAT(view.lines, Contains(testing::StartsWith("The state of me@x was not recorded: ")));
 }

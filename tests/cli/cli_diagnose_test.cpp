@@ -96,29 +96,30 @@ TEST_F(CliDiagnose, AServerWithoutCapaIsDiagnosedStepByStep)
     const std::string port = std::to_string(peer.Port());
     const std::string noCapa = "the server does not answer CAPA (-ERR unknown command): it is older than RFC 2449, so "
                                "what it supports is tried instead\n";
-    EXPECT_THAT(run.out,
-                testing::StartsWith(
-                    "Diagnosis of me@x: user bob at 127.0.0.1, port " + port + "\n\n" +
-                    "ok      Name look-up: 127.0.0.1 is an address: nothing to look up\n"
-                    "ok      Connection: connected to 127.0.0.1 port " +
-                    port +
-                    "\n"
-                    "ok      Greeting: +OK POP3 ready\n"
-                    "note    Capabilities before log-in: " +
-                    noCapa +
-                    "warning Encryption: none: the server does not offer STLS, so the password goes to it in plain "
-                    "text, as in the check\n"
-                    "ok      Log-in: user name and password accepted; the password went in plain text\n"
-                    "ok      Mailbox: 2 messages, 300 bytes\n"
-                    "note    Capabilities after log-in: " +
-                    noCapa +
-                    "ok      UIDL: supported: 2 unique ids\n"
-                    "ok      TOP: supported: the header of message 1 was read\n"
-                    "note    PIPELINING: unknown: the server has no CAPA (Skywren does not need it)\n"
-                    "ok      Log-out: +OK bye\n\n"
-                    "Everything the check needs worked.\n\n"
-                    "What to do:\n"
-                    "  - Anybody on the way to 127.0.0.1 can read the password."));
+    EXPECT_THAT(
+        run.out,
+        testing::StartsWith(
+            "Diagnosis of me@x: user bob at 127.0.0.1, port " + port + "\n\n" +
+            "ok      Name look-up: 127.0.0.1 is an address: nothing to look up\n"
+            "ok      Connection: connected to 127.0.0.1 port " +
+            port +
+            "\n"
+            "ok      Greeting: +OK POP3 ready\n"
+            "note    Capabilities before log-in: " +
+            noCapa +
+            "warning Encryption: none: the server does not offer STLS, so the password goes to it in plain "
+            "text, as in the check\n"
+            "ok      Log-in: user name and password accepted; the password went in plain text\n"
+            "ok      Mailbox: 2 messages, 300 bytes\n"
+            "note    Capabilities after log-in: " +
+            noCapa +
+            "ok      UIDL: supported: 2 unique ids\n"
+            "ok      TOP: supported: the header of message 1 was read\n"
+            "note    PIPELINING: unknown: the server has no CAPA (the check then asks about one message at a time)\n"
+            "ok      Log-out: +OK bye\n\n"
+            "Everything the check needs worked.\n\n"
+            "What to do:\n"
+            "  - Anybody on the way to 127.0.0.1 can read the password."));
     EXPECT_EQ(run.err, "");
 }
 
@@ -265,7 +266,7 @@ const FailureCase kFailureCases[] = {
          },
      .shown = {"ok      Mailbox: 1 message, 10 bytes\n", "warning UIDL: not supported: -ERR no\n",
                "FAILED  TOP: the header of message 1 could not be read: -ERR no TOP here\n",
-               "ok      PIPELINING: offered (Skywren sends one command at a time and does not need it)\n",
+               "ok      PIPELINING: offered: the check sends the questions about many messages at once\n",
                "ok      Log-out: +OK\n", "skywren-cli delete cannot delete from it"}},
     {.name = "EscapesFromTheServer",
      .script =
