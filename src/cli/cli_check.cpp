@@ -50,7 +50,7 @@ public:
     void AddSummaryLine(const std::string& text) override
     {
         if (!options_.Quiet)
-            std::cerr << ConsoleText(text) << '\n';
+            std::cerr << ConsoleText(text).append(1, '\n');  // one write a line: standard error is unbuffered
     }
     void ShowMessage(const std::string& text) override
     {
