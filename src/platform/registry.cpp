@@ -278,7 +278,9 @@ void TRegistry::WriteValues(const std::vector<std::pair<std::string, TValue>>& v
 {
     Store store = Load();
     Key& key = store.Create(currentPath_);
-    for (const auto& [name, value] : values) {
+    for (const auto& named : values) {
+        const std::string& name = named.first;
+        const TValue& value = named.second;
         std::string data;
         if (const auto* number = std::get_if<int32_t>(&value)) {
             char dword[16];
