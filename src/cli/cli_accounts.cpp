@@ -7,12 +7,12 @@
 // terminal without echo, or line by line from standard input when that is not a terminal
 // (the access password first, then the account's); never from the command line.
 
+#include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
 #include "settings/accounts_file.h"
 
-#include <QFileInfo>
 #include <array>
 #include <iostream>
 #include <optional>
@@ -27,12 +27,6 @@ namespace {
 constexpr const char* kUsage = "usage: skywren-cli accounts list\n"
                                "       skywren-cli accounts add ADDRESS USER SERVER PORT\n"
                                "       skywren-cli accounts remove ADDRESS\n";
-
-int Fail(int status, const std::string& text)
-{
-    std::cerr << "skywren-cli: " << text << '\n';
-    return status;
-}
 
 int UsageError()
 {
@@ -75,65 +69,6 @@ std::optional<std::string> FieldError(const char* field, const std::string& text
     return std::nullopt;
 }
 
-// The accounts file as read: the ten slots (plain passwords) and the plain access password.
-struct TAccountsState {
-    bool Exists = false;
-    std::vector<Account> Slots = std::vector<Account>(kSlotCount);
-    std::string AccessPassword;
-};
-
-// Reads the file and, when it is protected, asks for its access password. On failure the
-// message has been printed and the exit status comes back in status.
-std::optional<TAccountsState> Load(bool mustExist, int& status)
-{
-    TAccountsState state;
-    TAccountsRead read;
-    std::string stored;
-    try {
-        read = ReadAllSlots();
-        if (read.Status == TAccountsStatus::Ok)
-            stored = ReadProtectionPassword();
-    } catch (const std::exception& error) {
-        status = Fail(kExitAccountsFile, std::string(kAccountsFileName) + ": " + error.what());
-        return std::nullopt;
-    }
-    switch (read.Status) {
-    case TAccountsStatus::CannotOpen:
-        // Only a file that is not there at all counts as "no accounts yet"; one that is there
-        // but cannot be read must never be replaced by a new one.
-        if (QFileInfo(kAccountsFileName).exists() || QFileInfo(kAccountsFileName).isSymLink()) {
-            status = Fail(kExitAccountsFile, std::string("cannot read ") + kAccountsFileName);
-            return std::nullopt;
-        }
-        if (mustExist) {
-            status =
-                Fail(kExitAccountsFile, std::string("no accounts file (") + kAccountsFileName + ") in this folder");
-            return std::nullopt;
-        }
-        return state;
-    case TAccountsStatus::Corrupt:
-        status = Fail(kExitAccountsFile, kMsgAccountsFileCorrupt);
-        return std::nullopt;
-    case TAccountsStatus::Ok:
-        break;
-    }
-    state.Exists = true;
-    state.Slots = std::move(read.Accounts);
-    if (!stored.empty()) {
-        state.AccessPassword = UnscramblePassword(stored);
-        const std::optional<std::string> answer = ReadSecret("Enter your password: ");
-        if (!answer || answer->empty()) {
-            status = Fail(kExitAccessPassword, "the accounts file is password protected; no password given");
-            return std::nullopt;
-        }
-        if (*answer != state.AccessPassword) {
-            status = Fail(kExitAccessPassword, "Invalid password");
-            return std::nullopt;
-        }
-    }
-    return state;
-}
-
 // Writes all ten slots and the access password through the settings dialog's writer.
 int Save(const TAccountsState& state)
 {
@@ -156,7 +91,7 @@ int List(const QStringList& args)
     if (!args.isEmpty())
         return UsageError();
     int status = kExitOk;
-    const std::optional<TAccountsState> state = Load(false, status);
+    const std::optional<TAccountsState> state = LoadAccountsFile(false, status);
     if (!state)
         return status;
     if (!state->Exists) {
@@ -199,7 +134,7 @@ int Add(const QStringList& args)
         return Fail(kExitUsage, "the port must be a number from 1 to 65535");
 
     int status = kExitOk;
-    std::optional<TAccountsState> state = Load(false, status);
+    std::optional<TAccountsState> state = LoadAccountsFile(false, status);
     if (!state)
         return status;
     size_t freeSlot = kSlotCount;
@@ -237,7 +172,7 @@ int Remove(const QStringList& args)
     if (address.empty())
         return Fail(kExitUsage, "the address is empty");
     int status = kExitOk;
-    std::optional<TAccountsState> state = Load(true, status);
+    std::optional<TAccountsState> state = LoadAccountsFile(true, status);
     if (!state)
         return status;
     // The first slot with this address, as the message actions find it.

@@ -6,13 +6,12 @@
 
 #include "app/check_run.h"
 #include "app/server_diagnosis.h"
+#include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_options.h"
-#include "cli/cli_secret_input.h"
 #include "settings/accounts_file.h"
 
-#include <QFileInfo>
 #include <iostream>
 #include <optional>
 
@@ -50,51 +49,16 @@ std::optional<TDiagnoseOptions> ParseOptions(const QStringList& args)
     return options;
 }
 
-int Fail(int status, const std::string& text)
-{
-    std::cerr << "skywren-cli: " << ConsoleText(text) << '\n';
-    return status;
-}
-
 // The account with this address, read as the check reads it, after the access password when
 // the file has one. On failure the message has been printed and the status is in status.
 // unreachable tells that an empty slot above the account keeps the check from it.
 std::optional<Account> LoadAccount(const std::string& address, bool& unreachable, int& status)
 {
-    TAccountsRead read;
-    std::string stored;
-    try {
-        read = ReadAllSlots();
-        if (read.Status == TAccountsStatus::Ok)
-            stored = ReadProtectionPassword();
-    } catch (const std::exception& error) {
-        status = Fail(kExitAccountsFile, std::string(kAccountsFileName) + ": " + error.what());
+    const std::optional<TAccountsState> read = LoadAccountsFile(true, status);
+    if (!read)
         return std::nullopt;
-    }
-    if (read.Status == TAccountsStatus::CannotOpen) {
-        status =
-            Fail(kExitAccountsFile, QFileInfo::exists(kAccountsFileName)
-                                        ? std::string("cannot read ") + kAccountsFileName
-                                        : std::string("no accounts file (") + kAccountsFileName + ") in this folder");
-        return std::nullopt;
-    }
-    if (read.Status == TAccountsStatus::Corrupt) {
-        status = Fail(kExitAccountsFile, kMsgAccountsFileCorrupt);
-        return std::nullopt;
-    }
-    if (!stored.empty()) {
-        const std::optional<std::string> answer = ReadSecret("Enter your password: ");
-        if (!answer || answer->empty()) {
-            status = Fail(kExitAccessPassword, "the accounts file is password protected; no password given");
-            return std::nullopt;
-        }
-        if (*answer != UnscramblePassword(stored)) {
-            status = Fail(kExitAccessPassword, "Invalid password");
-            return std::nullopt;
-        }
-    }
     bool emptySlotAbove = false;
-    for (const Account& account : read.Accounts) {
+    for (const Account& account : read->Slots) {
         if (account.Address.empty())
             emptySlotAbove = true;
         else if (account.Address == address) {
