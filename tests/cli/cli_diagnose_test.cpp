@@ -8,9 +8,9 @@
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/console_output.h"
+#include "support/process_run.h"
 #include "support/temp_environment.h"
 
-#include <QProcess>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,27 +24,12 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out, err;
-};
+using CliRun = ProcessRun;
 
 CliRun Diagnose(QStringList args, const QByteArray& input = {})
 {
     args.prepend("diagnose");
-    QProcess process;
-    process.start(QStringLiteral(SKYWREN_CLI_PATH), args);
-    if (!process.waitForStarted(10000))
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args, input);
 }
 
 RawRecord Slot(const std::string& address, const std::string& server, int32_t port, const std::string& password = "pw")
