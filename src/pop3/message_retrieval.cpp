@@ -56,9 +56,21 @@ std::string ValueFrom(const std::string& line, std::size_t from)
     return from < line.size() ? line.substr(from, kMaxHeaderValue) : std::string();
 }
 
-bool Contains(std::string_view line, std::string_view boundary)
+// A delimiter line of the multipart body (RFC 2046 section 5.1.1): "--" and the boundary at
+// the start of the line (blanks before it are tolerated), followed by "--" on the closing line.
+// A line that holds the boundary elsewhere is the part's data: with a short boundary ("XX",
+// "b1") many lines of a base64 attachment do, and taking them for delimiters cut the
+// attachment short.
+bool IsDelimiter(std::string_view line, std::string_view boundary)
 {
-    return !boundary.empty() && line.find(boundary) != std::string_view::npos;
+    if (boundary.empty())
+        return false;
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos)
+        return false;
+    line.remove_prefix(start);
+    return line.size() >= boundary.size() + 2 && line.substr(0, 2) == "--" &&
+           line.substr(2, boundary.size()) == boundary;
 }
 
 // The boundary parameter's value from a header line holding "BOUNDARY=" (any case), without
@@ -278,7 +290,7 @@ void TNMPOP3::SplitMultipart()
     TMailMessage scratch;
     // The preamble, up to and including the first boundary line; a message without one
     // fails with the list's index error.
-    while (!Contains(message.RawLines.Strings(LineCursor++), message.Boundary)) {
+    while (!IsDelimiter(message.RawLines.Strings(LineCursor++), message.Boundary)) {
     }
     bool closed = false;
     do {
@@ -312,7 +324,7 @@ bool TNMPOP3::ExtractPart(const TMailMessage& holder)
             out = std::make_unique<TBufferedWriter>(*temp);
         line = raw[LineCursor++];
         for (;;) {
-            if (Contains(line, holder.Boundary)) {
+            if (IsDelimiter(line, holder.Boundary)) {
                 atBoundary = true;
                 break;
             }

@@ -380,6 +380,21 @@ TEST_F(Retrieval, ANestedMultipartStaysWholeInOnePart)
     EXPECT_EQ(Mail().Boundary, "outer");
 }
 
+// A delimiter starts its line (RFC 2046 section 5.1.1). With a short boundary, lines of a
+// base64 attachment and of a text hold it too; they are the parts' data, and the attachment
+// comes out whole.
+TEST_F(Retrieval, ABoundaryInsideAPartsLinesIsDataNotADelimiter)
+{
+    // "XXXXXXXXXXXX" is base64 for 9 bytes 0x5D 0x75 0xD7 ...; the line holds the boundary "XX".
+    Retrieve(Lines({"Content-Type: multipart/mixed; boundary=XX", "", "--XX", "", "text with XX inside", "--XX",
+                    "Content-Type: application/octet-stream; name=\"x.bin\"", "Content-Transfer-Encoding: base64", "",
+                    "XXXXXXXXXXXX", "QUJD", " --XX--"}));
+    EXPECT_EQ(ToVector(Mail().Attachments), std::vector<std::string>{"x.bin"});
+    EXPECT_EQ(ReadFile(File("x.bin")), std::string("\x5d\x75\xd7\x5d\x75\xd7\x5d\x75\xd7", 9) + "ABC");
+    EXPECT_EQ(ToVector(Mail().BodyText),
+              (std::vector<std::string>{"text with XX inside", "\r\nFile \"x.bin\" extracted"}));
+}
+
 TEST_F(Retrieval, TheLastLineBelongsToThePartWhenNoClosingBoundaryFollows)
 {
     Retrieve(Lines({"Content-Type: multipart/mixed; boundary=b", "", "--b", "", "text", "--b",
