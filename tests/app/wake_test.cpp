@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -78,6 +80,22 @@ protected:
         ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
     }
 
+    // Waits until the watcher hears the fake logind: the bus connection learns the owner of
+    // logind's name in the background, and a signal sent before that is not delivered. The
+    // priming sleeps reach the watcher's OnSleep, which is given back afterwards.
+    static void Prime(TWakeWatcher& watcher)
+    {
+        const std::function<void()> onSleep = watcher.OnSleep;
+        bool heard = false;
+        watcher.OnSleep = [&heard] { heard = true; };
+        for (int i = 0; i < 50 && !heard; ++i) {
+            FakeLogind::Instance().PrepareForSleep(true);
+            QTest::qWait(100);
+        }
+        watcher.OnSleep = onSleep;
+        ASSERT_TRUE(heard) << "the watcher never heard the fake logind";
+    }
+
     static void ServeEmptyMailbox(ScriptedPeer& peer)
     {
         peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
@@ -93,6 +111,7 @@ TEST_F(WakeTest, SleepAndWakingReachTheWatcherAndOneCheckIsAskedAfterTheDelay)
     TWakeWatcher watcher;
     ASSERT_TRUE(watcher.FollowsSleep());
     watcher.SetDelay(100);
+    Prime(watcher);
     int sleeps = 0, wakes = 0;
     watcher.OnSleep = [&] { ++sleeps; };
     watcher.OnWake = [&] { ++wakes; };
@@ -126,6 +145,7 @@ TEST_F(WakeTest, TheWindowChecksAfterWakingWhenAutomaticCheckingIsOn)
     TfrmMain main;
     main.POP3->Security = TSecurityMode::None;
     main.WakeWatcher->SetDelay(100);
+    Prime(*main.WakeWatcher);
 
     FakeLogind::Instance().PrepareForSleep(true);
     FakeLogind::Instance().PrepareForSleep(false);
@@ -142,6 +162,7 @@ TEST_F(WakeTest, NoCheckAfterWakingWhenAutomaticCheckingIsOff)
     WriteAccount(peer.Port());
     TfrmMain main;
     main.WakeWatcher->SetDelay(50);
+    Prime(*main.WakeWatcher);
 
     FakeLogind::Instance().PrepareForSleep(true);
     FakeLogind::Instance().PrepareForSleep(false);
@@ -164,6 +185,7 @@ TEST_F(WakeTest, ACheckRunningAcrossTheSleepEndsAndTheWakeCheckFollows)
     main.POP3->Security = TSecurityMode::None;
     main.POP3->TimeOut = 1000;
     main.WakeWatcher->SetDelay(50);
+    Prime(*main.WakeWatcher);
 
     // Sleep and wake while the check waits for the silent server (inside its wait).
     QTimer::singleShot(300, &main, [&peer] {
