@@ -11,7 +11,6 @@
 #include "support/process_run.h"
 #include "support/temp_environment.h"
 
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
