@@ -41,38 +41,6 @@ bool FitsInACommand(const std::string& text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-bool SameWord(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-bool Lists(const std::vector<std::string>& capabilities, std::string_view name)
-{
-    return std::any_of(capabilities.begin(), capabilities.end(),
-                       [&](const std::string& line) { return SameWord(NthField(line, ' ', 1), name); });
-}
-
-// The words after the first of the capability lines that start with name ("SASL PLAIN LOGIN").
-std::vector<std::string> Arguments(const std::vector<std::string>& capabilities, std::string_view name)
-{
-    std::vector<std::string> words;
-    for (const std::string& line : capabilities) {
-        if (!SameWord(NthField(line, ' ', 1), name))
-            continue;
-        std::string_view rest = line;
-        rest.remove_prefix(std::min(rest.size(), name.size()));
-        while (!rest.empty()) {
-            const size_t end = rest.find(' ');
-            if (end != 0)
-                words.emplace_back(rest.substr(0, end));
-            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        }
-    }
-    return words;
-}
-
 // A dotted text of an IPv4 address in network byte order.
 std::string AddressText(uint32_t address)
 {
@@ -651,7 +619,7 @@ bool TServerDiagnosis::Top()
         Step(TStepOutcome::Ok, "TOP", "supported: the header of message 1 was read");
         return true;
     }
-    if (Lists(found_->Capabilities, "TOP"))
+    if (ListsCapability(found_->Capabilities, "TOP"))
         Step(TStepOutcome::Ok, "TOP", "listed (not tried: the mailbox is empty)");
     else if (found_->CapaAnswered)
         Step(TStepOutcome::Warning, "TOP",
@@ -666,7 +634,7 @@ void TServerDiagnosis::Pipelining()
     if (!found_->AnyCapaAnswered)
         Step(TStepOutcome::Note, "PIPELINING",
              "unknown: the server has no CAPA (the check then asks about one message at a time)");
-    else if (Lists(found_->Capabilities, "PIPELINING"))
+    else if (ListsCapability(found_->Capabilities, "PIPELINING"))
         Step(TStepOutcome::Ok, "PIPELINING", "offered: the check sends the questions about many messages at once");
     else
         Step(TStepOutcome::Note, "PIPELINING",
@@ -758,14 +726,14 @@ void TServerDiagnosis::AdviseOnLogIn(const std::string& reply)
 
     const std::vector<std::string>& listed = found_->Capabilities;
     if (found_->CapaAnswered) {
-        const std::vector<std::string> sasl = Arguments(listed, "SASL");
+        const std::vector<std::string> sasl = CapabilityArguments(listed, "SASL");
         const bool oauth = std::any_of(sasl.begin(), sasl.end(), [](const std::string& mechanism) {
-            return SameWord(mechanism, "XOAUTH2") || SameWord(mechanism, "OAUTHBEARER");
+            return SameAsciiText(mechanism, "XOAUTH2") || SameAsciiText(mechanism, "OAUTHBEARER");
         });
         if (oauth)
             Advise("The server offers OAuth2 log-ins (SASL XOAUTH2 or OAUTHBEARER). Skywren logs in with user name "
                    "and password only; a server that accepts only OAuth2 refuses them whatever the password.");
-        if (!Lists(listed, "USER"))
+        if (!ListsCapability(listed, "USER"))
             Advise("The server does not list USER among its capabilities: it may not take a user name and password "
                    "at all.");
     }

@@ -3,9 +3,6 @@
 #include "platform/exception.h"
 #include "platform/registry.h"
 
-#include <cctype>
-#include <cstdio>
-
 namespace skywren {
 
 namespace {
@@ -23,18 +20,7 @@ bool OpenServer(TRegistry& registry, const std::string& host, uint16_t port, boo
 
 std::string TKnownServers::KeyName(const std::string& host, uint16_t port)
 {
-    std::string name;
-    for (const char c : host) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '.' || c == '-' || c == '_') {
-            name += static_cast<char>(std::tolower(byte));
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", byte);
-            name += escape;
-        }
-    }
-    return name + ":" + std::to_string(port);
+    return EscapedKeyName(host) + ":" + std::to_string(port);
 }
 
 bool TKnownServers::OffersStls(const std::string& host, uint16_t port)

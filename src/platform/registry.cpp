@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -136,6 +137,22 @@ std::optional<Entry> FindValue(Store& store, const std::string& path, const std:
 }
 
 }  // namespace
+
+std::string EscapedKeyName(std::string_view text, std::string_view alsoKept)
+{
+    std::string name;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '.' || c == '-' || c == '_' || alsoKept.find(c) != std::string_view::npos) {
+            name += static_cast<char>(std::tolower(byte));
+        } else {
+            char escape[4];
+            std::snprintf(escape, sizeof escape, "%%%02X", byte);
+            name += escape;
+        }
+    }
+    return name;
+}
 
 QString TRegistry::StoreFileName()
 {

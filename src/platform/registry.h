@@ -14,11 +14,17 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 namespace skywren {
+
+// text as one key name: letters in lower case, digits, '.', '-', '_' and the characters of
+// alsoKept as they are, every other byte as %XX, so that no text reaches another key (no '\\')
+// or breaks a section line (no ']' or line end).
+std::string EscapedKeyName(std::string_view text, std::string_view alsoKept = {});
 
 class TRegistry {
 public:

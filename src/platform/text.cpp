@@ -1,5 +1,8 @@
 #include "platform/text.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace skywren {
 
 bool IsValidUtf8(std::string_view bytes)
@@ -88,6 +91,13 @@ std::string_view TrimBlanks(std::string_view text)
     while (last > 0 && IsBlank(text[last - 1]))
         --last;
     return text.substr(0, last);
+}
+
+bool SameAsciiText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
 }
 
 }  // namespace skywren

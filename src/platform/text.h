@@ -22,5 +22,7 @@ std::string CutBytes(std::string_view text, size_t maxBytes);
 // text without the blanks and control bytes (0x00-0x20) at its ends, or at its start only.
 std::string_view TrimBlanks(std::string_view text);
 std::string_view TrimLeadingBlanks(std::string_view text);
+// True when a and b are the same text but for the case of ASCII letters (protocol keywords).
+bool SameAsciiText(std::string_view a, std::string_view b);
 
 }  // namespace skywren

@@ -1,22 +1,14 @@
 #include "pop3/extensions.h"
 
+#include "net/powersock.h"
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace skywren {
 
 namespace {
-
-bool SameText(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 // The code's levels, "SYS/TEMP" -> {"SYS", "TEMP"}.
 std::vector<std::string_view> Levels(std::string_view code)
@@ -42,7 +34,8 @@ TResponseCode ResponseCode(std::string_view reply)
         return TResponseCode::None;
     const std::vector<std::string_view> levels = Levels(reply.substr(blank + 2, close - blank - 2));
     auto is = [&levels](std::string_view first, std::string_view second = {}) {
-        return SameText(levels[0], first) && (second.empty() || (levels.size() > 1 && SameText(levels[1], second)));
+        return SameAsciiText(levels[0], first) &&
+               (second.empty() || (levels.size() > 1 && SameAsciiText(levels[1], second)));
     };
     if (is("LOGIN-DELAY"))
         return TResponseCode::LoginDelay;
@@ -57,13 +50,37 @@ TResponseCode ResponseCode(std::string_view reply)
     return TResponseCode::None;
 }
 
+bool ListsCapability(const std::vector<std::string>& capabilities, std::string_view name)
+{
+    return std::any_of(capabilities.begin(), capabilities.end(),
+                       [name](const std::string& line) { return SameAsciiText(NthField(line, ' ', 1), name); });
+}
+
+std::vector<std::string> CapabilityArguments(const std::vector<std::string>& capabilities, std::string_view name)
+{
+    std::vector<std::string> words;
+    for (const std::string& line : capabilities) {
+        if (!SameAsciiText(NthField(line, ' ', 1), name))
+            continue;
+        std::string_view rest = line;
+        rest.remove_prefix(std::min(rest.size(), name.size()));
+        while (!rest.empty()) {
+            const size_t end = rest.find(' ');
+            if (end != 0)
+                words.emplace_back(rest.substr(0, end));
+            rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        }
+    }
+    return words;
+}
+
 int LoginDelaySeconds(const std::vector<std::string>& capabilities)
 {
     for (const std::string& line : capabilities) {
         // "LOGIN-DELAY" SP seconds, and after log-in possibly SP "USER" (RFC 2449 section 6.5).
         const std::string_view text(line);
         const size_t blank = text.find(' ');
-        if (!SameText(text.substr(0, blank), "LOGIN-DELAY") || blank == std::string_view::npos)
+        if (!SameAsciiText(text.substr(0, blank), "LOGIN-DELAY") || blank == std::string_view::npos)
             continue;
         long long seconds = 0;
         size_t i = blank + 1;

@@ -22,6 +22,11 @@ enum class TResponseCode {
 // ("[SYS/TEMP/DISK]" is SysTemp).
 TResponseCode ResponseCode(std::string_view reply);
 
+// The capability list names this capability (its first word, compared without regard to case).
+bool ListsCapability(const std::vector<std::string>& capabilities, std::string_view name);
+// The words after the name on the capability lines that start with it ("SASL PLAIN LOGIN").
+std::vector<std::string> CapabilityArguments(const std::vector<std::string>& capabilities, std::string_view name);
+
 // The seconds between log-ins that a capability list asks for ("LOGIN-DELAY 300"), or 0 when
 // it names none or names it unreadably. Larger values are taken as kMostLoginDelay: a server's
 // word alone must not keep an account from being checked for days.

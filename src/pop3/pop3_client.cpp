@@ -1,5 +1,7 @@
 #include "pop3/pop3_client.h"
 
+#include "pop3/extensions.h"
+
 #include "pop3/busy_scope.h"
 
 #include "net/known_servers.h"
@@ -248,14 +250,7 @@ bool TNMPOP3::Capa()
 
 bool TNMPOP3::HasCapability(const std::string& name) const
 {
-    for (const std::string& line : capabilities_) {
-        const std::string word = NthField(line, ' ', 1);
-        if (word.size() == name.size() && std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) {
-                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-            }))
-            return true;
-    }
-    return false;
+    return ListsCapability(capabilities_, name);
 }
 
 void TNMPOP3::Disconnect()

@@ -4,8 +4,6 @@
 #include "platform/registry.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 
 namespace skywren {
 
@@ -19,18 +17,7 @@ constexpr const char* kLoginDelay = "LoginDelay";
 
 std::string KeyName(const std::string& address)
 {
-    std::string name;
-    for (const char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '.' || c == '-' || c == '_' || c == '@') {
-            name += static_cast<char>(std::tolower(byte));
-        } else {
-            char escape[4];
-            std::snprintf(escape, sizeof escape, "%%%02X", byte);
-            name += escape;
-        }
-    }
-    return std::string(TAccountHealthBook::kRootKey) + "\\" + name;
+    return std::string(TAccountHealthBook::kRootKey) + "\\" + EscapedKeyName(address, "@");
 }
 
 std::string TimeText(const QDateTime& when)
@@ -84,21 +71,6 @@ TAccountHealth TAccountHealthBook::Read(const std::string& address)
     return health;
 }
 
-void TAccountHealthBook::RecordSuccess(const std::string& address, const QDateTime& when)
-{
-    RecordCheck(address, {when, TCheckOutcome::TResult::Succeeded, {}, {}, 0});
-}
-
-void TAccountHealthBook::RecordFailure(const std::string& address, const std::string& reason, const QDateTime& when)
-{
-    RecordCheck(address, {when, TCheckOutcome::TResult::Failed, reason, {}, 0});
-}
-
-void TAccountHealthBook::RecordLogin(const std::string& address, const QDateTime& when, int loginDelay)
-{
-    RecordCheck(address, {when, TCheckOutcome::TResult::NotCounted, {}, when, loginDelay});
-}
-
 void TAccountHealthBook::RecordCheck(const std::string& address, const TCheckOutcome& outcome)
 {
     std::vector<std::pair<std::string, TRegistry::TValue>> values;
@@ -117,12 +89,6 @@ void TAccountHealthBook::RecordCheck(const std::string& address, const TCheckOut
     TRegistry registry;
     registry.OpenKey(KeyName(address), true);
     registry.WriteValues(values);
-}
-
-void TAccountHealthBook::ForgetAll()
-{
-    TRegistry registry;
-    registry.DeleteKey(kRootKey);
 }
 
 }  // namespace skywren

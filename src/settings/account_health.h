@@ -50,14 +50,8 @@ public:
     static constexpr const char* kRootKey = "Software\\Skywren\\Health";
 
     static TAccountHealth Read(const std::string& address);
-    static void RecordSuccess(const std::string& address, const QDateTime& when);
-    static void RecordFailure(const std::string& address, const std::string& reason, const QDateTime& when);
-    // A log-in was sent at `when`; loginDelay is the server's LOGIN-DELAY (0 when it names none).
-    static void RecordLogin(const std::string& address, const QDateTime& when, int loginDelay);
     // The whole outcome of one check, in one write of the store.
     static void RecordCheck(const std::string& address, const TCheckOutcome& outcome);
-    // Forgets everything remembered of every account.
-    static void ForgetAll();
 };
 
 }  // namespace skywren

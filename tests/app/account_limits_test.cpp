@@ -109,7 +109,9 @@ TEST_F(AccountLimits, AnnouncedLoginDelayHoldsTheNextCheckWithoutSendingAnything
 
 TEST_F(AccountLimits, AClockPutBackDoesNotHoldTheAccount)
 {
-    TAccountHealthBook::RecordLogin("me@x", kStart.addSecs(3600), 300);  // "later" than now
+    TAccountHealthBook::RecordCheck(
+        "me@x",
+        {kStart.addSecs(3600), TCheckOutcome::TResult::Succeeded, {}, kStart.addSecs(3600), 300});  // "later" than now
     ScriptedPeer peer;
     ServeEmptyMailbox(peer, "LOGIN-DELAY 300\r\n");
     peer.Start();

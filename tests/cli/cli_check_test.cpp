@@ -114,7 +114,8 @@ TEST_F(CliCheck, AnAccountHeldByTheServersLoginDelayIsNotCheckedAndIsThree)
     ScriptedPeer held;
     held.Accept().ReadUntilClosed();
     held.Start();
-    TAccountHealthBook::RecordLogin("held@x", QDateTime::currentDateTimeUtc(), 300);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    TAccountHealthBook::RecordCheck("held@x", {now, TCheckOutcome::TResult::Succeeded, {}, now, 300});
     WriteAccounts({Slot("held@x", held.Port())});
     const CliRun run = Check({"-q"});
     EXPECT_EQ(run.exitCode, 3);

@@ -29,10 +29,13 @@ TEST(AccountHealth, AnUnknownAccountHasNeverBeenCheckedAndMayLogInAtOnce)
 TEST(AccountHealth, TheLaterOfSuccessAndFailureDecidesAndTheLoginDelayCountsFromTheLastLogin)
 {
     test::ScopedWorkDir dir;
-    TAccountHealthBook::RecordFailure("ann@example.org", "Connection refused", At("2026-12-12T10:00:00Z"));
+    TAccountHealthBook::RecordCheck(
+        "ann@example.org", {At("2026-12-12T10:00:00Z"), TCheckOutcome::TResult::Failed, "Connection refused", {}, 0});
     EXPECT_TRUE(TAccountHealthBook::Read("ann@example.org").Failing());
-    TAccountHealthBook::RecordSuccess("ann@example.org", At("2026-12-12T10:05:00Z"));
-    TAccountHealthBook::RecordLogin("ann@example.org", At("2026-12-12T10:04:59+01:00"), 300);
+    // A check that logged in: its log-in and the server's delay are kept with the success.
+    TAccountHealthBook::RecordCheck(
+        "ann@example.org",
+        {At("2026-12-12T10:05:00Z"), TCheckOutcome::TResult::Succeeded, {}, At("2026-12-12T10:04:59+01:00"), 300});
 
     const TAccountHealth health = TAccountHealthBook::Read("ANN@example.org");  // case does not matter
     EXPECT_FALSE(health.Failing());
@@ -47,7 +50,8 @@ TEST(AccountHealth, DamagedValuesReadAsNeverAndAnAddressCannotReachAnotherKey)
 {
     test::ScopedWorkDir dir;
     // An address with a key separator and a section bracket stays inside one key of its own.
-    TAccountHealthBook::RecordFailure("x\\y]\n@host", "bad", At("2026-12-12T10:00:00Z"));
+    TAccountHealthBook::RecordCheck("x\\y]\n@host",
+                                    {At("2026-12-12T10:00:00Z"), TCheckOutcome::TResult::Failed, "bad", {}, 0});
     EXPECT_TRUE(TAccountHealthBook::Read("x\\y]\n@host").Failing());
     EXPECT_FALSE(TRegistry().KeyExists(std::string(TAccountHealthBook::kRootKey) + "\\x"));
 
@@ -61,7 +65,4 @@ TEST(AccountHealth, DamagedValuesReadAsNeverAndAnAddressCannotReachAnotherKey)
     EXPECT_FALSE(health.LastSuccess.isValid());
     EXPECT_EQ(health.LoginDelay, 0);
     EXPECT_FALSE(health.NextLoginAllowed().isValid());
-
-    TAccountHealthBook::ForgetAll();
-    EXPECT_FALSE(TRegistry().KeyExists(TAccountHealthBook::kRootKey));
 }
