@@ -39,7 +39,9 @@ if [ -z "${SKYWREN_DESKTOP_INNER:-}" ]; then
   # xvfb-run ends its Xvfb, dbus-run-session its bus, when the command returns. The bus
   # starts no service on demand (session_bus.conf): a notification service runs only with
   # --notifications, never because a notice asked for one.
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+  # The display number is looked for from a start of this run's own: every run beginning at
+  # :99 could pick the display of a server the previous test is still taking down.
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" \
     dbus-run-session --config-file="$(dirname "$0")/session_bus.conf" -- "$0" "${opts[@]}" -- "$@"
 fi
 
