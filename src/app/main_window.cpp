@@ -1,12 +1,11 @@
 #include "app/main_window.h"
 
-#include "mail/list_texts.h"
-#include "mail/message_actions.h"
-#include "mail/message_fetch.h"
-#include "status/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
+#include "mail/list_texts.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
 #include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -18,6 +17,7 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "settings/settings_dialog.h"
+#include "status/status_state.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -225,9 +225,12 @@ void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
     // without QUIT, so the server deletes nothing and nothing is left to refuse or report
     // here. The interrupted operation fails and enables the commands when it ends.
     summary->OnStop = [this] { POP3->Abort(); };
-    // A check run goes on with its next account after Stop: the commands stay disabled until
-    // the run ends, so nothing can start a second operation on the component meanwhile.
-    summary->OnStopped = [this] { checker_->EnableCommandsUnlessRunning(); };
+    // An operation goes on after Stop (a check run with its next account): the commands stay
+    // off until it ends, so nothing can start a second operation on the component meanwhile.
+    summary->OnStopped = [this] {
+        if (commandsOff_ == 0)
+            EnableCommands();
+    };
 }
 
 void TfrmMain::FormCreate()
@@ -250,7 +253,8 @@ void TfrmMain::FormCreate()
         ReportException(error);
     }
 
-    ShowStatus();  // an account that failed in the last session is named from the start
+    // An account that failed in the last session is named from the start.
+    ShowStatus(ReadStatusState({}));
     show();
     Tray->SetMinimizeHides(true);
 }
@@ -267,6 +271,21 @@ void TfrmMain::EnableCommands()
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(true);
     SetOpenVisible(true);
+}
+
+TfrmMain::TCommandsOff::TCommandsOff(TfrmMain& window) : window_(&window)
+{
+    if (window_->commandsOff_++ == 0)
+        window_->DisableCommands();
+}
+
+void TfrmMain::TCommandsOff::End()
+{
+    if (!window_)
+        return;
+    if (--window_->commandsOff_ == 0)
+        window_->EnableCommands();
+    window_ = nullptr;
 }
 
 bool TfrmMain::Idle() const
@@ -312,15 +331,26 @@ void TfrmMain::btnReceiveClick()
 
 void TfrmMain::CheckMail()
 {
-    checker_->CheckMail();
-    ShowStatus();
+    const int rowsBefore = RowCount();
+    TCheckResult result;
+    {
+        TCommandsOff off(*this);
+        ClearRows();
+        result = checker_->CheckMail();
+        if (result.AccountsFile != TAccountsFileState::Ok)
+            ShowMessage(AccountsFileMessage(result.AccountsFile));
+    }
+    // The notice counts rows: it does not know which messages are new.
+    if (RowCount() > rowsBefore)
+        ShowBalloonHint(kGotMail, "Skywren", 0, 1);
+    ShowStatus(StatusStateOf(result));
     if (CheckEnded)
-        CheckEnded();
+        CheckEnded(result);
 }
 
-void TfrmMain::ShowStatus()
+void TfrmMain::ShowStatus(const TStatusState& state)
 {
-    Tray->ShowStatus(StatusTooltip(RowCount(), ReadAccountStatuses()));
+    Tray->ShowStatus(StatusTooltip(state.Count(), state.Accounts));
 }
 
 TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)
@@ -330,7 +360,7 @@ TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)
 
 void TfrmMain::btnDeleteClick()
 {
-    AddSummaryLine(TimeOfDay() + " Connecting...");
+    AddSummaryLine(skywren::TimeOfDay() + " Connecting...");
     // The keys are taken before the first wait: changes to the list meanwhile do not matter.
     std::vector<TMessageKey> keys;
     for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
@@ -345,23 +375,16 @@ void TfrmMain::btnDeleteClick()
     if (!Messages().AskYesNo(std::to_string(keys.size()) + " message(s) selected.\r\nConfirm deletion ?"))
         return;
 
-    DisableCommands();
-    TDeleteResult result;
-    try {
-        result = DeleteMessages(*POP3, keys, TIdentityMode::IdOrContents,
-                                [this](const std::string& line) { AddSummaryLine(line); });
-    } catch (...) {
-        EnableCommands();
-        throw;
-    }
+    TCommandsOff off(*this);
+    const TDeleteResult result = DeleteMessages(*POP3, keys, TIdentityMode::IdOrContents,
+                                                [this](const std::string& line) { AddSummaryLine(line); });
     if (result == TDeleteResult::AccountNotFound) {
-        EnableCommands();
+        off.End();
         ShowMessage(kMsgAccountInfoError);
         return;
     }
     AddSummaryLine("Refreshing...");
     CheckMail();
-    EnableCommands();
 }
 
 void TfrmMain::mnuOpenClick()
@@ -371,38 +394,29 @@ void TfrmMain::mnuOpenClick()
         return;
     const TMessageKey key = RowKey(selected.front());
 
-    DisableCommands();
+    TCommandsOff off(*this);
     if (frmSummary_) {
         frmSummary_->show();
         frmSummary_->raise();
     }
-    std::string mailFile;
+    const std::string folder = PrivateTempFolder();
+    Account account;
+    account.Address = key.Account;
+    int found = frCannotOpen;
     try {
-        const std::string folder = PrivateTempFolder();
-        Account account;
-        account.Address = key.Account;
-        int found = frCannotOpen;
-        try {
-            found = FindAccount(key.Account, account.AccountName, account.Port, account.Password, account.Server);
-        } catch (const std::exception&) {  // a damaged file: shorter than its records
-            found = frCannotOpen;
-        }
-        if (found != frFound) {
-            EnableCommands();
-            ShowMessage(kMsgAccountInfoError);
-            return;
-        }
-        if (!RetrieveListedMessage(*POP3, account, key, folder,
-                                   [this](const std::string& line) { AddSummaryLine(line); })) {
-            EnableCommands();
-            return;
-        }
-        EnableCommands();
-        mailFile = WriteMailFile(POP3->MailMessage(), folder);
-    } catch (...) {
-        EnableCommands();
-        throw;
+        found = FindAccount(key.Account, account.AccountName, account.Port, account.Password, account.Server);
+    } catch (const std::exception&) {  // a damaged file: shorter than its records
+        found = frCannotOpen;
     }
+    if (found != frFound) {
+        off.End();
+        ShowMessage(kMsgAccountInfoError);
+        return;
+    }
+    if (!RetrieveListedMessage(*POP3, account, key, folder, [this](const std::string& line) { AddSummaryLine(line); }))
+        return;
+    off.End();
+    const std::string mailFile = WriteMailFile(POP3->MailMessage(), folder);
     AddSummaryLine("Opening Mail message...");
     if (frmSummary_)
         frmSummary_->hide();
@@ -415,10 +429,9 @@ void TfrmMain::CheckTimerTimer()
     // A tick while an operation runs is dropped, not remembered.
     if (!Idle())
         return;
-    DisableCommands();
+    TCommandsOff off(*this);
     AddSummaryLine("Refreshing mail list.");
     CheckMail();
-    EnableCommands();
 }
 
 void TfrmMain::WakeCheck()
@@ -466,11 +479,6 @@ void TfrmMain::AddRow(const TMessageRow& row)
     item->setData(0, kRowKeyRole, QVariant::fromValue(key));
     ListView->addTopLevelItem(item);
     rows_.push_back(row);
-}
-
-std::string TfrmMain::TimeOfDay() const
-{
-    return skywren::TimeOfDay();
 }
 
 bool TfrmMain::Terminating() const

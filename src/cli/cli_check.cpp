@@ -3,12 +3,13 @@
 // UTF-8); --raw prints the exact-case header values as received instead. Nothing a server or
 // the accounts file sent reaches the terminal with its control characters.
 
-#include "mail/check_run.h"
-#include "mail/list_texts.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_options.h"
+#include "mail/check_run.h"
+#include "mail/list_texts.h"
 #include "pop3/pop3_client.h"
+#include "status/status_state.h"
 
 #include <iostream>
 #include <optional>
@@ -42,7 +43,8 @@ std::optional<TCheckOptions> ParseOptions(const QStringList& args)
     return options;
 }
 
-// The check run's view on the command line: rows on standard output, the log on standard error.
+// The check run's view on the command line: rows on standard output as they come, the log on
+// standard error.
 class TConsoleView : public TCheckRunView {
 public:
     explicit TConsoleView(const TCheckOptions& options) : options_(options) {}
@@ -52,29 +54,8 @@ public:
         if (!options_.Quiet)
             std::cerr << ConsoleText(text).append(1, '\n');  // one write a line: standard error is unbuffered
     }
-    void ShowMessage(const std::string& text) override
-    {
-        std::cerr << "skywren-cli: " << ConsoleText(text) << '\n';
-        accountsFileFailed_ = true;
-    }
-    void AccountFailed(const std::string& address, const std::string& reason) override
-    {
-        ++failedAccounts_;
-        // Without the log, the one line that says which account failed and why.
-        if (options_.Quiet)
-            std::cerr << "skywren-cli: " << ConsoleText(address) << ": " << ConsoleText(reason) << '\n';
-    }
-    void AccountSkipped(const std::string& address, const std::string& reason) override
-    {
-        AccountFailed(address, reason);  // not checked counts as failed for scripts
-    }
-    void DisableCommands() override {}
-    void EnableCommands() override {}
-    int RowCount() const override { return rows_; }
-    void ClearRows() override { rows_ = 0; }
     void AddRow(const TMessageRow& row) override
     {
-        ++rows_;
         if (options_.CountOnly)
             return;
         const std::string from = options_.Raw ? SenderText(row.From) : row.DisplayFrom;
@@ -84,20 +65,23 @@ public:
                   << '\n'
                   << std::flush;
     }
-    void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
-    std::string TimeOfDay() const override { return skywren::TimeOfDay(); }
-
-    bool AccountsFileFailed() const { return accountsFileFailed_; }
-    int FailedAccounts() const { return failedAccounts_; }
 
 private:
     const TCheckOptions& options_;
-    int rows_ = 0;
-    bool accountsFileFailed_ = false;
-    int failedAccounts_ = 0;
 };
 
 }  // namespace
+
+void PrintCheckFailures(const TCheckResult& result, bool accounts)
+{
+    if (result.AccountsFile != TAccountsFileState::Ok)
+        std::cerr << "skywren-cli: " << ConsoleText(AccountsFileMessage(result.AccountsFile)) << '\n';
+    if (!accounts)
+        return;
+    for (const TAccountOutcome& account : result.Accounts)
+        if (account.Result != TAccountResult::Checked)
+            std::cerr << "skywren-cli: " << ConsoleText(account.Address) << ": " << ConsoleText(account.Reason) << '\n';
+}
 
 int CheckCommand(const QStringList& args)
 {
@@ -112,12 +96,12 @@ int CheckCommand(const QStringList& args)
     pop3.ReportLevel = 2;
     pop3.TimeOut = options->TimeOut;
     TMailChecker checker(pop3, view);
-    checker.CheckMail();
-    if (view.AccountsFileFailed())
-        return kExitAccountsFile;
-    if (options->CountOnly)
-        std::cout << view.RowCount() << '\n';
-    return view.FailedAccounts() > 0 ? kExitFailed : kExitOk;
+    const TCheckResult result = checker.CheckMail();
+    // Without the log, the one line that says which account was not checked and why.
+    PrintCheckFailures(result, options->Quiet);
+    if (options->CountOnly && result.AccountsFile == TAccountsFileState::Ok)
+        std::cout << result.Rows.size() << '\n';
+    return CheckExitStatus(StatusStateOf(result));
 }
 
 }  // namespace skywren::cli

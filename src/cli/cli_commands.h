@@ -3,6 +3,11 @@
 
 #include <QStringList>
 
+namespace skywren {
+struct TCheckResult;
+struct TStatusState;
+}  // namespace skywren
+
 namespace skywren::cli {
 
 // Exit statuses shared by every command.
@@ -21,5 +26,11 @@ int FetchCommand(const QStringList& args);
 int DeleteCommand(const QStringList& args);
 int StatusCommand(const QStringList& args);
 int DiagnoseCommand(const QStringList& args);
+
+// check's exit status for the state a check left, or the one the window program shows.
+int CheckExitStatus(const TStatusState& state);
+// What a check could not do, on standard error: the accounts file it could not read, and with
+// `accounts` one line for each account it did not check, with the reason.
+void PrintCheckFailures(const TCheckResult& result, bool accounts);
 
 }  // namespace skywren::cli
