@@ -400,27 +400,22 @@ void TfrmMain::mnuOpenClick()
         frmSummary_->raise();
     }
     const std::string folder = PrivateTempFolder();
-    Account account;
-    account.Address = key.Account;
-    int found = frCannotOpen;
-    try {
-        found = FindAccount(key.Account, account.AccountName, account.Port, account.Password, account.Server);
-    } catch (const std::exception&) {  // a damaged file: shorter than its records
-        found = frCannotOpen;
-    }
-    if (found != frFound) {
+    const std::optional<Account> account = LookUpAccount(key.Account);
+    if (!account) {
         off.End();
         ShowMessage(kMsgAccountInfoError);
         return;
     }
-    if (!RetrieveListedMessage(*POP3, account, key, folder, [this](const std::string& line) { AddSummaryLine(line); }))
-        return;
+    const std::optional<TFetchedMessage> fetched =
+        FetchListedMessage(*POP3, *account, key, TIdentityMode::IdOrContents, folder,
+                           [this](const std::string& line) { AddSummaryLine(line); });
     off.End();
-    const std::string mailFile = WriteMailFile(POP3->MailMessage(), folder);
+    if (!fetched)
+        return;
     AddSummaryLine("Opening Mail message...");
     if (frmSummary_)
         frmSummary_->hide();
-    if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(mailFile))))
+    if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(fetched->MailFile))))
         ShowMessage("Error opening message file.");
 }
 

@@ -2,8 +2,8 @@
 // it. The mail file "tmpmsg.eml" and the attachment files go into DIR (by default the private
 // temporary folder); their full paths are printed, the mail file first, one per line.
 
-#include "mail/message_fetch.h"
 #include "cli/cli_commands.h"
+#include "mail/message_fetch.h"
 #include "platform/private_folder.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -65,16 +65,15 @@ int FetchCommand(const QStringList& args)
         folder = QDir::cleanPath(info.absoluteFilePath()).toLocal8Bit().toStdString();
     }
 
-    Account account;
-    account.Address = positional[0].toStdString();
-    try {
-        if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) !=
-            frFound) {
-            Fail(kMsgAccountInfoError);
-            return kExitAccountsFile;
-        }
-    } catch (const std::exception& error) {  // a damaged file: shorter than its records
-        Fail(std::string(kMsgAccountInfoError) + " " + error.what());
+    // The message the user named: by its unique id when there is one (then checked against the
+    // server's listing), otherwise by its number.
+    TMessageKey key;
+    key.Account = positional[0].toStdString();
+    key.Number = number;
+    std::string damage;
+    const std::optional<Account> account = LookUpAccount(key.Account, &damage);
+    if (!account) {
+        Fail(damage.empty() ? std::string(kMsgAccountInfoError) : std::string(kMsgAccountInfoError) + " " + damage);
         return kExitAccountsFile;
     }
 
@@ -83,9 +82,14 @@ int FetchCommand(const QStringList& args)
             folder = PrivateTempFolder();
         TNMPOP3 pop3;
         pop3.TimeOut = kTimeOutMs;
-        const TFetchedMessage fetched = FetchMessage(pop3, account, number, folder);
-        std::cout << fetched.MailFile << '\n';
-        for (const std::string& file : fetched.Attachments)
+        const std::optional<TFetchedMessage> fetched =
+            FetchListedMessage(pop3, *account, key, TIdentityMode::IdOrNumber, folder);
+        if (!fetched) {
+            Fail(SkippedLine(key));
+            return kExitFailed;
+        }
+        std::cout << fetched->MailFile << '\n';
+        for (const std::string& file : fetched->Attachments)
             std::cout << file << '\n';
         std::cout << std::flush;
     } catch (const std::exception& error) {

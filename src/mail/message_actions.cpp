@@ -1,6 +1,5 @@
 #include "mail/message_actions.h"
 
-#include "mail/message_fetch.h"
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "pop3/pop3_client.h"
@@ -63,6 +62,8 @@ TUniqueIdListing FetchUniqueIds(TNMPOP3& pop3)
 std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageKey& key,
                                   TIdentityMode mode)
 {
+    if (mode == TIdentityMode::IdOrNumber && key.UniqueId.empty())
+        return key.Number >= 1 ? std::optional<int>(key.Number) : std::nullopt;
     if (listing.Available && !key.UniqueId.empty()) {
         int number = 0;
         int matches = 0;
@@ -76,9 +77,9 @@ std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing
         if (matches == 0)
             return std::nullopt;
         // The id names two messages: it identifies neither.
-        if (mode == TIdentityMode::IdOnly)
+        if (mode != TIdentityMode::IdOrContents)
             throw Exception(std::string("The server lists the unique id ").append(key.UniqueId).append(" twice"));
-    } else if (mode == TIdentityMode::IdOnly) {
+    } else if (mode != TIdentityMode::IdOrContents) {
         throw Exception("The server has no unique ids");
     }
     return ResolveByContents(pop3, key);
@@ -105,19 +106,14 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
         while (end < keys.size() && keys[end].Account == address)
             ++end;
 
-        Account account;
-        account.Address = address;
-        try {
-            if (FindAccount(address, account.AccountName, account.Port, account.Password, account.Server) != frFound)
-                return TDeleteResult::AccountNotFound;
-        } catch (const std::exception&) {  // a damaged file: shorter than its records
+        const std::optional<Account> account = LookUpAccount(address);
+        if (!account)
             return TDeleteResult::AccountNotFound;
-        }
-        pop3.UserID = account.AccountName;
-        pop3.Password = account.Password;
-        pop3.Host = account.Server;
-        pop3.Port = account.Port;
-        Log(log, "Connecting to server: " + account.Server);
+        pop3.UserID = account->AccountName;
+        pop3.Password = account->Password;
+        pop3.Host = account->Server;
+        pop3.Port = account->Port;
+        Log(log, "Connecting to server: " + account->Server);
         pop3.Connect();
         try {
             // Every message is found before the first DELE: message numbers stay fixed for the
@@ -155,25 +151,6 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
         first = end;
     }
     return TDeleteResult::Done;
-}
-
-bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log)
-{
-    bool skipped = false;
-    RetrieveChosenMessage(
-        pop3, account,
-        [&]() -> std::optional<int> {
-            const std::optional<int> number =
-                ResolveMessage(pop3, FetchUniqueIds(pop3), key, TIdentityMode::IdOrContents);
-            if (!number) {
-                Log(log, SkippedLine(key));
-                skipped = true;
-            }
-            return number;
-        },
-        folder, log);
-    return !skipped;
 }
 
 }  // namespace skywren

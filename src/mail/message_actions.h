@@ -4,7 +4,7 @@
 // (another client or the server's expiry renumbers the mailbox), so every action first finds
 // the listed message again on the server: by its unique id (UIDL), or where the server has
 // none, by the number when the size and the sender, subject and message id still match.
-// The window's Delete and Open and skywren-cli delete go through here.
+// The window's Delete and Open and skywren-cli delete and fetch go through here.
 
 #include <cstdint>
 #include <functional>
@@ -45,11 +45,14 @@ enum class TIdentityMode {
     IdOrContents,
     // By unique id only: a server without ids, or one listing the id twice, is refused.
     IdOnly,
+    // As IdOnly for a key with a unique id; a key without one names its message by the number
+    // alone (a number the user gave, not one a check listed).
+    IdOrNumber,
 };
 
 // The number that now carries the listed message on the connected server, or nothing when
-// the message is gone or another message has its number. Under IdOnly an unusable listing
-// raises an Exception (nothing has been deleted then).
+// the message is gone or another message has its number. Under IdOnly (and IdOrNumber with an
+// id) an unusable listing raises an Exception (nothing has been deleted then).
 std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageKey& key,
                                   TIdentityMode mode);
 
@@ -67,11 +70,5 @@ enum class TDeleteResult { Done, AccountNotFound };
 // other errors close the connection and go on.
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
                              const TActionLog& log);
-
-// Connects to the account, finds the listed message, and retrieves it whole into pop3's
-// MailMessage with its attachment files in `folder`; disconnects. False (after the skip line)
-// when the message is no longer there as listed.
-bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log);
 
 }  // namespace skywren

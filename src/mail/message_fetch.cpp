@@ -23,49 +23,7 @@ void WriteLines(TStream& out, const auto& lines)
     }
 }
 
-}  // namespace
-
-void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder, const TFetchLog& log)
-{
-    RetrieveChosenMessage(
-        pop3, account, [number] { return std::optional<int>(number); }, folder, log);
-}
-
-bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::function<std::optional<int>()>& choose,
-                           const std::string& folder, const TFetchLog& log)
-{
-    pop3.SetAttachFilePath(WithSlash(folder));
-    pop3.UserID = account.AccountName;
-    pop3.Password = account.Password;
-    pop3.Host = account.Server;
-    pop3.Port = account.Port;
-    if (log)
-        log("Connecting to server: " + account.Server);
-    pop3.Connect();
-    bool retrieved = false;
-    try {
-        if (const std::optional<int> number = choose()) {
-            if (log)
-                log("Receiving message ...");
-            pop3.RetrieveMessage(*number);
-            retrieved = true;
-        }
-    } catch (...) {
-        // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
-        // short has closed the connection already.
-        try {
-            pop3.Disconnect();
-        } catch (...) {
-            // Ending the conversation has nothing to add to the retrieval's own error.
-        }
-        if (pop3.Connected())
-            pop3.Abort();
-        throw;
-    }
-    pop3.Disconnect();
-    return retrieved;
-}
-
+// folder/tmpmsg.eml from the message as retrieved; its full path.
 std::string WriteMailFile(const TMailMessage& message, const std::string& folder)
 {
     const std::string path = WithSlash(folder) + kMailFileName;
@@ -84,10 +42,47 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
     return path;
 }
 
-TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
-                             const TFetchLog& log)
+}  // namespace
+
+std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key,
+                                                  TIdentityMode mode, const std::string& folder, const TActionLog& log)
 {
-    RetrieveForOpen(pop3, account, number, folder, log);
+    pop3.SetAttachFilePath(WithSlash(folder));
+    pop3.UserID = account.AccountName;
+    pop3.Password = account.Password;
+    pop3.Host = account.Server;
+    pop3.Port = account.Port;
+    if (log)
+        log("Connecting to server: " + account.Server);
+    pop3.Connect();
+    std::optional<int> number;
+    try {
+        // A number the user gave needs no listing of the unique ids.
+        const bool byNumber = mode == TIdentityMode::IdOrNumber && key.UniqueId.empty();
+        number = ResolveMessage(pop3, byNumber ? TUniqueIdListing() : FetchUniqueIds(pop3), key, mode);
+        if (!number) {
+            if (log)
+                log(SkippedLine(key));
+        } else {
+            if (log)
+                log("Receiving message ...");
+            pop3.RetrieveMessage(*number);
+        }
+    } catch (...) {
+        // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
+        // short has closed the connection already.
+        try {
+            pop3.Disconnect();
+        } catch (...) {
+            // Ending the conversation has nothing to add to the retrieval's own error.
+        }
+        if (pop3.Connected())
+            pop3.Abort();
+        throw;
+    }
+    pop3.Disconnect();
+    if (!number)
+        return std::nullopt;
     TFetchedMessage fetched;
     fetched.MailFile = WriteMailFile(pop3.MailMessage(), folder);
     for (const std::string& name : pop3.MailMessage().Attachments)

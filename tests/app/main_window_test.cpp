@@ -2,7 +2,10 @@
 #include "app/summary_window.h"
 #include "app_fixture.h"
 
+#include "fakes/scripted_peer.h"
 #include "platform/registry.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
 #include "support/no_file_writes.h"
 
 #include <QAction>
@@ -17,6 +20,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <gmock/gmock.h>
 
 using namespace skywren;
 using skywren::test::AppTest;
@@ -235,4 +239,64 @@ TEST_F(AppTest, SettingsOpensTheDialogModallyAndReportsAFailureToOpenIt)
         main.btnSettings->click();
     }
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening Settings form"});
+}
+
+// Delete and Open turn the commands off while they work and on again on every way out: before
+// the message that says why they stopped, and before an error reaches the report.
+TEST_F(AppTest, DeleteAndOpenTurnTheCommandsBackOnOnEveryWayOut)
+{
+    struct Case {
+        const char* name;
+        bool open;            // Open the row; otherwise Delete it
+        bool accountRemoved;  // the row's account has left the accounts file
+        const char* shown;    // the message, or the error's start
+    };
+    const Case cases[] = {
+        {"OpenAccountGone", true, true, "Error getting account informations from file."},
+        {"OpenServerDown", true, false, "Connection Failed"},
+        {"DeleteAccountGone", false, true, "Error getting account informations from file."},
+        {"DeleteServerDown", false, false, "Connection Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedPeer peer;
+        peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+        peer.Expect("STAT\r\n").Reply("+OK 1 50\r\n").Expect("UIDL\r\n").Reply("+OK\r\n1 a\r\n.\r\n");
+        peer.Expect("TOP 1 0\r\n").Reply("+OK\r\nSubject: Hi\r\n\r\n.\r\n").Expect("LIST 1\r\n");
+        peer.Reply("+OK 1 50\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+        peer.Start();
+        std::array<TSlotTexts, kSlotCount> rows;
+        rows[0] = {"me@x", "bob", "pw", "127.0.0.1", std::to_string(peer.Port())};
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+        TfrmMain main;
+        main.POP3->TimeOut = 5000;
+        main.POP3->Security = TSecurityMode::None;
+        main.BalloonHint = [](const std::string&, const std::string&, int, int) {};
+        main.CheckMail();
+        ASSERT_EQ(main.ListView->topLevelItemCount(), 1);
+        ASSERT_TRUE(peer.WaitDone());
+        // Now the account has left the file, or its server does not answer any more.
+        rows[0] = {c.accountRemoved ? "other@x" : "me@x", "bob", "pw", "127.0.0.1", std::to_string(test::ClosedPort())};
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+
+        messages.shown.clear();
+        std::vector<bool> idleWhenShown;
+        messages.onShow = [&](const std::string&) { idleWhenShown.push_back(main.Idle()); };
+        if (c.open) {
+            main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+            main.popupmenuPopup();
+            ASSERT_TRUE(main.mnuOpen->isEnabled());
+            main.mnuOpen->trigger();
+        } else {
+            main.ListView->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            messages.yesNoAnswers.push_back(true);
+            main.btnDelete->click();
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_THAT(messages.shown[0], testing::StartsWith(c.shown));
+        EXPECT_EQ(idleWhenShown, std::vector<bool>{true});
+        EXPECT_TRUE(main.Idle());
+        EXPECT_EQ(main.ListView->topLevelItemCount(), 1);  // no refresh
+        messages.onShow = nullptr;
+    }
 }

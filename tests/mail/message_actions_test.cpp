@@ -1,13 +1,17 @@
 // Finding a listed message again before acting on it, and the deletion conversation: scripted
-// servers that renumber, drop, duplicate or refuse, and the exact commands the client sends.
+// servers that renumber, drop, duplicate or refuse, and the exact commands the client sends for
+// deleting and for fetching.
 
-#include "mail/message_actions.h"
 #include "fakes/scripted_peer.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -218,6 +222,107 @@ TEST_F(MessageActionsTest, ByIdOnlyAServerWithoutUsableIdsIsRefusedBeforeAnyDele
         EXPECT_EQ(peer.Received().find("DELE"), std::string::npos) << uidl;
         EXPECT_EQ(peer.Received().find("QUIT"), std::string::npos) << uidl;
     }
+}
+
+struct FetchCase {
+    const char* name;
+    TMessageKey key;
+    TIdentityMode mode;
+    // The dialogue after STAT up to RETR: "C:" and the client's command, or the server's bytes.
+    std::vector<std::string> dialogue;
+    int retrieved;  // the number fetched; 0: none
+};
+
+class FetchListed : public MessageActionsTest, public testing::WithParamInterface<FetchCase> {};
+
+// The message fetched is the one named: a number the user gave as it is, a listed message
+// only where its id (or, without one, its contents) still says it is the same.
+TEST_P(FetchListed, FetchesTheNamedMessageOrNothing)
+{
+    const FetchCase& c = GetParam();
+    const std::string message = "Subject: Hello\r\n\r\nbody\r\n";
+    ScriptedPeer peer;
+    LogIn(peer, 3);
+    for (const std::string& step : c.dialogue) {
+        if (step.rfind("C:", 0) == 0)
+            peer.Expect(step.substr(2) + "\r\n");
+        else
+            peer.Reply(step);
+    }
+    if (c.retrieved > 0)
+        peer.Expect("RETR " + std::to_string(c.retrieved) + "\r\n").Reply("+OK\r\n" + message + ".\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+
+    QTemporaryDir folder;
+    const std::optional<TFetchedMessage> fetched =
+        FetchListedMessage(pop, LookUpAccount("me@x").value(), c.key, c.mode, folder.path().toStdString(),
+                           [this](const std::string& line) { log.push_back(line); });
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(fetched.has_value(), c.retrieved > 0);
+    if (fetched) {
+        QFile file(QString::fromStdString(fetched->MailFile));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), message);
+        EXPECT_EQ(log.back(), "Receiving message ...");
+    } else {
+        EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
+        EXPECT_EQ(log.back(), SkippedLine(c.key));
+    }
+}
+
+TMessageKey Named(int number, const std::string& uid)
+{
+    TMessageKey key;
+    key.Account = "me@x";
+    key.Number = number;
+    key.UniqueId = uid;
+    return key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FetchListed,
+    testing::Values(
+        // A number alone is taken as given: no listing is asked for.
+        FetchCase{"ByNumber", Named(2, ""), TIdentityMode::IdOrNumber, {}, 2},
+        FetchCase{
+            "ByIdRenumbered", Named(3, "c"), TIdentityMode::IdOrNumber, {"C:UIDL", "+OK\r\n1 a\r\n2 c\r\n.\r\n"}, 2},
+        FetchCase{"ByIdGone", Named(3, "c"), TIdentityMode::IdOrNumber, {"C:UIDL", "+OK\r\n1 a\r\n2 b\r\n.\r\n"}, 0},
+        FetchCase{
+            "ListedRenumbered", Key(3, "c"), TIdentityMode::IdOrContents, {"C:UIDL", "+OK\r\n1 a\r\n2 c\r\n.\r\n"}, 2},
+        FetchCase{"ListedWithoutIdsSameContents",
+                  Key(2, ""),
+                  TIdentityMode::IdOrContents,
+                  {"C:UIDL", "-ERR no\r\n", "C:TOP 2 0", "+OK\r\n" + kHeader, "C:LIST 2", "+OK 2 1000\r\n"},
+                  2},
+        FetchCase{"ListedWithoutIdsOtherSize",
+                  Key(2, ""),
+                  TIdentityMode::IdOrContents,
+                  {"C:UIDL", "-ERR no\r\n", "C:TOP 2 0", "+OK\r\n" + kHeader, "C:LIST 2", "+OK 2 999\r\n"},
+                  0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A unique id the server cannot confirm fetches nothing: the error names why, the conversation
+// ends, and no mail file is written.
+TEST_F(MessageActionsTest, AnIdTheServerCannotConfirmFetchesNothing)
+{
+    ScriptedPeer peer;
+    LogIn(peer, 2);
+    peer.Expect("UIDL\r\n").Reply("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+    QTemporaryDir folder;
+    EXPECT_THROW(FetchListedMessage(pop, LookUpAccount("me@x").value(), Named(1, "a"), TIdentityMode::IdOrNumber,
+                                    folder.path().toStdString()),
+                 Exception);
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_EQ(peer.Received().find("RETR"), std::string::npos);
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
 }
 
 TEST_F(MessageActionsTest, UniqueIdsAreTakenOnlyAsRfc1939AllowsThem)
