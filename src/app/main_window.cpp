@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
@@ -29,10 +30,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
-
-// A row's link back to its message, kept beside the row's texts.
-Q_DECLARE_METATYPE(skywren::TMessageKey)
+#include <QTreeView>
 
 // The pictures live in this static library; its resources must be registered by hand.
 static void InitAppResources()
@@ -152,12 +150,12 @@ QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, cons
 
 void TfrmMain::CreateListView()
 {
-    ListView = new QTreeWidget(this);
+    ListModel = new TMessageListModel(this);
+    ListView = new QTreeView(this);
     ListView->setObjectName("ListView");
-    ListView->setColumnCount(5);
-    ListView->setHeaderLabels({"Account", "No", "From", "Subject", "Size"});
-    const int widths[] = {100, 30, 100, 200, 75};
-    for (int i = 0; i < 5; ++i)
+    ListView->setModel(ListModel);
+    const int widths[TMessageListModel::kColumnCount] = {100, 30, 100, 200, 75};
+    for (int i = 0; i < TMessageListModel::kColumnCount; ++i)
         ListView->setColumnWidth(i, widths[i]);
     ListView->header()->setSectionsClickable(false);
     ListView->header()->setStretchLastSection(false);
@@ -182,8 +180,8 @@ void TfrmMain::CreateListView()
 
     // Hot tracking: the row under the resting mouse pointer becomes the selected row.
     ListView->setMouseTracking(true);
-    connect(ListView, &QTreeWidget::itemEntered, this,
-            [this](QTreeWidgetItem* item) { ListView->setCurrentItem(item); });
+    connect(ListView, &QAbstractItemView::entered, this,
+            [this](const QModelIndex& index) { ListView->setCurrentIndex(index); });
     setCentralWidget(ListView);
 }
 
@@ -306,7 +304,7 @@ QString TfrmMain::StatusText() const
 
 void TfrmMain::popupmenuPopup()
 {
-    const bool offerOpen = !ListView->selectedItems().isEmpty() && Idle();
+    const bool offerOpen = SelectedRow().has_value() && Idle();
     SetOpenVisible(offerOpen);
     N1->setVisible(offerOpen);
 }
@@ -353,30 +351,33 @@ void TfrmMain::ShowStatus(const TStatusState& state)
     Tray->ShowStatus(StatusTooltip(state.Count(), state.Accounts));
 }
 
-TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)
+const std::vector<TMessageRow>& TfrmMain::Rows() const
 {
-    return item->data(0, kRowKeyRole).value<TMessageKey>();
+    return ListModel->Rows();
+}
+
+std::optional<TMessageRow> TfrmMain::SelectedRow() const
+{
+    const QModelIndexList selected = ListView->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return ListModel->Rows()[static_cast<size_t>(selected.front().row())];
 }
 
 void TfrmMain::btnDeleteClick()
 {
     AddSummaryLine(skywren::TimeOfDay() + " Connecting...");
-    // The keys are taken before the first wait: changes to the list meanwhile do not matter.
-    std::vector<TMessageKey> keys;
-    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = ListView->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            keys.push_back(RowKey(item));
-    }
-    if (keys.empty()) {
+    // The rows are taken before the first wait: changes to the list meanwhile do not matter.
+    const std::vector<TMessageRow> checked = ListModel->CheckedRows();
+    if (checked.empty()) {
         ShowMessage("No message selected.");
         return;
     }
-    if (!Messages().AskYesNo(std::to_string(keys.size()) + " message(s) selected.\r\nConfirm deletion ?"))
+    if (!Messages().AskYesNo(std::to_string(checked.size()) + " message(s) selected.\r\nConfirm deletion ?"))
         return;
 
     TCommandsOff off(*this);
-    const TDeleteResult result = DeleteMessages(*POP3, keys, TIdentityMode::IdOrContents,
+    const TDeleteResult result = DeleteMessages(*POP3, checked, TIdentityMode::IdOrContents,
                                                 [this](const std::string& line) { AddSummaryLine(line); });
     if (result == TDeleteResult::AccountNotFound) {
         off.End();
@@ -389,10 +390,9 @@ void TfrmMain::btnDeleteClick()
 
 void TfrmMain::mnuOpenClick()
 {
-    const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
-    if (selected.isEmpty())
+    const std::optional<TMessageRow> row = SelectedRow();
+    if (!row)
         return;
-    const TMessageKey key = RowKey(selected.front());
 
     TCommandsOff off(*this);
     if (frmSummary_) {
@@ -400,14 +400,14 @@ void TfrmMain::mnuOpenClick()
         frmSummary_->raise();
     }
     const std::string folder = PrivateTempFolder();
-    const std::optional<Account> account = LookUpAccount(key.Account);
+    const std::optional<Account> account = LookUpAccount(row->Account);
     if (!account) {
         off.End();
         ShowMessage(kMsgAccountInfoError);
         return;
     }
     const std::optional<TFetchedMessage> fetched =
-        FetchListedMessage(*POP3, *account, key, TIdentityMode::IdOrContents, folder,
+        FetchListedMessage(*POP3, *account, *row, TIdentityMode::IdOrContents, folder,
                            [this](const std::string& line) { AddSummaryLine(line); });
     off.End();
     if (!fetched)
@@ -454,26 +454,17 @@ void TfrmMain::ShowMessage(const std::string& text)
 
 int TfrmMain::RowCount() const
 {
-    return ListView->topLevelItemCount();
+    return ListModel->rowCount();
 }
 
 void TfrmMain::ClearRows()
 {
-    ListView->clear();
-    rows_.clear();
+    ListModel->Clear();
 }
 
 void TfrmMain::AddRow(const TMessageRow& row)
 {
-    auto* item =
-        new QTreeWidgetItem(QStringList{ToDisplay(row.Account), QString::number(row.Number), ToDisplay(row.DisplayFrom),
-                                        ToDisplay(row.DisplaySubject), ToDisplay(SizeText(row.Bytes))});
-    item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-    item->setCheckState(0, Qt::Unchecked);
-    const TMessageKey key{row.Account, row.Number, row.UniqueId, row.Bytes, row.From, row.Subject, row.MessageId};
-    item->setData(0, kRowKeyRole, QVariant::fromValue(key));
-    ListView->addTopLevelItem(item);
-    rows_.push_back(row);
+    ListModel->Add(row);
 }
 
 bool TfrmMain::Terminating() const

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,13 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QLabel;
 
 namespace skywren {
 
+class TMessageListModel;
 class TNMPOP3;
-struct TMessageKey;
 struct TStatusState;
 class TNotificationIcon;
 class TTrayIntegration;
@@ -88,7 +88,7 @@ public:
     // Runs after every check run with its result (the status on the session bus follows it).
     std::function<void(const TCheckResult&)> CheckEnded;
     // The list's rows as the check added them.
-    const std::vector<TMessageRow>& Rows() const { return rows_; }
+    const std::vector<TMessageRow>& Rows() const;
 
     // The notice at the notification icon.
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout);
@@ -102,7 +102,8 @@ public:
     QToolButton* btnSettings;
     QToolButton* btnAbout;
     QToolButton* btnQuit;
-    QTreeWidget* ListView;
+    QTreeView* ListView;
+    TMessageListModel* ListModel;  // what ListView shows: the rows themselves
     QStatusBar* StatusBar;
     QMenu* popupmenu;
     QAction* mnuOpen;
@@ -132,10 +133,9 @@ private:
     void SetOpenVisible(bool visible);
     // The notification icon's tooltip: how many messages wait and which accounts failed.
     void ShowStatus(const TStatusState& state);
-    // The message a row lists, as the check found it (address bytes, number, unique id, size,
-    // sender, subject, message id): the actions never read it back from the row's texts.
-    static constexpr int kRowKeyRole = Qt::UserRole + 1;
-    static TMessageKey RowKey(const QTreeWidgetItem* item);
+    // The row selected in the list, as the check found it: the actions never read a message's
+    // identity back from the texts shown.
+    std::optional<TMessageRow> SelectedRow() const;
 
     void ShowMessage(const std::string& text);
     int RowCount() const;
@@ -151,7 +151,6 @@ private:
     bool wakeCheckWaiting_ = false;
     int commandsOff_ = 0;  // the TCommandsOff alive now
     std::unique_ptr<TMailChecker> checker_;
-    std::vector<TMessageRow> rows_;
 };
 
 }  // namespace skywren

@@ -2,9 +2,9 @@
 // column of check) from the account's server, in one conversation. Ids, not numbers: a number
 // from an earlier check may name another message by now, an id never does.
 
-#include "mail/message_actions.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "mail/message_actions.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -46,10 +46,10 @@ int DeleteCommand(const QStringList& args)
         std::cerr << kDeleteUsage;
         return kExitUsage;
     }
-    std::vector<TMessageKey> keys;
+    std::vector<TMessageRow> keys;
     const std::string address = args[0].toStdString();
     for (qsizetype i = 1; i < args.size(); ++i) {
-        TMessageKey key;
+        TMessageRow key;
         key.Account = address;
         key.UniqueId = args[i].toStdString();
         if (!IsUniqueId(key.UniqueId)) {

@@ -67,7 +67,7 @@ int FetchCommand(const QStringList& args)
 
     // The message the user named: by its unique id when there is one (then checked against the
     // server's listing), otherwise by its number.
-    TMessageKey key;
+    TMessageRow key;
     key.Account = positional[0].toStdString();
     key.Number = number;
     std::string damage;

@@ -30,7 +30,7 @@ std::string OneLine(std::string text)
 
 // The message at the listed number, when it is still the one listed: the same LIST size and
 // the same sender, subject and message id lines in TOP n 0.
-std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageKey& key)
+std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageRow& key)
 {
     if (key.Number < 1)
         return std::nullopt;
@@ -59,7 +59,7 @@ TUniqueIdListing FetchUniqueIds(TNMPOP3& pop3)
     return listing;
 }
 
-std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageKey& key,
+std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageRow& key,
                                   TIdentityMode mode)
 {
     if (mode == TIdentityMode::IdOrNumber && key.UniqueId.empty())
@@ -85,7 +85,7 @@ std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing
     return ResolveByContents(pop3, key);
 }
 
-std::string SkippedLine(const TMessageKey& key)
+std::string SkippedLine(const TMessageRow& key)
 {
     const std::string which =
         key.Number > 0 ? std::to_string(key.Number) : std::string("with unique id ").append(key.UniqueId);
@@ -96,7 +96,7 @@ std::string SkippedLine(const TMessageKey& key)
         .append(" (no longer on the server as listed)");
 }
 
-TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
+TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
                              const TActionLog& log)
 {
     size_t first = 0;

@@ -44,7 +44,7 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
 
 }  // namespace
 
-std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key,
+std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
                                                   TIdentityMode mode, const std::string& folder, const TActionLog& log)
 {
     pop3.SetAttachFilePath(WithSlash(folder));

@@ -32,7 +32,7 @@ struct TFetchedMessage {
 // message ..." and the skip line. Nothing is retrieved when the message is no longer there as
 // listed: the conversation ends with QUIT and the result is empty. On a failure the connection
 // is closed (with QUIT where the conversation still allows it) and the error goes on.
-std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key,
+std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
                                                   TIdentityMode mode, const std::string& folder,
                                                   const TActionLog& log = {});
 

@@ -98,7 +98,7 @@ protected:
     // Message `number` as the user names it by number.
     TFetchedMessage Fetch(int number, const std::string& folder, const TActionLog& log = {})
     {
-        TMessageKey key;
+        TMessageRow key;
         key.Account = account.Address;
         key.Number = number;
         return FetchListedMessage(pop3, account, key, TIdentityMode::IdOrNumber, folder, log).value();

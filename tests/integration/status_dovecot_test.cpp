@@ -4,14 +4,15 @@
 // many readers. Run on a session bus of its own (tests/support/bus_session.sh).
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
-#include "status/status_bus.h"
 #include "app/status_service.h"
 #include "app/summary_window.h"
 #include "integration/dovecot_server.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
+#include "status/status_bus.h"
 #include "support/recording_messages.h"
 #include "support/temp_environment.h"
 
@@ -24,7 +25,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -254,7 +254,7 @@ TEST_F(StatusDovecot, TheServiceFollowsTheWindow)
     EXPECT_EQ(Logins(2), 2);
 
     // Delete changes the list: one more state, with one message fewer.
-    main.ListView->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    main.ListModel->setData(main.ListModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     messages.yesNoAnswers = {true};
     main.btnDelete->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.states.size() == 3; }, kWaitMs));

@@ -34,9 +34,17 @@ void LogIn(ScriptedPeer& peer, int count)
 }
 
 // The key of message `number` as a check found it with kHeader and 1000 bytes.
-TMessageKey Key(int number, const std::string& uid)
+TMessageRow Key(int number, const std::string& uid)
 {
-    return {"me@x", number, uid, 1000, " Ann <ann@x>", " Hello", "<1@x>"};
+    TMessageRow row;
+    row.Account = "me@x";
+    row.Number = number;
+    row.UniqueId = uid;
+    row.Bytes = 1000;
+    row.From = " Ann <ann@x>";
+    row.Subject = " Hello";
+    row.MessageId = "<1@x>";
+    return row;
 }
 
 class MessageActionsTest : public testing::Test {
@@ -54,7 +62,7 @@ protected:
             records.push_back({address, "bob", ScramblePassword("pw"), "127.0.0.1", port});
         test::WriteFileBytes(kAccountsFileName, test::RawAccountsFile("", records));
     }
-    TDeleteResult Delete(const std::vector<TMessageKey>& keys, TIdentityMode mode = TIdentityMode::IdOrContents)
+    TDeleteResult Delete(const std::vector<TMessageRow>& keys, TIdentityMode mode = TIdentityMode::IdOrContents)
     {
         return DeleteMessages(pop, keys, mode, [this](const std::string& line) { log.push_back(line); });
     }
@@ -201,7 +209,7 @@ TEST_F(MessageActionsTest, OneConversationPerAccountAndAnUnknownAccountStopsBefo
     a.Start();
     WriteAccounts({{"me@x", a.Port()}});
 
-    TMessageKey gone = Key(1, "z");
+    TMessageRow gone = Key(1, "z");
     gone.Account = "left@x";
     EXPECT_EQ(Delete({Key(1, "a"), Key(2, "b"), gone}), TDeleteResult::AccountNotFound);
     ASSERT_TRUE(a.WaitDone());
@@ -226,7 +234,7 @@ TEST_F(MessageActionsTest, ByIdOnlyAServerWithoutUsableIdsIsRefusedBeforeAnyDele
 
 struct FetchCase {
     const char* name;
-    TMessageKey key;
+    TMessageRow key;
     TIdentityMode mode;
     // The dialogue after STAT up to RETR: "C:" and the client's command, or the server's bytes.
     std::vector<std::string> dialogue;
@@ -274,9 +282,9 @@ TEST_P(FetchListed, FetchesTheNamedMessageOrNothing)
     }
 }
 
-TMessageKey Named(int number, const std::string& uid)
+TMessageRow Named(int number, const std::string& uid)
 {
-    TMessageKey key;
+    TMessageRow key;
     key.Account = "me@x";
     key.Number = number;
     key.UniqueId = uid;
