@@ -9,6 +9,7 @@
 
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_passwords.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
 #include "settings/accounts_file.h"
@@ -24,9 +25,11 @@ namespace skywren::cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: skywren-cli accounts list\n"
-                               "       skywren-cli accounts add ADDRESS USER SERVER PORT\n"
-                               "       skywren-cli accounts remove ADDRESS\n";
+constexpr const char* kUsage =
+    "usage: skywren-cli accounts list\n"
+    "       skywren-cli accounts add ADDRESS USER SERVER PORT [--keyring | --password-command COMMAND]\n"
+    "       skywren-cli accounts remove ADDRESS\n"
+    "       skywren-cli accounts passwords --to-keyring | --to-file [--yes]\n";
 
 int UsageError()
 {
@@ -117,10 +120,44 @@ int List(const QStringList& args)
     return kExitOk;
 }
 
-int Add(const QStringList& args)
+// The options of add, which may stand anywhere among its four arguments.
+struct TAddOptions {
+    QStringList Arguments;
+    bool Keyring = false;
+    std::optional<std::string> Command;
+};
+
+std::optional<TAddOptions> AddOptions(const QStringList& args)
 {
-    if (args.size() != 4)
+    TAddOptions options;
+    const QString commandOption = QStringLiteral("--password-command");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--keyring")) {
+            options.Keyring = true;
+        } else if (arg == commandOption) {
+            if (++i == args.size())
+                return std::nullopt;
+            options.Command = Bytes(args[i]);
+        } else if (arg.startsWith(commandOption + '=')) {
+            options.Command = Bytes(arg.mid(commandOption.size() + 1));
+        } else {
+            options.Arguments << arg;
+        }
+    }
+    if (options.Arguments.size() != 4 || (options.Keyring && options.Command))
+        return std::nullopt;
+    return options;
+}
+
+int Add(const QStringList& allArgs)
+{
+    const std::optional<TAddOptions> options = AddOptions(allArgs);
+    if (!options)
         return UsageError();
+    if (options->Command && options->Command->empty())
+        return Fail(kExitUsage, "the password command is empty");
+    const QStringList& args = options->Arguments;
     Account account{Bytes(args[0]), Bytes(args[1]), {}, Bytes(args[2]), 0};
     for (const auto& [field, text, room] :
          {std::tuple{"address", &account.Address, kAddressRoom},
@@ -149,16 +186,21 @@ int Add(const QStringList& args)
     if (freeSlot == kSlotCount)
         return Fail(kExitAccountsFile, "all ten account slots are in use; remove one first");
 
-    const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
-    if (!password)
-        return Fail(kExitUsage, "no password given");
-    if (password->empty())
-        return Fail(kExitUsage, "the password is empty");
-    if (password->size() > kTextRoom)
-        return Fail(kExitUsage, "the password is longer than " + std::to_string(kTextRoom) + " bytes");
-    if (password->find('\0') != std::string::npos)
-        return Fail(kExitUsage, "the password holds a NUL byte");
-    account.Password = *password;
+    if (!options->Command) {
+        const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
+        if (!password)
+            return Fail(kExitUsage, "no password given");
+        if (password->empty())
+            return Fail(kExitUsage, "the password is empty");
+        if (password->size() > kTextRoom)
+            return Fail(kExitUsage, "the password is longer than " + std::to_string(kTextRoom) + " bytes");
+        if (password->find('\0') != std::string::npos)
+            return Fail(kExitUsage, "the password holds a NUL byte");
+        account.Password = *password;
+    }
+    if (const int status = KeepPasswordOutsideTheFile(account, options->Keyring, options->Command.value_or(""));
+        status != kExitOk)
+        return status;
 
     state->Slots[freeSlot] = std::move(account);
     return Save(*state);
@@ -181,9 +223,13 @@ int Remove(const QStringList& args)
             continue;
         // The slots below move up one, so that the check, which stops at the first empty
         // slot, still reaches them.
+        const Account removed = state->Slots[slot];
         state->Slots.erase(state->Slots.begin() + static_cast<std::ptrdiff_t>(slot));
         state->Slots.emplace_back();
-        return Save(*state);
+        if (const int status = Save(*state); status != kExitOk)
+            return status;
+        ForgetPasswordOutsideTheFile(removed, state->Slots);
+        return kExitOk;
     }
     return Fail(kExitAccountsFile, "no account with the address " + address);
 }
@@ -201,6 +247,8 @@ int AccountsCommand(const QStringList& args)
         return Add(args.mid(1));
     if (sub == QLatin1String("remove"))
         return Remove(args.mid(1));
+    if (sub == QLatin1String("passwords"))
+        return PasswordsCommand(args.mid(1));
     return UsageError();
 }
 

@@ -3,11 +3,11 @@
 // UTF-8); --raw prints the exact-case header values as received instead. Nothing a server or
 // the accounts file sent reaches the terminal with its control characters.
 
-#include "mail/check_run.h"
-#include "mail/list_texts.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_options.h"
+#include "mail/check_run.h"
+#include "mail/list_texts.h"
 #include "pop3/pop3_client.h"
 
 #include <iostream>

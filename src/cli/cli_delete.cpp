@@ -2,9 +2,9 @@
 // column of check) from the account's server, in one conversation. Ids, not numbers: a number
 // from an earlier check may name another message by now, an id never does.
 
-#include "mail/message_actions.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "mail/message_actions.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 

@@ -177,13 +177,16 @@ TAccountPasswords::TFound TAccountPasswords::Find(const Account& account, int32_
     return {std::move(*password), source};
 }
 
+void StoreAccountPassword(TSecretStore& keyring, const Account& account)
+{
+    keyring.Store(StoredAttributes(account), AccountSecretLabel(account), account.Password);
+}
+
 void PutPasswordsIntoKeyring(TSecretStore& keyring, std::vector<Account>& accounts)
 {
-    for (Account& account : accounts) {
-        if (!Filled(account) || account.Password.empty())
-            continue;
-        keyring.Store(StoredAttributes(account), AccountSecretLabel(account), account.Password);
-    }
+    for (Account& account : accounts)
+        if (Filled(account) && !account.Password.empty())
+            StoreAccountPassword(keyring, account);
     // Only once every password is safe in the keyring.
     for (Account& account : accounts)
         if (Filled(account))

@@ -81,6 +81,14 @@ private:
     std::optional<ESecretError> refused_;
 };
 
+// Keeps the account's password (its Password) in the keyring, replacing what its item held.
+void StoreAccountPassword(TSecretStore& keyring, const Account& account);
+
+// What the user is asked before the passwords go back into the accounts file.
+inline constexpr const char* kMoveToFileQuestion =
+    "The passwords will be written into the accounts file again, where anything that runs as you "
+    "can read them: they are scrambled there, not encrypted. Move them out of the desktop's keyring?";
+
 // Moving all passwords between the accounts file and the keyring, for the settings dialog and
 // the command line. Both work on the accounts in memory; the caller then writes the file, and
 // only after that forgets what the keyring no longer needs to hold, so that no step can lose
