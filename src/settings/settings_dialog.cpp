@@ -1,9 +1,11 @@
 #include "settings/settings_dialog.h"
 
+#include "platform/convert.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "secrets/password_moves.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 
@@ -85,7 +87,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     setObjectName("frmSettings");
     setWindowTitle("Accounts Settings");
     setFont(DesignFont());
-    setFixedSize(531, 248);
+    // The design's 248 pixels, and a strip below for the row's password command.
+    setFixedSize(531, 276);
 
     GrdAccounts = new TAccountsGrid(this, static_cast<int>(kSlotCount), colCount);
     GrdAccounts->setObjectName("GrdAccounts");
@@ -138,6 +141,31 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     MakeNavy(CheckPass);
     connect(CheckPass, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckPassClick(); }); });
 
+    CheckKeyring = new QCheckBox("Keep passwords in the desktop's keyring", this);
+    CheckKeyring->setObjectName("CheckKeyring");
+    CheckKeyring->setGeometry(170, 192, 354, 17);
+    MakeNavy(CheckKeyring);
+    connect(CheckKeyring, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckKeyringClick(); }); });
+
+    lblPasswordCommand = new QLabel(this);
+    lblPasswordCommand->setObjectName("lblPasswordCommand");
+    lblPasswordCommand->setGeometry(8, 252, 178, 15);
+    MakeNavy(lblPasswordCommand);
+    EdtPasswordCommand = new QLineEdit(this);
+    EdtPasswordCommand->setObjectName("EdtPasswordCommand");
+    EdtPasswordCommand->setGeometry(188, 249, 336, 21);
+    EdtPasswordCommand->setPlaceholderText("none: the password above, or from the keyring");
+    EdtPasswordCommand->setToolTip("A command whose first line of output is the row's password "
+                                   "(for example: pass show mail/me); it runs at each log-in.");
+    MakeNavy(EdtPasswordCommand);
+    lblPasswordCommand->setBuddy(EdtPasswordCommand);
+    connect(EdtPasswordCommand, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (commandRow_ >= 1)
+            commands_[static_cast<size_t>(commandRow_ - 1)] = FromDisplay(text);
+    });
+    connect(GrdAccounts, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { ShowCommandOfRow(row + 1); });
+
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
     lblAutoCheck->move(8, 216);
@@ -165,9 +193,11 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
 
     setTabOrder(GrdAccounts, CheckPass);
-    setTabOrder(CheckPass, btnCancel);
+    setTabOrder(CheckPass, CheckKeyring);
+    setTabOrder(CheckKeyring, btnCancel);
     setTabOrder(btnCancel, btnOK);
     setTabOrder(btnOK, ComboAutoCheck);
+    setTabOrder(ComboAutoCheck, EdtPasswordCommand);
 
     FormCreate();
 }
@@ -219,6 +249,59 @@ void TfrmSettings::FormCreate()
 
     // 4 and 5. The slots, and the password edits over their cells.
     LoadSlots();
+
+    // Where the passwords are kept, and each row's password command.
+    keyringAtLoad_ = KeyringPasswordsChosen();
+    {
+        const QSignalBlocker quiet(CheckKeyring);
+        CheckKeyring->setChecked(keyringAtLoad_);
+    }
+    for (size_t slot = 0; slot < loadedSlots_.size() && slot < commands_.size(); ++slot) {
+        const Account& account = loadedSlots_[slot];
+        if (account.Address.empty())
+            continue;
+        commands_[slot] = ReadPasswordCommand(account.Address);
+        // An empty field is no missing password: say where it comes from.
+        if (account.Password.empty())
+            Edits[slot]->setPlaceholderText(!commands_[slot].empty() ? "command" : keyringAtLoad_ ? "keyring" : "");
+    }
+    ShowCommandOfRow(GrdAccounts->currentRow() + 1);
+}
+
+void TfrmSettings::ShowCommandOfRow(int row)
+{
+    commandRow_ = row >= 1 && row <= static_cast<int>(kSlotCount) ? row : 0;
+    lblPasswordCommand->setText(commandRow_ ? QString("Password &command, row %1:").arg(commandRow_)
+                                            : QString("Password &command:"));
+    EdtPasswordCommand->setEnabled(commandRow_ != 0);
+    EdtPasswordCommand->setText(commandRow_ ? ToDisplay(commands_[static_cast<size_t>(commandRow_ - 1)]) : QString());
+}
+
+void TfrmSettings::CheckKeyringClick()
+{
+    // Out of the keyring only with the user's word: the file can be read by anything that runs
+    // as the user.
+    if (CheckKeyring->isChecked() || !keyringAtLoad_)
+        return;
+    if (!Messages().AskYesNo(kMoveToFileQuestion)) {
+        const QSignalBlocker quiet(CheckKeyring);
+        CheckKeyring->setChecked(true);
+    }
+}
+
+bool TfrmSettings::SavePasswordCommands()
+{
+    try {
+        for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+            const std::string address = FromDisplay(Cell(colAddress, row));
+            if (!address.empty())
+                WritePasswordCommand(address, commands_[static_cast<size_t>(row - 1)]);
+        }
+    } catch (const ERegistryException& error) {
+        ShowMessage(std::string("The password commands could not be saved: ") + error.what());
+        return false;
+    }
+    return true;
 }
 
 void TfrmSettings::LoadSlots()
@@ -227,6 +310,7 @@ void TfrmSettings::LoadSlots()
     if (read.Status == TAccountsStatus::Corrupt)
         ShowMessage(kMsgAccountsFileCorrupt);
     if (read.Status == TAccountsStatus::Ok) {
+        loadedSlots_ = read.Accounts;
         for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
             const Account& account = read.Accounts[static_cast<size_t>(row - 1)];
             SetCell(colAddress, row, ToDisplay(account.Address));
@@ -337,6 +421,32 @@ void TfrmSettings::btnSaveClick()
     if (CheckPass->isChecked())
         access = agreedHere_ ? AccountsPassword() : loadedPassword_;
 
+    // The passwords kept in the keyring, or coming back from it, before the file is written.
+    const bool keepInKeyring = CheckKeyring->isChecked();
+    std::vector<Account> accounts;
+    bool portsConvert = true;  // otherwise the writer refuses a port below, and nothing is moved
+    for (const TSlotTexts& row : rows) {
+        Account account{row.Address, row.AccountName, row.Password, row.Server, 0};
+        portsConvert = portsConvert && TryStrToInt(row.Port.empty() ? std::string("0") : row.Port, account.Port);
+        accounts.push_back(std::move(account));
+    }
+    TSecretService keyring(KeyringMayPrompt() ? TUnlockPolicy::Prompt : TUnlockPolicy::Refuse);
+    TPasswordMoves moves(loadedSlots_, keyringAtLoad_);
+    if (portsConvert) {
+        try {
+            moves.Prepare(keyring, accounts, keepInKeyring);
+        } catch (const std::exception& error) {
+            ShowMessage(std::string(keepInKeyring ? "The passwords could not be kept in the desktop's keyring: "
+                                                  : "The passwords could not be taken from the desktop's keyring: ") +
+                        error.what() + "\r\nNothing was saved.");
+            return;
+        }
+        for (size_t slot = 0; slot < rows.size(); ++slot)
+            rows[slot].Password = accounts[slot].Password;
+    }
+    if (!SavePasswordCommands())
+        return;
+
     const TWriteResult result = WriteAccountsFile(rows, access);
     for (int row = 1; row <= static_cast<int>(kSlotCount); ++row)
         SetCell(colPort, row, ToDisplay(rows[static_cast<size_t>(row - 1)].Port));  // empty ports now read "0"
@@ -350,6 +460,18 @@ void TfrmSettings::btnSaveClick()
     if (result.Result == TWriteResult::CannotWrite) {
         ShowMessage(kMsgWriteError);
         return;
+    }
+
+    // The keyring forgets only what the written file no longer needs of it; what it could not
+    // forget is an unused item, no danger to any password.
+    moves.Finish(keyring);
+    ChooseKeyringPasswords(keepInKeyring);
+    for (const Account& before : loadedSlots_) {
+        bool kept = false;
+        for (int row = 1; row <= static_cast<int>(kSlotCount) && !kept; ++row)
+            kept = FromDisplay(Cell(colAddress, row)) == before.Address;
+        if (!before.Address.empty() && !kept)
+            ForgetAccountPasswordSettings(before.Address);
     }
 
     const int index = ComboAutoCheck->currentIndex();

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -41,12 +42,17 @@ public:
     void GrdAccountsSelectCell(int column, int row, bool& canSelect);
     void Edit1Exit(QLineEdit* edit, bool byKeyboard);
     void CheckPassClick();
+    void CheckKeyringClick();
     void btnSaveClick();
     void btnCancelClick();
 
     QTableWidget* GrdAccounts;
     std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
     QCheckBox* CheckPass;
+    // "Keep passwords in the desktop's keyring", and the password command of the grid's row.
+    QCheckBox* CheckKeyring;
+    QLabel* lblPasswordCommand;
+    QLineEdit* EdtPasswordCommand;
     QLabel* lblAutoCheck;
     QComboBox* ComboAutoCheck;
     QPushButton* btnCancel;
@@ -64,6 +70,14 @@ private:
     std::optional<int> savedCheckInterval_;
     std::string loadedPassword_;  // the access password the file held when the dialog opened
     bool agreedHere_ = false;     // a password was agreed in this dialog
+
+    // Passwords outside the file.
+    void ShowCommandOfRow(int row);
+    bool SavePasswordCommands();
+    std::vector<struct Account> loadedSlots_;  // as the file held them when the dialog opened
+    bool keyringAtLoad_ = false;
+    std::array<std::string, 10> commands_;  // each row's password command
+    int commandRow_ = 0;                    // the row EdtPasswordCommand shows (1..10), 0: none
 };
 
 }  // namespace skywren
