@@ -171,8 +171,8 @@ struct TSecretService::TImpl {
         if (!Bus.isConnected()) {
             const QString why = Bus.lastError().message();
             throw ESecretError(ESecretError::TKind::NoBus,
-                               std::string("no session bus to reach the desktop's keyring (") + kSecretServiceName +
-                                   ") on" + (why.isEmpty() ? std::string() : ": " + why.toStdString()));
+                               std::string("no session bus, so the desktop's keyring (") + kSecretServiceName +
+                                   ") cannot be reached" + (why.isEmpty() ? std::string() : ": " + why.toStdString()));
         }
         QDBusPendingCall pending = Bus.asyncCall(message, kCallTimeOutMs);
         if (!pending.isFinished()) {

@@ -166,7 +166,8 @@ TEST_F(SecretServiceTest, NoBusAtAllIsSaid)
         FAIL() << "a bus that is not there answered";
     } catch (const ESecretError& error) {
         EXPECT_EQ(error.Kind(), ESecretError::TKind::NoBus);
-        EXPECT_THAT(error.what(), HasSubstr("no session bus to reach the desktop's keyring (org.freedesktop.secrets)"));
+        EXPECT_THAT(error.what(),
+                    HasSubstr("no session bus, so the desktop's keyring (org.freedesktop.secrets) cannot be reached"));
     }
     QDBusConnection::disconnectFromBus("skywren-test-nowhere");
 }
