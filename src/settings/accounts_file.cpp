@@ -135,9 +135,32 @@ QString AccountsFileName()
     return chosen ? *chosen : DefaultAccountsFileName();
 }
 
-void ChooseAccountsFile(const QString& fileName)
+TAccountsFileChoice::TAccountsFileChoice(const QString& fileName) : previous_(ChosenFileName())
 {
     ChosenFileName() = fileName.isEmpty() ? DefaultAccountsFileName() : QFileInfo(fileName).absoluteFilePath();
+}
+
+TAccountsFileChoice::~TAccountsFileChoice()
+{
+    ChosenFileName() = previous_;
+}
+
+bool SameAccountsFile(const QString& one, const QString& other)
+{
+    if (one.isEmpty() || other.isEmpty())
+        return false;
+    auto key = [](const QString& name) {
+        const QFileInfo info(name);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    return key(one) == key(other);
+}
+
+std::string AccountsFileHint()
+{
+    return "Skywren keeps the accounts in " + AccountsFileName().toLocal8Bit().toStdString() +
+           ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not in an editor.";
 }
 
 std::string ScramblePassword(std::string_view text)

@@ -5,7 +5,7 @@
 // Where it is: the file named with --accounts; otherwise "Ferrolin.dat" in the working folder
 // when there is one there; otherwise $XDG_CONFIG_HOME/skywren/Ferrolin.dat (default
 // ~/.config), where Settings and "skywren-cli accounts add" create it. A program fixes the
-// choice once at its start (ChooseAccountsFile), so every part of it reads the same file.
+// choice once at its start (TAccountsFileChoice), so every part of it reads the same file.
 //
 //   offset size  field
 //        0    1  Address length (0..30)      1   30  Address bytes
@@ -44,9 +44,22 @@ QString AccountsFileName();
 // The accounts file when none is named: "Ferrolin.dat" in the working folder when one is there
 // (also a dangling link: it is the user's), else the one under $XDG_CONFIG_HOME/skywren.
 QString DefaultAccountsFileName();
-// Fixes the file for the rest of the run: fileName (made absolute) or, when empty, the default
-// as it is now. Until a program calls this, each operation looks for the default afresh.
-void ChooseAccountsFile(const QString& fileName = {});
+// Fixes the file while it lives (a program's run): fileName (made absolute) or, when empty,
+// the default as it is at the start. Without one, each operation looks for the default afresh.
+class TAccountsFileChoice {
+public:
+    explicit TAccountsFileChoice(const QString& fileName = {});
+    ~TAccountsFileChoice();
+    TAccountsFileChoice(const TAccountsFileChoice&) = delete;
+    TAccountsFileChoice& operator=(const TAccountsFileChoice&) = delete;
+
+private:
+    std::optional<QString> previous_;
+};
+// Whether two names lead to the same file (through links too; a missing file by its path).
+bool SameAccountsFile(const QString& one, const QString& other);
+// Where the accounts are kept, for the first check's message: the file, and that it is binary.
+std::string AccountsFileHint();
 inline constexpr size_t kRecordSize = 160;
 inline constexpr size_t kRecordCount = 11;
 inline constexpr size_t kSlotCount = 10;
