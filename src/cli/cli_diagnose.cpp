@@ -66,8 +66,7 @@ std::optional<Account> LoadAccount(const std::string& address, bool& unreachable
             return account;
         }
     }
-    status = Fail(kExitAccountsFile, "no account with the address " + address + " in " + kAccountsFileName +
-                                         " (skywren-cli accounts list shows them)");
+    status = NoSuchAccount(address);
     return std::nullopt;
 }
 

@@ -15,7 +15,6 @@
 #include "secrets/account_password.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <iostream>
 #include <unistd.h>
@@ -46,52 +45,69 @@ std::string Passwords(size_t count)
     return count == 1 ? "1 password" : std::to_string(count) + " passwords";
 }
 
-int Write(const TAccountsState& state)
+bool SameAccount(const Account& one, const Account& other)
 {
-    std::array<TSlotTexts, kSlotCount> rows;
-    for (size_t slot = 0; slot < kSlotCount; ++slot) {
-        const Account& account = state.Slots[slot];
-        rows[slot] = {account.Address, account.AccountName, account.Password, account.Server,
-                      std::to_string(account.Port)};
-    }
-    const TWriteResult result = WriteAccountsFile(rows, state.AccessPassword);
-    if (result.Result == TWriteResult::CannotWrite)
-        return Fail(kExitAccountsFile, kMsgWriteError);
-    if (result.Result == TWriteResult::BadPort)
-        return Fail(kExitAccountsFile, kMsgPortError + std::to_string(result.Slot));
+    return one.Address == other.Address && one.AccountName == other.AccountName && one.Password == other.Password &&
+           one.Server == other.Server && one.Port == other.Port;
+}
+
+// Writes the moved passwords under the file's lock, only onto the file as it was read: when
+// another program changed it meanwhile, nothing is written (the keyring holds copies at most).
+int Write(const TAccountsState& asRead, const std::vector<Account>& moved)
+{
+    int status = kExitOk;
+    std::optional<std::string> why;
+    const TChangeResult result = ChangeAccountsFile([&](TAccountsStatus read, TAccountsContents& contents) {
+        bool same = read == TAccountsStatus::Ok && contents.AccessPassword == asRead.AccessPassword;
+        for (size_t slot = 0; same && slot < kSlotCount; ++slot)
+            same = SameAccount(contents.Slots[slot], asRead.Slots[slot]);
+        if (!same) {
+            status = kExitAccountsFile;
+            why = AccountsFileText() + " was changed meanwhile; nothing was moved";
+            return false;
+        }
+        contents.Slots = moved;
+        return true;
+    });
+    if (why)
+        return Fail(status, *why);
+    if (result == TChangeResult::CannotWrite)
+        return Fail(kExitAccountsFile, std::string(kMsgWriteError) + " (" + AccountsFileText() + ")");
     return kExitOk;
 }
 
-int ToKeyring(TAccountsState& state)
+int ToKeyring(const TAccountsState& state)
 {
     size_t count = 0;
     for (const Account& account : state.Slots)
         count += !account.Address.empty() && !account.Password.empty();
+    std::vector<Account> moved = state.Slots;
     TSecretService keyring(TUnlockPolicy::Refuse);
     try {
-        PutPasswordsIntoKeyring(keyring, state.Slots);
+        PutPasswordsIntoKeyring(keyring, moved);
     } catch (const ESecretError& error) {
         return Fail(kExitFailed, std::string("nothing moved: ") + error.what());
     }
-    if (const int status = Write(state); status != kExitOk)
+    if (const int status = Write(state, moved); status != kExitOk)
         return status;
     ChooseKeyringPasswords(true);
     std::cout << Passwords(count) << " moved into the desktop's keyring\n";
     return kExitOk;
 }
 
-int ToFile(TAccountsState& state, bool yes)
+int ToFile(const TAccountsState& state, bool yes)
 {
     if (!yes && !Agreed(kMoveToFileQuestion))
         return Fail(kExitFailed, "nothing moved: the passwords stay in the desktop's keyring");
+    std::vector<Account> moved = state.Slots;
     TSecretService keyring(TUnlockPolicy::Refuse);
     std::vector<TSecretAttributes> taken;
     try {
-        taken = TakePasswordsFromKeyring(keyring, state.Slots);
+        taken = TakePasswordsFromKeyring(keyring, moved);
     } catch (const std::exception& error) {
         return Fail(kExitFailed, std::string("nothing moved: ") + error.what());
     }
-    if (const int status = Write(state); status != kExitOk)
+    if (const int status = Write(state, moved); status != kExitOk)
         return status;
     ChooseKeyringPasswords(false);
     if (const std::optional<std::string> failure = ForgetKeyringPasswords(keyring, taken))
@@ -167,7 +183,7 @@ int PasswordsCommand(const QStringList& args)
         return std::cerr << kUsage, kExitUsage;
 
     int status = kExitOk;
-    std::optional<TAccountsState> state = LoadAccountsFile(true, status);
+    const std::optional<TAccountsState> state = LoadAccountsFile(true, status);
     if (!state)
         return status;
     try {

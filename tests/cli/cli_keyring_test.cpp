@@ -157,7 +157,7 @@ TEST_F(CliKeyring, ALockedKeyringFailsAtOnceAndChangesNothing)
     ASSERT_EQ(Cli(Add("file@x", peer.Port()), "file pw\n").exitCode, 0);
     ASSERT_TRUE(keyring_->Restart(KeyringSession::TState::Locked));
     const QByteArray fileBefore = [] {
-        QFile file(kAccountsFileName);
+        QFile file(AccountsFileName());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
 
@@ -165,13 +165,13 @@ TEST_F(CliKeyring, ALockedKeyringFailsAtOnceAndChangesNothing)
     clock.start();
     ProcessRun run = Cli({"check"});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_THAT(run.err, HasSubstr("Error Connecting to kept@x\nReason: the keyring is locked\n"));
+    EXPECT_THAT(run.err, HasSubstr("skywren-cli: kept@x: the keyring is locked\n"));
     EXPECT_TRUE(peer.WaitDone()) << "the account with its password in the file was not checked";
     EXPECT_LT(clock.elapsed(), 20000) << "the check waited for an unlock";
 
-    // The scripted server is gone: its account fails after a second.
-    run = Cli({"check", "-q", "--timeout", "1"});
-    EXPECT_THAT(run.err, HasSubstr("skywren-cli: kept@x: the keyring is locked\n"));
+    // The log says the same (the scripted server is gone: its account fails after a second).
+    run = Cli({"check", "--verbose", "--timeout", "1"});
+    EXPECT_THAT(run.err, HasSubstr("Error Connecting to kept@x\nReason: the keyring is locked\n"));
 
     run = Cli(Add("new@x", 3) << "--keyring", "new pw\n");
     EXPECT_EQ(run.exitCode, 3);
@@ -183,7 +183,7 @@ TEST_F(CliKeyring, ALockedKeyringFailsAtOnceAndChangesNothing)
     EXPECT_THAT(run.out, HasSubstr("FAILED  Password: from the desktop's keyring: the keyring is locked\n"));
     EXPECT_THAT(run.out, HasSubstr("Unlock the desktop's keyring"));
 
-    QFile file(kAccountsFileName);
+    QFile file(AccountsFileName());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), fileBefore);
 }
@@ -275,7 +275,7 @@ TEST(CliPasswordOptions, WrongCombinationsAreUsageErrors)
     const ProcessRun run = Cli({"accounts", "add", "a@x", "bob", "h", "110", "--password-command="});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_THAT(run.err, HasSubstr("the password command is empty"));
-    EXPECT_FALSE(QFile::exists(kAccountsFileName));
+    EXPECT_FALSE(QFile::exists(AccountsFileName()));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using ::testing::HasSubstr;
 
 QByteArray FileBytes()
 {
-    QFile file(kAccountsFileName);
+    QFile file(AccountsFileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -156,6 +156,7 @@ TEST_F(SettingsKeyringTest, TheKeyringKeepsExactlyWhatTheAccountsTakeFromIt)
         dialog.SetCell(TfrmSettings::colServer, 1, "mail.example.net");
         for (int column : {TfrmSettings::colAddress, TfrmSettings::colAccount, TfrmSettings::colServer})
             dialog.SetCell(column, 2, "");
+        dialog.SetCell(TfrmSettings::colPort, 2, "0");
         dialog.btnSaveClick();
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << testing::PrintToString(messages_.shown);
     }
