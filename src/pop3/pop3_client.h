@@ -1,9 +1,9 @@
 #pragma once
 // TNMPOP3: the client side of POP3 (RFC 1939) over the stream socket component: log-in with
 // the message count, header summaries, whole messages with their parts and attachment files,
-// deletion, log-out and abort. Replies are judged only
-// by two checks: acceptance ("+OK" within the first field) and refusal (a first field of
-// exactly "-ERR"). Every text is bytes, sent and stored as they are.
+// deletion, log-out and abort. Replies are judged by two checks: acceptance ("+OK" within the
+// first field) and, for DELE, the stricter one: done only on a first field of exactly "+OK".
+// Every text is bytes, sent and stored as they are.
 
 #include "net/powersock.h"
 #include "pop3/line_list.h"
@@ -94,8 +94,9 @@ public:
     bool HasCapability(const std::string& name) const;
 
     // Log-in: credentials, greeting, USER/PASS (one retry when OnAuthenticationFailed grants
-    // it), STAT into MessageCount. On a failure after the connection opened, QUIT is sent
-    // and the socket closed before the error goes on.
+    // it), STAT into MessageCount (a STAT answer without two numbers in range fails). On a
+    // failure after the connection opened, QUIT is sent where the connection allows it and the
+    // socket closed before the first failure goes on (a failed QUIT never replaces it).
     void Connect() override;
     // QUIT when connected, then close in every case.
     void Disconnect() override;
@@ -104,7 +105,8 @@ public:
     // "CAPA": the capability list into Capabilities(). False, with the list empty, when the
     // server refuses the command (a server from before RFC 2449).
     bool Capa();
-    // DELE n; does nothing while another operation runs.
+    // DELE n; does nothing while another operation runs. Any answer but "+OK" is a refusal:
+    // OnFailure, then an Exception with the reply line.
     void DeleteMessage(int MsgNum);
     // TOP n 0 and LIST n into Summary; does nothing while another operation runs.
     void RetrieveSummary(int MsgNum);
@@ -138,6 +140,7 @@ public:
 protected:
     // Raises the reply line unless "+OK" occurs in its first field.
     static void CheckAccepted(const std::string& reply);
+    // True unless the reply's first field is exactly "+OK" (the DELE check).
     static bool IsRefusal(const std::string& reply);
 
     // The next line of a multi-line response, with its line end; empty when the connection
