@@ -3,6 +3,7 @@
 // sanitizers catch memory errors; the checks below catch a message that is not kept as sent,
 // an attachment name that is not a plain file name, and any file written outside the folder.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,11 +43,13 @@ public:
     using TNMPOP3::TakeMessage;
 
 protected:
-    std::string ReadResponseLine() override
+    std::string ReadResponseLine(std::size_t limit) override
     {
         const std::size_t lf = input.find('\n', at);
         if (lf == std::string::npos)
             return {};
+        if (lf + 1 - at > std::max(limit, TPowersock::kBufferSize))
+            throw ELineTooLong();
         std::string line = input.substr(at, lf + 1 - at);
         at = lf + 1;
         return line;

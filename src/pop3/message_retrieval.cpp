@@ -231,16 +231,28 @@ void TNMPOP3::ReadWholeMessage()
     }
 }
 
+Exception TNMPOP3::TooLarge() const
+{
+    return Exception("The message is larger than " + std::to_string(MaxMessageBytes / (1024 * 1024)) + " MiB");
+}
+
 bool TNMPOP3::ReadMessageLine(std::string& line)
 {
-    line = ReadResponseLine();
+    // A line may be as long as the rest of the size limit allows: real messages have body
+    // lines far over the transport's 64 KiB (HTML without line breaks, unwrapped base64).
+    const std::int64_t left = std::max<std::int64_t>(MaxMessageBytes - messageBytes_, 0);
+    try {
+        line = ReadResponseLine(static_cast<std::size_t>(left));
+    } catch (const ELineTooLong&) {
+        throw TooLarge();
+    }
     // The empty text means the connection has ended: before the "." line, or in the middle of
     // a line (a "." without its CR LF among them).
     if (line.empty())
         throw ESockError("The connection ended before the whole message arrived");
     messageBytes_ += static_cast<std::int64_t>(line.size());
     if (messageBytes_ > MaxMessageBytes)
-        throw Exception("The message is larger than " + std::to_string(MaxMessageBytes / (1024 * 1024)) + " MiB");
+        throw TooLarge();
     // The line end: CR LF, or a lone LF from a server that sends those.
     line.resize(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2 : line.size() - 1);
     if (line == ".")

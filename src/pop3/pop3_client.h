@@ -143,9 +143,10 @@ protected:
     // True unless the reply's first field is exactly "+OK" (the DELE check).
     static bool IsRefusal(const std::string& reply);
 
-    // The next line of a multi-line response, with its line end; empty when the connection
-    // has ended. (A seam: the fuzz target feeds responses here without a server.)
-    virtual std::string ReadResponseLine() { return ReadLn(); }
+    // The next line of a RETR response, with its line end, of up to `limit` bytes (longer:
+    // ELineTooLong); empty when the connection has ended. (A seam: the fuzz target feeds
+    // responses here without a server.)
+    virtual std::string ReadResponseLine(std::size_t limit) { return ReadLn(limit); }
     // The rest of a RETR response after its status line: the message into MailMessage, then
     // split into BodyText and attachment files.
     void TakeMessage();
@@ -190,6 +191,8 @@ private:
     // The next line of the RETR response without its line end and dot-unstuffed; false at the
     // terminating "." line.
     bool ReadMessageLine(std::string& line);
+    // The error of a message over MaxMessageBytes.
+    Exception TooLarge() const;
     // The tests every header line goes through; `holder` receives a boundary.
     void TestHeaderLine(const std::string& line, TMailMessage& holder);
     // A part header from RawLines at the line cursor, up to its empty line.

@@ -729,15 +729,75 @@ TEST_F(Retrieval, AMessageOverTheSizeLimitEndsWithAnErrorAndClosesTheConnection)
     EXPECT_EQ(peer.Received(), std::string(kLogin) + "RETR 1\r\n");  // no QUIT into the stream
 }
 
-TEST_F(Retrieval, ALineLongerThanTheTransportTakesEndsWithAnErrorAndClosesTheConnection)
+struct LongLineCase {
+    const char* name;
+    std::size_t length;  // of the long body line, without its line end
+    bool lfOnly;         // ended by a lone LF
+};
+
+class LongLine : public Retrieval, public testing::WithParamInterface<LongLineCase> {};
+
+// Body lines far over the transport's 64 KiB (HTML without line breaks, unwrapped base64)
+// arrive whole, in one piece or in many, also beyond the read-ahead's 256 KiB.
+TEST_P(LongLine, IsTakenWhole)
 {
+    const LongLineCase& c = GetParam();
+    std::string line(c.length, 'x');
+    for (std::size_t i = 0; i < line.size(); i += 997)
+        line[i] = static_cast<char>('a' + i % 26);
+    const std::string message = Lines({"Subject: long", "", "before", line, "after"});
+    std::string wire = Stuffed(message);
+    if (c.lfOnly)
+        wire.replace(wire.find(line) + line.size(), 2, "\n");
+    LogIn().Expect("RETR 1\r\n").Reply(wire).Expect("QUIT\r\n").Reply("+OK\r\n");
+    peer.Start();
+    pop.Connect();
+    pop.RetrieveMessage(1);
+    pop.Disconnect();
+    EXPECT_TRUE(peer.WaitDone());
+    ASSERT_EQ(Mail().RawLines.Count(), 3);
+    EXPECT_TRUE(Mail().RawLines[1] == line);
+    EXPECT_TRUE(Stored() == message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongLine,
+                         testing::Values(LongLineCase{"JustOverTheTransportsLine", 65537, false},
+                                         LongLineCase{"SeventyThousand", 70000, false},
+                                         LongLineCase{"OverTheReadAhead", 262144 + 5, false},
+                                         LongLineCase{"ThreeMegabytes", 3 * 1024 * 1024, false},
+                                         LongLineCase{"LoneLf", 300000, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// The time-out is for a wait, not for a long line: pieces that keep coming keep it going.
+TEST_F(Retrieval, ALongLineInSlowPiecesOutlastsTheTimeOut)
+{
+    pop.TimeOut = 400;
+    const std::string piece(100000, 'y');
     LogIn()
         .Expect("RETR 1\r\n")
-        .Send("+OK\r\nSubject: long\r\n\r\n" + std::string(70000, 'x') + "\r\nafter\r\n.\r\n")
+        .SendInSegments({"+OK\r\nSubject: slow\r\n\r\n" + piece, piece, piece, piece, piece + "\r\n.\r\n"}, Ms(250))
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n");
+    peer.Start();
+    pop.Connect();
+    pop.RetrieveMessage(1);
+    pop.Disconnect();
+    EXPECT_TRUE(peer.WaitDone());
+    ASSERT_EQ(Mail().RawLines.Count(), 1);
+    EXPECT_EQ(Mail().RawLines[0].size(), 5 * piece.size());
+}
+
+// A line over what the size limit leaves ends the retrieval as a message over the limit does.
+TEST_F(Retrieval, ALineOverTheSizeLimitEndsWithTheSizeErrorAndClosesTheConnection)
+{
+    pop.MaxMessageBytes = 1024 * 1024;
+    LogIn()
+        .Expect("RETR 1\r\n")
+        .Send("+OK\r\nSubject: long\r\n\r\n" + std::string(2 * 1024 * 1024, 'x') + "\r\nafter\r\n.\r\n")
         .Delay(Ms(200));
     peer.Start();
     pop.Connect();
-    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), "error: Range check error");
+    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), "error: The message is larger than 1 MiB");
     EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(Mail().HeaderLines.Count(), 0);
     EXPECT_FALSE(pop.Connected());
