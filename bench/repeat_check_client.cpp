@@ -9,7 +9,7 @@
 // --sequential keeps to one message at a time even when the server lists PIPELINING. Exits 1
 // when an account failed.
 
-#include "app/check_run.h"
+#include "mail/check_run.h"
 #include "pop3/pop3_client.h"
 
 #include <QCoreApplication>

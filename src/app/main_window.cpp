@@ -1,9 +1,9 @@
 #include "app/main_window.h"
 
-#include "app/list_texts.h"
-#include "app/message_actions.h"
-#include "app/message_fetch.h"
-#include "app/status_text.h"
+#include "mail/list_texts.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
+#include "status/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"

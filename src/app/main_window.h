@@ -2,7 +2,7 @@
 // The main window: tool bar, the list of waiting messages, status bar, the list's popup menu,
 // the command state that keeps two mail operations apart, and the automatic-check timer.
 
-#include "app/check_run.h"
+#include "mail/check_run.h"
 #include "platform/timer.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #include "app/status_service.h"
 
 #include "app/main_window.h"
-#include "app/status_bus.h"
+#include "status/status_bus.h"
 #include "platform/error_report.h"
 
 #include <QApplication>

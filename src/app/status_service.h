@@ -4,7 +4,7 @@
 // instead of logging in to every server themselves. Only the session's own user can reach
 // the session bus.
 
-#include "app/status_state.h"
+#include "status/status_state.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,6 +1,6 @@
 #include "app/tray_integration.h"
 
-#include "app/status_text.h"
+#include "status/status_text.h"
 #include "notify/notification_icon.h"
 #include "platform/error_report.h"
 

@@ -3,8 +3,8 @@
 // UTF-8); --raw prints the exact-case header values as received instead. Nothing a server or
 // the accounts file sent reaches the terminal with its control characters.
 
-#include "app/check_run.h"
-#include "app/list_texts.h"
+#include "mail/check_run.h"
+#include "mail/list_texts.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_options.h"

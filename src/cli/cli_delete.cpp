@@ -2,7 +2,7 @@
 // column of check) from the account's server, in one conversation. Ids, not numbers: a number
 // from an earlier check may name another message by now, an id never does.
 
-#include "app/message_actions.h"
+#include "mail/message_actions.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "pop3/pop3_client.h"

@@ -4,8 +4,8 @@
 // text from the server or the accounts file is cleaned of control characters first. The
 // password is never printed.
 
-#include "app/check_run.h"
-#include "app/server_diagnosis.h"
+#include "mail/check_run.h"
+#include "diagnose/server_diagnosis.h"
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"

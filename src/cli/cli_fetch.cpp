@@ -2,7 +2,7 @@
 // it. The mail file "tmpmsg.eml" and the attachment files go into DIR (by default the private
 // temporary folder); their full paths are printed, the mail file first, one per line.
 
-#include "app/message_fetch.h"
+#include "mail/message_fetch.h"
 #include "cli/cli_commands.h"
 #include "platform/private_folder.h"
 #include "pop3/pop3_client.h"

@@ -9,11 +9,12 @@
 // program ends, the last line stands until it is back: several bars must not all log in at
 // once. Without a session bus it makes the one check and ends.
 
-#include "app/status_bus.h"
-#include "app/status_format.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "mail/check_run.h"
 #include "pop3/pop3_client.h"
+#include "status/status_bus.h"
+#include "status/status_format.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 // The whole check run from the main window, offscreen, against a real Dovecot.
 
-#include "app/list_texts.h"
+#include "mail/list_texts.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/summary_window.h"

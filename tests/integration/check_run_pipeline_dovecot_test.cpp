@@ -2,7 +2,7 @@
 // commands sent ahead as one message at a time, and a later check in the same program that asks
 // only about the message that arrived meanwhile, yet lists what a first check lists.
 
-#include "app/check_run.h"
+#include "mail/check_run.h"
 #include "integration/dovecot_server.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"

@@ -3,7 +3,7 @@
 // skywren-cli runs as the program it is; the core is also run directly with TLS from the
 // first byte. Nothing the program remembers about servers may change.
 
-#include "app/server_diagnosis.h"
+#include "diagnose/server_diagnosis.h"
 #include "integration/dovecot_server.h"
 #include "net/known_servers.h"
 #include "settings/accounts_file.h"

@@ -2,7 +2,7 @@
 // byte, and base64 attachments are what Python's email package decodes from it; then
 // skywren-cli fetch from the outside, with its output and exit statuses.
 
-#include "app/message_fetch.h"
+#include "mail/message_fetch.h"
 #include "integration/dovecot_server.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"

@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/status_bus.h"
+#include "status/status_bus.h"
 #include "app/status_service.h"
 #include "app/summary_window.h"
 #include "integration/dovecot_server.h"

@@ -2,7 +2,7 @@
 // A check-run view for tests: records the log, the rows, the messages, the notices and every
 // change of the command state, in order.
 
-#include "app/check_run.h"
+#include "mail/check_run.h"
 
 #include <string>
 #include <vector>

@@ -1,0 +1,754 @@
+#include "diagnose/server_diagnosis.h"
+
+#include "diagnose/provider_advice.h"
+#include "net/host_lookup.h"
+#include "net/known_servers.h"
+#include "platform/convert.h"
+#include "platform/error_report.h"
+#include "platform/text.h"
+#include "pop3/extensions.h"
+
+#include <QEventLoop>
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+namespace skywren {
+
+namespace {
+
+constexpr int kImplicitTlsPort = 995;
+constexpr const char* kMask = "********";
+
+// Judges replies exactly as the POP3 component does.
+class TReplyCheck : public TNMPOP3 {
+public:
+    static bool Accepted(const std::string& reply)
+    {
+        try {
+            CheckAccepted(reply);
+        } catch (const Exception&) {
+            return false;  // the refusal is the answer
+        }
+        return true;
+    }
+};
+
+// A text that goes into a command must hold no line end and no zero byte.
+bool FitsInACommand(const std::string& text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+// A dotted text of an IPv4 address in network byte order.
+std::string AddressText(uint32_t address)
+{
+    unsigned char bytes[4];
+    std::memcpy(bytes, &address, sizeof bytes);
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            text += '.';
+        text += std::to_string(bytes[i]);
+    }
+    return text;
+}
+
+std::string Plural(long long count, const char* one, const char* many)
+{
+    return std::to_string(count).append(" ").append(count == 1 ? one : many);
+}
+
+}  // namespace
+
+// What the later steps and the advice need to know about the earlier ones.
+struct TServerDiagnosis::TFindings {
+    bool ImplicitTls = false;   // TLS from the first byte
+    bool CapaAnswered = false;  // the last CAPA was answered
+    bool AnyCapaAnswered = false;
+    std::vector<std::string> Capabilities;  // of the last CAPA that was answered
+    bool PasswordSent = false;
+    int32_t MessageCount = 0;
+    TNMPOP3* Active = nullptr;  // the client whose wait the deadline stops
+};
+
+bool TDiagnosisResult::Failed() const
+{
+    return std::any_of(Steps.begin(), Steps.end(),
+                       [](const TDiagnosisStep& step) { return step.Outcome == TStepOutcome::Failed; });
+}
+
+TServerDiagnosis::TServerDiagnosis(Account account, int32_t timeOutMs)
+    : account_(std::move(account)), timeOut_(std::max<int32_t>(0, timeOutMs))
+{
+    deadline_.setSingleShot(true);
+    QObject::connect(&deadline_, &QTimer::timeout, [this] { Guarded([this] { DeadlinePassed(); }); });
+}
+
+TServerDiagnosis::~TServerDiagnosis() = default;
+
+TDiagnosisResult TServerDiagnosis::Run()
+{
+    result_ = {};
+    found_ = std::make_unique<TFindings>();
+    deadlinePassed_ = false;
+    pop3_ = std::make_unique<TNMPOP3>();
+    pop3_->Host = account_.Server;
+    pop3_->Port = account_.Port;
+    pop3_->TimeOut = timeOut_;
+    found_->Active = pop3_.get();
+    if (timeOut_ > 0)
+        deadline_.start(static_cast<int>(std::min<int64_t>(int64_t{3} * timeOut_, INT_MAX)));
+
+    try {
+        RunSteps();
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "Diagnosis", "stopped: " + Why(error));
+    } catch (...) {
+        Step(TStepOutcome::Failed, "Diagnosis", "stopped by an unknown error");
+    }
+    try {
+        Close();
+    } catch (...) {
+        // Close reports nothing: what the user needs is the step that failed.
+    }
+    deadline_.stop();
+    AdviseAtTheEnd();
+    found_->Active = nullptr;
+    pop3_.reset();
+    return std::move(result_);
+}
+
+void TServerDiagnosis::RunSteps()
+{
+    if (!CheckAccount() || !LookUp() || !Connect())
+        return;
+    found_->ImplicitTls =
+        Security == TSecurityMode::Tls || (Security == TSecurityMode::Automatic && account_.Port == kImplicitTlsPort);
+    if (found_->ImplicitTls && !Encrypt("TLS"))
+        return;
+    if (!Greeting() || !Capabilities("Capabilities before log-in") || !SecureAfterGreeting())
+        return;
+    if (!LogIn() || !Mailbox() || !Capabilities("Capabilities after log-in") || !UniqueIds() || !Top())
+        return;
+    Pipelining();
+    LogOut();
+}
+
+// ---------------------------------------------------------------- reporting
+
+void TServerDiagnosis::Step(TStepOutcome outcome, std::string title, std::string text, std::vector<std::string> details)
+{
+    result_.Steps.push_back({outcome, std::move(title), std::move(text), std::move(details)});
+    if (OnStep)
+        OnStep(result_.Steps.back());
+}
+
+void TServerDiagnosis::Advise(std::string text)
+{
+    if (std::find(result_.Advice.begin(), result_.Advice.end(), text) == result_.Advice.end())
+        result_.Advice.push_back(std::move(text));
+}
+
+std::string TServerDiagnosis::Shown(std::string_view text) const
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    std::string shown(text);
+    // Once the password has gone out, a server may repeat it; it is never reported.
+    const std::string& password = account_.Password;
+    if (found_ && found_->PasswordSent && !password.empty())
+        for (size_t at = shown.find(password); at != std::string::npos; at = shown.find(password, at + 1))
+            shown.replace(at, password.size(), kMask);
+    if (shown.size() > kMaxServerText)
+        shown = CutBytes(shown, kMaxServerText).append("...");
+    return shown;
+}
+
+std::string TServerDiagnosis::Seconds(int64_t ms) const
+{
+    if (ms % 1000 != 0)
+        return std::to_string(ms).append(" ms");
+    return Plural(ms / 1000, "second", "seconds");
+}
+
+bool TServerDiagnosis::TimedOut(const std::exception& error) const
+{
+    if (const auto* abort = dynamic_cast<const EAbortError*>(&error))
+        return abort->TimedOut();
+    const auto* sock = dynamic_cast<const ESockError*>(&error);
+    return sock && sock->Kind() == TSockErrorKind::TimedOut;
+}
+
+std::string TServerDiagnosis::Why(const std::exception& error) const
+{
+    if (deadlinePassed_)
+        return "stopped, as the diagnosis took longer than " + Seconds(int64_t{3} * timeOut_) + " in all";
+    if (TimedOut(error))
+        return "no answer within " + Seconds(timeOut_);
+    if (dynamic_cast<const ELineTooLong*>(&error))
+        return "a line from the server longer than 65,536 bytes";
+    std::string text = Shown(error.what());
+    const auto* sock = dynamic_cast<const ESockError*>(&error);
+    if (sock && sock->Code() != 0 && text != SocketErrorText(sock->Code()))
+        text.append(" (").append(SocketErrorText(sock->Code())).append(")");
+    return text;
+}
+
+bool TServerDiagnosis::Accepted(const std::string& reply)
+{
+    return TReplyCheck::Accepted(reply);
+}
+
+std::string TServerDiagnosis::Where() const
+{
+    return account_.Server + " port " + std::to_string(account_.Port);
+}
+
+void TServerDiagnosis::DeadlinePassed()
+{
+    deadlinePassed_ = true;
+    if (lookupLoop_)
+        lookupLoop_->quit();
+    if (found_ && found_->Active)
+        found_->Active->Abort();
+}
+
+// ---------------------------------------------------------------- the steps
+
+bool TServerDiagnosis::CheckAccount()
+{
+    const std::string& server = account_.Server;
+    if (server.empty()) {
+        Step(TStepOutcome::Failed, "Account", "the account has no server");
+        Advise("Enter the server's name in the window's Settings, or remove the account with skywren-cli "
+               "accounts remove and add it again with its server.");
+        return false;
+    }
+    if (THostLookup::Unusable(server) || !FitsInACommand(server)) {
+        Step(TStepOutcome::Failed, "Account", "the server name holds a line break or a zero byte");
+        Advise("The accounts file holds a damaged server name: enter the account again.");
+        return false;
+    }
+    if (account_.Port < 1 || account_.Port > 65535) {
+        Step(TStepOutcome::Failed, "Account",
+             std::string("the port ").append(std::to_string(account_.Port)).append(" is no TCP port (1 to 65535)"));
+        Advise("Use the server's POP3 port: 110 for POP3 (with STLS where the server offers it) or 995 for POP3 "
+               "over TLS.");
+        return false;
+    }
+    return true;
+}
+
+bool TServerDiagnosis::LookUp()
+{
+    const std::string& host = account_.Server;
+    if (THostLookup::Dotted(host)) {
+        Step(TStepOutcome::Ok, "Name look-up", host + " is an address: nothing to look up");
+        return true;
+    }
+    THostLookup lookup;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    lookup.Start(host, &loop, [&loop] { loop.quit(); });
+    if (!lookup.Done()) {
+        if (timeOut_ > 0)
+            timer.start(timeOut_);
+        lookupLoop_ = &loop;
+        loop.exec();
+        lookupLoop_ = nullptr;
+    }
+    if (lookup.Found()) {
+        Step(TStepOutcome::Ok, "Name look-up", host + " has the address " + AddressText(lookup.Address()));
+        return true;
+    }
+    if (!lookup.Done()) {
+        lookup.Abandon();
+        Step(TStepOutcome::Failed, "Name look-up",
+             deadlinePassed_ ? std::string("stopped") : "the name service gave no answer within " + Seconds(timeOut_));
+        Advise("Check that this computer is on line and that its name service (DNS) works, for example by "
+               "opening a web page.");
+        return false;
+    }
+    Step(TStepOutcome::Failed, "Name look-up",
+         "no address for " + host + " (" + SocketErrorText(lookup.ErrorCode()) + ")");
+    Advise("The server name " + host +
+           " cannot be found. Check its spelling in the accounts file (skywren-cli accounts list), and that "
+           "this computer is on line and its name service (DNS) works. Skywren connects over IPv4: a server "
+           "with only an IPv6 address cannot be reached.");
+    return false;
+}
+
+bool TServerDiagnosis::Connect()
+{
+    try {
+        pop3_->TPowersock::Connect();
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "Connection", "no connection to " + Where() + ": " + Why(error));
+        const auto* sock = dynamic_cast<const ESockError*>(&error);
+        if (TimedOut(error))
+            Advise(account_.Server + " did not answer on port " + std::to_string(account_.Port) +
+                   ". A firewall on the way may drop connections to this port, or the server is down. Check "
+                   "the port: 110 for POP3, 995 for POP3 over TLS.");
+        else if (sock && sock->Code() == 10061)
+            Advise("Nothing accepts connections on port " + std::to_string(account_.Port) + " of " + account_.Server +
+                   ". Check the port (110 for POP3, 995 for POP3 over TLS) and that the provider offers POP3 at "
+                   "all.");
+        else
+            Advise(account_.Server + " cannot be reached. Check this computer's network connection; a firewall "
+                                     "or the network on the way may block it.");
+        return false;
+    }
+    Step(TStepOutcome::Ok, "Connection", "connected to " + Where());
+    return true;
+}
+
+bool TServerDiagnosis::Encrypt(const char* title)
+{
+    TCertificateInfo untrusted;
+    bool handshakeDone = false;
+    // Described and refused, never trusted: trusting would be remembered for the server.
+    pop3_->OnUntrustedCertificate = [&](const TCertificateInfo& info) {
+        untrusted = info;
+        handshakeDone = true;
+        return false;
+    };
+    try {
+        pop3_->StartTls();
+    } catch (const std::exception& error) {
+        pop3_->OnUntrustedCertificate = nullptr;
+        if (handshakeDone) {
+            Step(TStepOutcome::Ok, title, untrusted.Protocol + " with " + untrusted.Cipher);
+            DescribeCertificate(untrusted, false);
+            return false;
+        }
+        const std::string why = Why(error);
+        Step(TStepOutcome::Failed, title, why);
+        if (deadlinePassed_)
+            return false;
+        if (why.find("protocol version") != std::string::npos || why.find("unsupported protocol") != std::string::npos)
+            Advise("The server seems to offer only TLS 1.0 or 1.1, which are no longer safe; Skywren needs TLS 1.2 "
+                   "or newer. Ask the provider.");
+        if (found_->ImplicitTls && !TimedOut(error) && PortSpeaks(false))
+            Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
+                   " speaks plain POP3, not POP3 over TLS. Skywren uses TLS from the first byte on port 995 only; "
+                   "on any other port it asks for STLS.");
+        Advise("The connection could not be encrypted, so the password was not sent. Check the port: 995 is POP3 over "
+               "TLS, "
+               "110 is POP3 with STLS.");
+        return false;
+    }
+    pop3_->OnUntrustedCertificate = nullptr;
+    const TCertificateInfo info = pop3_->TlsPeerCertificate();
+    Step(TStepOutcome::Ok, title, info.Protocol + " with " + info.Cipher);
+    DescribeCertificate(info, true);
+    return true;
+}
+
+void TServerDiagnosis::DescribeCertificate(const TCertificateInfo& info, bool accepted)
+{
+    const auto cut = [](const std::string& text) { return CutBytes(text, kMaxServerText); };
+    std::vector<std::string> details = {"subject: " + cut(info.Subject), "issuer: " + cut(info.Issuer),
+                                        "valid from " + info.NotBefore + " to " + info.NotAfter,
+                                        "SHA-256 fingerprint: " + info.Fingerprint};
+    if (info.Problem.empty()) {
+        Step(TStepOutcome::Ok, "Certificate", "verified for " + account_.Server, std::move(details));
+        return;
+    }
+    if (accepted) {
+        Step(TStepOutcome::Note, "Certificate",
+             "not verified (" + info.Problem + "), but it is the one you accepted for this server", std::move(details));
+        return;
+    }
+    Step(TStepOutcome::Failed, "Certificate", "not verified: " + info.Problem, std::move(details));
+    const std::string& problem = info.Problem;
+    if (problem.find("expired") != std::string::npos)
+        Advise("The server's certificate has expired (valid to " + info.NotAfter + "): the provider has to renew it.");
+    else if (problem.find("mismatch") != std::string::npos)
+        Advise("The server's certificate is made out to another name (" + cut(info.Subject) +
+               "). When that name belongs to the same provider, use it as the server name.");
+    else if (problem.find("self-signed") != std::string::npos || problem.find("issuer") != std::string::npos)
+        Advise("The server's certificate is not issued by an authority this computer trusts (it is self-signed "
+               "or from a private authority).");
+    Advise("The password was not sent. If you trust this certificate, compare its SHA-256 "
+           "fingerprint with the one your provider publishes, then accept it once in the Skywren window; from "
+           "then on Skywren and skywren-cli accept it for this server.");
+}
+
+bool TServerDiagnosis::Greeting()
+{
+    std::string greeting;
+    try {
+        greeting = pop3_->ReadLn();
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "Greeting", "no greeting: " + Why(error));
+        if (!deadlinePassed_ && TimedOut(error) && !found_->ImplicitTls && PortSpeaks(true))
+            Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
+                   " speaks POP3 over TLS from the first byte. Skywren does that on port 995 only; on any other "
+                   "port it expects plain POP3 and STLS. Use port 995 if the server offers POP3 over TLS there, or "
+                   "its POP3 port with STLS (usually 110).");
+        else if (!deadlinePassed_ && TimedOut(error))
+            Advise("The server took the connection but said nothing. It may not be a POP3 server on this port, or "
+                   "it is overloaded: try again later.");
+        else
+            AdviseBrokenSession();
+        return false;
+    }
+    if (greeting.empty()) {
+        Step(TStepOutcome::Failed, "Greeting", "the server closed the connection without a greeting");
+        Advise("The server closed the connection at once: it may refuse connections from this network, or be "
+               "overloaded. Try again later.");
+        return false;
+    }
+    if (!Accepted(greeting)) {
+        Step(TStepOutcome::Failed, "Greeting", "not a POP3 welcome: " + Shown(greeting));
+        if (greeting.starts_with("* OK") || greeting.starts_with("* PREAUTH"))
+            Advise("This is an IMAP server (its greeting starts with \"* OK\"). POP3 is usually on port 110, or "
+                   "995 over TLS.");
+        else if (greeting.starts_with("220"))
+            Advise("This is an SMTP or FTP server (its greeting starts with \"220\"). POP3 is usually on port "
+                   "110, or 995 over TLS.");
+        else
+            Advise("The server refuses the session or is not a POP3 server on this port: see its greeting.");
+        return false;
+    }
+    Step(TStepOutcome::Ok, "Greeting", Shown(greeting));
+    return true;
+}
+
+bool TServerDiagnosis::Capabilities(const char* title)
+{
+    bool answered = false;
+    try {
+        answered = pop3_->Capa();
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, title, "CAPA failed: " + Why(error));
+        AdviseBrokenSession();
+        return false;
+    }
+    found_->CapaAnswered = answered;
+    if (!answered) {
+        Step(TStepOutcome::Note, title,
+             "the server does not answer CAPA (" + Shown(pop3_->LastReply()) +
+                 "): it is older than RFC 2449, so what it supports is tried instead");
+        return true;
+    }
+    found_->AnyCapaAnswered = true;
+    found_->Capabilities = pop3_->Capabilities();
+    const std::vector<std::string>& listed = found_->Capabilities;
+    std::string text;
+    for (size_t i = 0; i < listed.size() && i < kMaxCapabilitiesShown; ++i) {
+        if (i > 0)
+            text += ", ";
+        text += Shown(CutBytes(listed[i], 100));
+    }
+    if (listed.size() > kMaxCapabilitiesShown)
+        text.append(" and ").append(std::to_string(listed.size() - kMaxCapabilitiesShown)).append(" more");
+    Step(TStepOutcome::Ok, title, listed.empty() ? std::string("none listed") : text);
+    return true;
+}
+
+bool TServerDiagnosis::SecureAfterGreeting()
+{
+    if (pop3_->Encrypted())
+        return true;
+    const auto port = static_cast<uint16_t>(account_.Port);
+    if (Security != TSecurityMode::None && (Security == TSecurityMode::Stls || pop3_->HasCapability("STLS"))) {
+        std::string reply;
+        try {
+            reply = pop3_->Transaction("STLS");
+        } catch (const std::exception& error) {
+            Step(TStepOutcome::Failed, "STLS", Why(error));
+            AdviseBrokenSession();
+            return false;
+        }
+        if (!Accepted(reply)) {
+            Step(TStepOutcome::Failed, "STLS",
+                 reply.empty() ? std::string("the server closed the connection") : "refused: " + Shown(reply));
+            Advise(
+                "The server lists STLS but did not encrypt the connection, so the password was not sent; Skywren never "
+                "falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 is "
+                "another way.");
+            return false;
+        }
+        Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
+        return Encrypt("TLS") && Capabilities("Capabilities after STLS");
+    }
+    if (Security == TSecurityMode::Automatic && TKnownServers::OffersStls(account_.Server, port)) {
+        Step(TStepOutcome::Failed, "Encryption",
+             account_.Server + " offered STLS before and does not now: the password was not sent");
+        Advise("Somebody between this computer and the server may be taking the offer of encryption away to read "
+               "the password. Try again from another network. If the provider has really stopped offering STLS, "
+               "\"skywren -u\" makes Skywren forget what it remembers about servers (also accepted certificates).");
+        return false;
+    }
+    Step(TStepOutcome::Warning, "Encryption",
+         "none: the server does not offer STLS, so the password goes to it in plain text, as in the check");
+    Advise("Anybody on the way to " + account_.Server +
+           " can read the password. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).");
+    return true;
+}
+
+bool TServerDiagnosis::LogIn()
+{
+    const std::string& user = account_.AccountName;
+    const std::string& password = account_.Password;
+    if (user.empty() || password.empty()) {
+        Step(TStepOutcome::Failed, "Log-in",
+             std::string("the account has no ") + (user.empty() ? "user name" : "password") +
+                 " in the accounts file: the log-in was not tried");
+        Advise("Enter the account again with its user name and password (the window's Settings, or skywren-cli "
+               "accounts remove and add).");
+        return false;
+    }
+    if (!FitsInACommand(user) || !FitsInACommand(password)) {
+        Step(TStepOutcome::Failed, "Log-in",
+             std::string("the ") + (FitsInACommand(user) ? "password" : "user name") +
+                 " holds a line break or a zero byte: the log-in was not tried");
+        Advise("The accounts file holds a damaged user name or password: enter the account again.");
+        return false;
+    }
+    for (const bool pass : {false, true}) {
+        std::string reply;
+        found_->PasswordSent = found_->PasswordSent || pass;
+        try {
+            reply = pop3_->Transaction(pass ? "PASS " + password : "USER " + user);
+        } catch (const std::exception& error) {
+            Step(TStepOutcome::Failed, "Log-in", std::string(pass ? "PASS: " : "USER: ") + Why(error));
+            AdviseBrokenSession();
+            return false;
+        }
+        if (reply.empty()) {
+            Step(TStepOutcome::Failed, "Log-in",
+                 std::string("the server closed the connection after ") + (pass ? "PASS" : "USER"));
+            AdviseOnLogIn(reply);
+            return false;
+        }
+        if (!Accepted(reply)) {
+            Step(TStepOutcome::Failed, "Log-in",
+                 std::string(pass ? "the server refused the log-in: " : "the server refused the user name: ") +
+                     Shown(reply));
+            AdviseOnLogIn(reply);
+            return false;
+        }
+    }
+    Step(TStepOutcome::Ok, "Log-in",
+         std::string("user name and password accepted; the password went ") +
+             (pop3_->Encrypted() ? "encrypted" : "in plain text"));
+    return true;
+}
+
+bool TServerDiagnosis::Mailbox()
+{
+    std::string reply;
+    try {
+        reply = pop3_->Transaction("STAT");
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "Mailbox", "STAT: " + Why(error));
+        AdviseBrokenSession();
+        return false;
+    }
+    if (!Accepted(reply)) {
+        Step(TStepOutcome::Failed, "Mailbox",
+             reply.empty() ? std::string("the server closed the connection after STAT")
+                           : "the server refused STAT: " + Shown(reply));
+        AdviseOnLogIn(reply);
+        return false;
+    }
+    int32_t count = 0;
+    found_->MessageCount = TryStrToInt(NthField(reply, ' ', 2), count) && count > 0 ? count : 0;
+    std::string text = Plural(found_->MessageCount, "message", "messages");
+    const std::string bytes(TrimBlanks(NthField(WithoutLineEnd(reply), ' ', 3)));
+    if (!bytes.empty() && bytes.size() <= 20 &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        text.append(", ").append(bytes).append(bytes == "1" ? " byte" : " bytes");
+    Step(TStepOutcome::Ok, "Mailbox", text);
+    return true;
+}
+
+bool TServerDiagnosis::UniqueIds()
+{
+    std::vector<std::pair<int, std::string>> ids;
+    bool supported = false;
+    try {
+        supported = pop3_->RetrieveUniqueIds(ids);
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "UIDL", Why(error));
+        AdviseBrokenSession();
+        return false;
+    }
+    if (!supported) {
+        Step(TStepOutcome::Warning, "UIDL", "not supported: " + Shown(pop3_->LastReply()));
+        Advise("Without unique ids (UIDL) the check lists this account's messages without them, and skywren-cli "
+               "delete cannot delete from it.");
+        return true;
+    }
+    const auto unusable = std::count_if(ids.begin(), ids.end(), [](const auto& id) { return id.second.empty(); });
+    if (unusable > 0) {
+        Step(TStepOutcome::Warning, "UIDL",
+             "supported, but " + std::to_string(unusable) + " of " +
+                 Plural(static_cast<long long>(ids.size()), "id", "ids") +
+                 " are not what RFC 1939 allows (1 to 70 visible characters)");
+        Advise("Messages without a usable unique id cannot be deleted with skywren-cli delete.");
+        return true;
+    }
+    Step(TStepOutcome::Ok, "UIDL",
+         "supported: " + Plural(static_cast<long long>(ids.size()), "unique id", "unique ids"));
+    return true;
+}
+
+bool TServerDiagnosis::Top()
+{
+    if (found_->MessageCount > 0) {
+        try {
+            pop3_->RetrieveSummary(1);
+        } catch (const ESockError& error) {
+            Step(TStepOutcome::Failed, "TOP", Why(error));
+            AdviseBrokenSession();
+            return false;
+        } catch (const std::exception& error) {
+            // A refusal of TOP (its reply line), or a LIST reply without a size.
+            Step(TStepOutcome::Failed, "TOP", "the header of message 1 could not be read: " + Why(error));
+            Advise("The check reads every message's header with TOP and its size with LIST; this server refuses "
+                   "that, so the check of this account fails. Ask the provider.");
+            return true;
+        }
+        Step(TStepOutcome::Ok, "TOP", "supported: the header of message 1 was read");
+        return true;
+    }
+    if (ListsCapability(found_->Capabilities, "TOP"))
+        Step(TStepOutcome::Ok, "TOP", "listed (not tried: the mailbox is empty)");
+    else if (found_->CapaAnswered)
+        Step(TStepOutcome::Warning, "TOP",
+             "not listed (not tried: the mailbox is empty); the check needs it once a message arrives");
+    else
+        Step(TStepOutcome::Note, "TOP", "not tried: the mailbox is empty and the server has no CAPA");
+    return true;
+}
+
+void TServerDiagnosis::Pipelining()
+{
+    if (!found_->AnyCapaAnswered)
+        Step(TStepOutcome::Note, "PIPELINING",
+             "unknown: the server has no CAPA (the check then asks about one message at a time)");
+    else if (ListsCapability(found_->Capabilities, "PIPELINING"))
+        Step(TStepOutcome::Ok, "PIPELINING", "offered: the check sends the questions about many messages at once");
+    else
+        Step(TStepOutcome::Note, "PIPELINING",
+             "not offered: the check asks about one message at a time (slower with many messages)");
+}
+
+void TServerDiagnosis::LogOut()
+{
+    try {
+        pop3_->Disconnect();
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "Log-out", "QUIT: " + Why(error));
+        Advise("The server did not end the session properly; the check of this account fails at its end.");
+        return;
+    }
+    Step(TStepOutcome::Ok, "Log-out", Shown(pop3_->LastReply()));
+}
+
+void TServerDiagnosis::Close()
+{
+    if (pop3_ && pop3_->Connected()) {
+        try {
+            pop3_->Disconnect();
+        } catch (const std::exception&) {
+            // The session is given up either way; the step that failed says why.
+        }
+    }
+}
+
+bool TServerDiagnosis::PortSpeaks(bool tls)
+{
+    TNMPOP3 probe;
+    probe.Host = account_.Server;
+    probe.Port = account_.Port;
+    probe.TimeOut = timeOut_;
+    bool speaks = false;
+    // A handshake that gets as far as the certificate is enough; the certificate is never trusted here.
+    probe.OnUntrustedCertificate = [&speaks](const TCertificateInfo&) {
+        speaks = true;
+        return false;
+    };
+    found_->Active = &probe;
+    try {
+        probe.TPowersock::Connect();
+        if (tls) {
+            probe.StartTls();
+            speaks = true;
+        } else {
+            speaks = Accepted(probe.ReadLn());
+        }
+    } catch (const std::exception&) {
+        // The probe's own failure means only that the port does not speak that way.
+    }
+    found_->Active = pop3_.get();
+    try {
+        probe.Abort();
+    } catch (const std::exception&) {
+        // The probe is given up either way.
+    }
+    return speaks && !deadlinePassed_;
+}
+
+// ---------------------------------------------------------------- advice
+
+void TServerDiagnosis::AdviseBrokenSession()
+{
+    if (deadlinePassed_)
+        Advise("The server answers too slowly: the whole diagnosis may take three times the time-out. Try again "
+               "later, or with a longer --timeout.");
+    else
+        Advise("The server stopped answering, closed the connection or sent what no POP3 server sends in the "
+               "middle of the session. Try again later; a slow server may need a longer --timeout.");
+}
+
+void TServerDiagnosis::AdviseOnLogIn(const std::string& reply)
+{
+    const TResponseCode code = ResponseCode(reply);
+    if (code == TResponseCode::InUse)
+        Advise("The server says another program is logged in to this mailbox right now ([IN-USE]). Close it, or "
+               "wait until it has finished, and try again.");
+    else if (code == TResponseCode::LoginDelay)
+        Advise("The server allows log-ins only every so often ([LOGIN-DELAY]): check this account less often.");
+    else if (code == TResponseCode::SysTemp)
+        Advise("The server reports a passing problem of its own ([SYS/TEMP]): try again later.");
+    else if (code == TResponseCode::SysPerm)
+        Advise("The server reports a lasting problem of its own ([SYS/PERM]): ask the provider.");
+    else if (code == TResponseCode::Auth)
+        Advise("The server says the user name or the password is wrong ([AUTH]).");
+
+    const std::vector<std::string>& listed = found_->Capabilities;
+    if (found_->CapaAnswered) {
+        const std::vector<std::string> sasl = CapabilityArguments(listed, "SASL");
+        const bool oauth = std::any_of(sasl.begin(), sasl.end(), [](const std::string& mechanism) {
+            return SameAsciiText(mechanism, "XOAUTH2") || SameAsciiText(mechanism, "OAUTHBEARER");
+        });
+        if (oauth)
+            Advise("The server offers OAuth2 log-ins (SASL XOAUTH2 or OAUTHBEARER). Skywren logs in with user name "
+                   "and password only; a server that accepts only OAuth2 refuses them whatever the password.");
+        if (!ListsCapability(listed, "USER"))
+            Advise("The server does not list USER among its capabilities: it may not take a user name and password "
+                   "at all.");
+    }
+    if (code == TResponseCode::None || code == TResponseCode::Auth)
+        Advise("Check the user name and the password in the accounts file: the password is case-sensitive, many "
+               "providers want the whole e-mail address as the user name, and some an app password instead of the "
+               "account's own.");
+}
+
+void TServerDiagnosis::AdviseAtTheEnd()
+{
+    if (!result_.Failed())
+        return;
+    if (const TProviderRule* rule = ProviderRuleFor(account_.Server))
+        result_.Advice.insert(result_.Advice.begin(), std::string(rule->Advice));
+}
+
+}  // namespace skywren

@@ -1,0 +1,228 @@
+#include "mail/check_run.h"
+
+#include "mail/kept_summaries.h"
+#include "mail/list_texts.h"
+#include "mail/message_listing.h"
+#include "platform/text.h"
+#include "pop3/extensions.h"
+#include "pop3/pop3_client.h"
+#include "settings/account_health.h"
+#include "settings/accounts_file.h"
+
+namespace skywren {
+
+namespace {
+
+// Why an account failed, on one line: the error's text (a server's reply, a socket error, or
+// the time-out in words), without its line end, cut, and with control characters written out.
+std::string FailureReason(const std::exception& error, const std::string& refusal, int32_t timeOut)
+{
+    const auto* abort = dynamic_cast<const EAbortError*>(&error);
+    if (abort && abort->TimedOut())
+        return "No answer from the server within " + std::to_string(timeOut / 1000) +
+               (timeOut / 1000 == 1 ? " second" : " seconds");
+    // A refused log-in ends with the cancel of the retry: the refusal is what the user needs.
+    std::string text = refusal.empty() ? error.what() : refusal;
+    // A failed connect names the socket error it ended with.
+    const auto* sockError = dynamic_cast<const ESockError*>(&error);
+    if (sockError && sockError->Code() != 0 && text != SocketErrorText(sockError->Code()))
+        text += " (" + SocketErrorText(sockError->Code()) + ")";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    // A server's text is cut short; our own reasons for refusing encryption name a certificate's
+    // fingerprint and what to do, and are kept whole.
+    const size_t kMost = sockError && IsSecurityFailure(sockError->Kind()) ? 1000 : 200;
+    const bool cut = text.size() > kMost;
+    std::string reason;
+    for (const char c : cut ? CutBytes(text, kMost) : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            reason += c;
+        } else {
+            static const char kHex[] = "0123456789ABCDEF";
+            reason += c == '\r'   ? "\\r"
+                      : c == '\n' ? "\\n"
+                      : c == '\t' ? "\\t"
+                                  : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        }
+    }
+    return cut ? reason + "..." : reason;
+}
+
+// The line that says why the server refused the log-in: what its response code (RFC 2449,
+// RFC 3206) tells, or the general advice when it gave none.
+const char* RefusalLine(TResponseCode code)
+{
+    switch (code) {
+    case TResponseCode::InUse:
+        return "Mailbox in use by another client; it is tried again at the next check.";
+    case TResponseCode::LoginDelay:
+        return "The server asks to wait before logging in again; it is tried again at the next check.";
+    case TResponseCode::SysTemp:
+        return "The server has a temporary problem; it is tried again at the next check.";
+    case TResponseCode::SysPerm:
+        return "The server has a lasting problem; its administrator can tell more.";
+    case TResponseCode::Auth:  // the credentials themselves: the classic advice is the right one
+    case TResponseCode::None:
+        break;
+    }
+    return "Authentification failed, Check you password.";
+}
+
+// When the server's log-in delay lets the account log in again; invalid when it may now. A
+// last log-in that lies ahead (the clock was put back) does not hold the account.
+QDateTime LoginHeldUntil(const TAccountHealth& health, const QDateTime& now)
+{
+    const QDateTime next = health.NextLoginAllowed();
+    if (!next.isValid() || next <= now || health.LastLogin > now.addSecs(60))
+        return {};
+    return next;
+}
+
+}  // namespace
+
+TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view)
+    : pop3_(pop3), view_(view), kept_(std::make_unique<TKeptSummaries>())
+{
+    pop3_.OnInvalidHost = [this](bool& handled) { POP3InvalidHost(handled); };
+    pop3_.OnConnectionFailed = [this](QObject*) { POP3ConnectionFailed(); };
+    pop3_.OnAuthenticationFailed = [this](bool& handled) { POP3AuthenticationFailed(handled); };
+    pop3_.OnFailure = [this](QObject*) { POP3Failure(); };
+    pop3_.OnPlainTextLogin = [this](QObject*) {
+        view_.AddSummaryLine("Warning: password sent unencrypted to " + pop3_.Host);
+    };
+}
+
+TMailChecker::~TMailChecker() = default;
+
+void TMailChecker::EnableCommandsUnlessRunning()
+{
+    if (!running_)
+        view_.EnableCommands();
+}
+
+void TMailChecker::POP3InvalidHost(bool& Handled)
+{
+    view_.AddSummaryLine(view_.TimeOfDay() + " Invalid Host.");
+    pop3_.Cancel();
+    EnableCommandsUnlessRunning();
+    Handled = false;
+}
+
+void TMailChecker::POP3ConnectionFailed()
+{
+    view_.AddSummaryLine(view_.TimeOfDay() + " Connection Failed.");
+    EnableCommandsUnlessRunning();
+}
+
+void TMailChecker::POP3AuthenticationFailed(bool& Handled)
+{
+    refusal_ = pop3_.LastReply();
+    view_.AddSummaryLine(RefusalLine(ResponseCode(refusal_)));
+    pop3_.Cancel();
+    Handled = true;
+}
+
+void TMailChecker::POP3Failure()
+{
+    view_.AddSummaryLine(view_.TimeOfDay() + " Operation failed.");
+    EnableCommandsUnlessRunning();
+}
+
+void TMailChecker::CheckMail()
+{
+    const int rowsBefore = view_.RowCount();
+    view_.DisableCommands();
+    view_.ClearRows();
+
+    const TAccountsRead accounts = ReadAccountsToCheck();
+    if (accounts.Status != TAccountsStatus::Ok) {
+        view_.ShowMessage(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted);
+        view_.EnableCommands();
+        return;
+    }
+
+    running_ = true;
+    sleptDuringRun_ = false;
+    for (const Account& account : accounts.Accounts) {
+        if (view_.Terminating())
+            break;
+        CheckAccount(account);
+    }
+    running_ = false;
+    view_.EnableCommands();
+
+    if (view_.RowCount() > rowsBefore)
+        view_.ShowBalloonHint(kGotMail, "Skywren", 0, 1);
+}
+
+void TMailChecker::MachineSleeps()
+{
+    if (running_)
+        sleptDuringRun_ = true;
+}
+
+void TMailChecker::CheckAccount(const Account& account)
+{
+    // Within the server's log-in delay a log-in would only be refused: nothing is sent.
+    if (const QDateTime heldUntil = LoginHeldUntil(TAccountHealthBook::Read(account.Address), Now());
+        heldUntil.isValid()) {
+        const std::string reason = "next log-in allowed at " + MomentText(heldUntil);
+        view_.AddSummaryLine(account.Address + ": " + reason);
+        view_.AccountSkipped(account.Address, reason);
+        return;
+    }
+    pop3_.UserID = account.AccountName;
+    pop3_.Password = account.Password;
+    pop3_.Host = account.Server;
+    pop3_.Port = account.Port;
+    refusal_.clear();
+    view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
+    view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
+    TCheckOutcome outcome;
+    try {
+        pop3_.Cancel();
+        pop3_.Connect();
+        outcome.LoggedIn = Now();
+        outcome.LoginDelay = LoginDelaySeconds(pop3_.Capabilities());
+        const int count = pop3_.MessageCount();
+        if (count < 1) {
+            view_.AddSummaryLine("No Messages.");
+        } else {
+            // The unique ids let a later Delete or Open find each message again even when the
+            // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
+            ListAccountMessages(pop3_, view_, *kept_, account, count);
+            view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
+            view_.AddSummaryLine("");
+        }
+        pop3_.Disconnect();
+    } catch (const std::exception& error) {
+        const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
+        view_.AddSummaryLine("Error Connecting to " + account.Address);
+        view_.AddSummaryLine("Reason: " + reason);
+        view_.AccountFailed(account.Address, reason);
+        // A connection that the machine's sleep cut off says nothing about the account.
+        outcome.Result = sleptDuringRun_ ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
+        outcome.Reason = reason;
+        if (sleptDuringRun_)
+            view_.AddSummaryLine("The machine slept during this check; the account is checked again shortly.");
+        // Leave no half-finished conversation behind for the next account: close without QUIT
+        // (nothing was deleted, so nothing is lost).
+        try {
+            pop3_.Abort();
+        } catch (const std::exception&) {
+            // Closing a connection that already failed has nothing more to report.
+        }
+    }
+    outcome.Ended = Now();
+    // The record is the program's memory, not part of the check: a settings store that cannot
+    // be written is said in the log and changes nothing of the check's result.
+    try {
+        TAccountHealthBook::RecordCheck(account.Address, outcome);
+    } catch (const std::exception& error) {
+        view_.AddSummaryLine(
+            std::string("The state of ").append(account.Address).append(" was not recorded: ").append(error.what()));
+    }
+}
+
+}  // namespace skywren

@@ -1,0 +1,63 @@
+#pragma once
+// The mail check run: every configured account in slot order, the header summary of every
+// waiting message, one list row per message, a running log, and the notice when more mail
+// is waiting than before. The same run serves the main window and the command line.
+
+#include "mail/check_run_view.h"
+
+#include <QDateTime>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace skywren {
+
+class TNMPOP3;
+class TKeptSummaries;
+
+// Runs mail operations on the one POP3 component and answers its failure events with log
+// lines. While a run is in progress the commands stay disabled: the failure handlers do not
+// enable them, so nothing can start a second operation on the component mid-run.
+class TMailChecker {
+public:
+    TMailChecker(TNMPOP3& pop3, TCheckRunView& view);
+    ~TMailChecker();
+    TMailChecker(const TMailChecker&) = delete;
+    TMailChecker& operator=(const TMailChecker&) = delete;
+
+    void CheckMail();
+    bool Running() const { return running_; }
+    // The machine is about to sleep: the connections of a run in progress will break, and their
+    // failures are not held against the accounts.
+    void MachineSleeps();
+    // The clock of the accounts' health (tests set it).
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTimeUtc(); };
+    // Enables the view's commands, except while a run is in progress (it enables them when it
+    // ends): the failure handlers and Stop go through here.
+    void EnableCommandsUnlessRunning();
+
+    // The failure handlers (also used by the message actions).
+    void POP3InvalidHost(bool& Handled);
+    void POP3ConnectionFailed();
+    void POP3AuthenticationFailed(bool& Handled);
+    void POP3Failure();
+
+private:
+    void CheckAccount(const struct Account& account);
+
+    TNMPOP3& pop3_;
+    TCheckRunView& view_;
+    bool running_ = false;
+    bool sleptDuringRun_ = false;
+    std::string refusal_;  // the server's reply that refused the log-in of the current account
+    // The rows of messages listed before, for the checks that follow in this program's life.
+    std::unique_ptr<TKeptSummaries> kept_;
+};
+
+inline constexpr const char* kGotMail = "You've got mail !";
+// How long each wait for a server (connect, greeting, every reply line) may last, in ms: a
+// silent server fails its account instead of holding the run.
+inline constexpr int32_t kDefaultTimeOut = 60000;
+
+}  // namespace skywren

@@ -1,0 +1,179 @@
+#include "mail/message_actions.h"
+
+#include "mail/message_fetch.h"
+#include "net/socket_errors.h"
+#include "platform/exception.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+
+#include <algorithm>
+
+namespace skywren {
+
+namespace {
+
+void Log(const TActionLog& log, const std::string& line)
+{
+    if (log)
+        log(line);
+}
+
+// A server's reply as one line, for an error text.
+std::string OneLine(std::string text)
+{
+    for (auto& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The message at the listed number, when it is still the one listed: the same LIST size and
+// the same sender, subject and message id lines in TOP n 0.
+std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageKey& key)
+{
+    if (key.Number < 1)
+        return std::nullopt;
+    try {
+        pop3.RetrieveSummary(key.Number);
+    } catch (const ESockError&) {
+        throw;
+    } catch (const Exception&) {
+        // A refused TOP or LIST: no message of that number any more.
+        if (!pop3.Connected())
+            throw;
+        return std::nullopt;
+    }
+    const TSummary& now = pop3.Summary();
+    if (now.Bytes == key.Bytes && now.From == key.From && now.Subject == key.Subject && now.MessageId == key.MessageId)
+        return key.Number;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TUniqueIdListing FetchUniqueIds(TNMPOP3& pop3)
+{
+    TUniqueIdListing listing;
+    listing.Available = pop3.RetrieveUniqueIds(listing.Ids);
+    return listing;
+}
+
+std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageKey& key,
+                                  TIdentityMode mode)
+{
+    if (listing.Available && !key.UniqueId.empty()) {
+        int number = 0;
+        int matches = 0;
+        for (const auto& [n, id] : listing.Ids)
+            if (id == key.UniqueId) {
+                number = n;
+                ++matches;
+            }
+        if (matches == 1)
+            return number;
+        if (matches == 0)
+            return std::nullopt;
+        // The id names two messages: it identifies neither.
+        if (mode == TIdentityMode::IdOnly)
+            throw Exception(std::string("The server lists the unique id ").append(key.UniqueId).append(" twice"));
+    } else if (mode == TIdentityMode::IdOnly) {
+        throw Exception("The server has no unique ids");
+    }
+    return ResolveByContents(pop3, key);
+}
+
+std::string SkippedLine(const TMessageKey& key)
+{
+    const std::string which =
+        key.Number > 0 ? std::to_string(key.Number) : std::string("with unique id ").append(key.UniqueId);
+    return std::string("Skipping message ")
+        .append(which)
+        .append(" from account: ")
+        .append(key.Account)
+        .append(" (no longer on the server as listed)");
+}
+
+TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
+                             const TActionLog& log)
+{
+    size_t first = 0;
+    while (first < keys.size()) {
+        const std::string& address = keys[first].Account;
+        size_t end = first;
+        while (end < keys.size() && keys[end].Account == address)
+            ++end;
+
+        Account account;
+        account.Address = address;
+        try {
+            if (FindAccount(address, account.AccountName, account.Port, account.Password, account.Server) != frFound)
+                return TDeleteResult::AccountNotFound;
+        } catch (const std::exception&) {  // a damaged file: shorter than its records
+            return TDeleteResult::AccountNotFound;
+        }
+        pop3.UserID = account.AccountName;
+        pop3.Password = account.Password;
+        pop3.Host = account.Server;
+        pop3.Port = account.Port;
+        Log(log, "Connecting to server: " + account.Server);
+        pop3.Connect();
+        try {
+            // Every message is found before the first DELE: message numbers stay fixed for the
+            // whole conversation (RFC 1939 section 5), and a refusal leaves nothing deleted.
+            const TUniqueIdListing listing = FetchUniqueIds(pop3);
+            std::vector<int> numbers;
+            for (size_t i = first; i < end; ++i) {
+                const std::optional<int> number = ResolveMessage(pop3, listing, keys[i], mode);
+                if (!number)
+                    Log(log, SkippedLine(keys[i]));
+                else if (std::find(numbers.begin(), numbers.end(), *number) == numbers.end())
+                    numbers.push_back(*number);
+            }
+            for (const int number : numbers) {
+                const std::string text = std::to_string(number);
+                Log(log, std::string("Deleting message ").append(text).append(" from account: ").append(address));
+                try {
+                    pop3.DeleteMessage(number);
+                } catch (const std::exception& error) {
+                    throw Exception(std::string("Message ")
+                                        .append(text)
+                                        .append(" of ")
+                                        .append(address)
+                                        .append(" could not be deleted: ")
+                                        .append(OneLine(error.what())));
+                }
+            }
+        } catch (...) {
+            // Without QUIT the server carries out none of this conversation's deletions, and
+            // the component is free for the next operation.
+            pop3.Abort();
+            throw;
+        }
+        pop3.Disconnect();
+        first = end;
+    }
+    return TDeleteResult::Done;
+}
+
+bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
+                           const TActionLog& log)
+{
+    bool skipped = false;
+    RetrieveChosenMessage(
+        pop3, account,
+        [&]() -> std::optional<int> {
+            const std::optional<int> number =
+                ResolveMessage(pop3, FetchUniqueIds(pop3), key, TIdentityMode::IdOrContents);
+            if (!number) {
+                Log(log, SkippedLine(key));
+                skipped = true;
+            }
+            return number;
+        },
+        folder, log);
+    return !skipped;
+}
+
+}  // namespace skywren

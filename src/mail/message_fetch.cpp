@@ -1,0 +1,98 @@
+#include "mail/message_fetch.h"
+
+#include "pop3/pop3_client.h"
+#include "pop3/streams.h"
+#include "settings/accounts_file.h"
+
+#include <unistd.h>
+
+namespace skywren {
+
+namespace {
+
+std::string WithSlash(const std::string& folder)
+{
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+void WriteLines(TStream& out, const auto& lines)
+{
+    for (const auto& line : lines) {
+        out.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+        out.WriteBuffer("\r\n", 2);
+    }
+}
+
+}  // namespace
+
+void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder, const TFetchLog& log)
+{
+    RetrieveChosenMessage(
+        pop3, account, [number] { return std::optional<int>(number); }, folder, log);
+}
+
+bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::function<std::optional<int>()>& choose,
+                           const std::string& folder, const TFetchLog& log)
+{
+    pop3.SetAttachFilePath(WithSlash(folder));
+    pop3.UserID = account.AccountName;
+    pop3.Password = account.Password;
+    pop3.Host = account.Server;
+    pop3.Port = account.Port;
+    if (log)
+        log("Connecting to server: " + account.Server);
+    pop3.Connect();
+    bool retrieved = false;
+    try {
+        if (const std::optional<int> number = choose()) {
+            if (log)
+                log("Receiving message ...");
+            pop3.RetrieveMessage(*number);
+            retrieved = true;
+        }
+    } catch (...) {
+        // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
+        // short has closed the connection already.
+        try {
+            pop3.Disconnect();
+        } catch (...) {
+            // Ending the conversation has nothing to add to the retrieval's own error.
+        }
+        if (pop3.Connected())
+            pop3.Abort();
+        throw;
+    }
+    pop3.Disconnect();
+    return retrieved;
+}
+
+std::string WriteMailFile(const TMailMessage& message, const std::string& folder)
+{
+    const std::string path = WithSlash(folder) + kMailFileName;
+    try {
+        std::unique_ptr<TFileStream> file = CreateFreshFile(path);
+        TBufferedWriter out(*file);
+        WriteLines(out, message.HeaderLines);
+        WriteLines(out, message.RawLines);
+        out.Flush();
+    } catch (const EFCreateError&) {
+        throw;  // nothing was created
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+    return path;
+}
+
+TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
+                             const TFetchLog& log)
+{
+    RetrieveForOpen(pop3, account, number, folder, log);
+    TFetchedMessage fetched;
+    fetched.MailFile = WriteMailFile(pop3.MailMessage(), folder);
+    for (const std::string& name : pop3.MailMessage().Attachments)
+        fetched.Attachments.push_back(WithSlash(folder) + name);
+    return fetched;
+}
+
+}  // namespace skywren

@@ -1,0 +1,71 @@
+#include "status/status_state.h"
+
+#include "settings/accounts_file.h"
+
+#include <algorithm>
+
+namespace skywren {
+
+int TStatusState::FailingAccounts() const
+{
+    return static_cast<int>(
+        std::count_if(Accounts.begin(), Accounts.end(), [](const TAccountStatus& a) { return a.Health.Failing(); }));
+}
+
+int TStatusState::MessagesOf(const std::string& address) const
+{
+    return static_cast<int>(
+        std::count_if(Rows.begin(), Rows.end(), [&](const TMessageRow& row) { return row.Account == address; }));
+}
+
+TStatusClass TStatusState::Class() const
+{
+    if (!AccountsError.empty() || FailingAccounts() > 0)
+        return TStatusClass::Error;
+    return Rows.empty() ? TStatusClass::None : TStatusClass::New;
+}
+
+const char* StatusClassName(TStatusClass statusClass)
+{
+    switch (statusClass) {
+    case TStatusClass::New:
+        return "new";
+    case TStatusClass::Error:
+        return "error";
+    case TStatusClass::None:
+        break;
+    }
+    return "none";
+}
+
+TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<std::string>& addresses,
+                              const THealthOf& healthOf)
+{
+    TStatusState state;
+    state.Rows = std::move(rows);
+    for (const std::string& address : addresses)
+        state.Accounts.push_back({address, healthOf(address)});
+    return state;
+}
+
+TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& healthOf)
+{
+    TAccountsRead read;
+    try {
+        read = ReadAccountsToCheck();
+    } catch (const std::exception&) {
+        // A file that cannot even be read to its end is as damaged as one of the wrong size.
+        read.Status = TAccountsStatus::Corrupt;
+    }
+    std::vector<std::string> addresses;
+    for (const Account& account : read.Accounts)
+        addresses.push_back(account.Address);
+    TStatusState state = BuildStatusState(std::move(rows), addresses, healthOf);
+    if (read.Status == TAccountsStatus::CannotOpen)
+        state.AccountsError = "Error reading from file. Configure your mail account(s).";
+    else if (read.Status == TAccountsStatus::Corrupt)
+        state.AccountsError = kMsgFileCorrupted;
+    return state;
+}
+
+}  // namespace skywren

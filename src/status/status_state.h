@@ -1,0 +1,49 @@
+#pragma once
+// What a status bar shows of Skywren: the messages the last check found, how many there are,
+// how each account fared, and whether a check runs now. The window program builds it after
+// every check and offers it on the session bus; skywren-cli status builds the same from its
+// own check when no window program runs.
+
+#include "mail/message_row.h"
+#include "settings/account_health.h"
+#include "status/status_text.h"
+
+#include <QDateTime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace skywren {
+
+// The look a status bar gives the state: nothing waits, messages wait, or something failed
+// (an account's last check, or reading the accounts file). A failure wins over waiting mail.
+enum class TStatusClass { None, New, Error };
+
+struct TStatusState {
+    std::vector<TMessageRow> Rows;         // in list order
+    std::vector<TAccountStatus> Accounts;  // the accounts a check works through, in slot order
+    std::string AccountsError;             // why the accounts file could not be read; empty when it could
+    bool Checking = false;                 // a check (or another mail operation) runs now
+    QDateTime LastCheck;                   // when the last check ended; invalid: none has yet
+
+    int Count() const { return static_cast<int>(Rows.size()); }
+    // The rows of this account.
+    int MessagesOf(const std::string& address) const;
+    int FailingAccounts() const;
+    TStatusClass Class() const;
+};
+
+// "none", "new" or "error".
+const char* StatusClassName(TStatusClass statusClass);
+
+using THealthOf = std::function<TAccountHealth(const std::string& address)>;
+
+// The state of these rows and accounts, each account with its health.
+TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<std::string>& addresses,
+                              const THealthOf& healthOf);
+
+// The same for the accounts to check in the working folder's accounts file, with the health
+// the settings store remembers. A file that cannot be read gives no accounts and AccountsError.
+TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& healthOf = &TAccountHealthBook::Read);
+
+}  // namespace skywren

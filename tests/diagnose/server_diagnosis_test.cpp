@@ -1,0 +1,152 @@
+// The diagnosis core without a terminal: accounts it refuses before any connection, a log-in
+// it does not try, TLS from the first byte to a server that speaks plain POP3, and the table
+// of the large providers' rules.
+
+#include "diagnose/provider_advice.h"
+#include "diagnose/server_diagnosis.h"
+#include "fakes/scripted_peer.h"
+#include "support/temp_environment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace skywren::test {
+namespace {
+
+using testing::HasSubstr;
+
+std::string Titles(const TDiagnosisResult& result)
+{
+    std::string titles;
+    for (const TDiagnosisStep& step : result.Steps)
+        titles.append(titles.empty() ? "" : "|").append(step.Title);
+    return titles;
+}
+
+struct AccountCase {
+    const char* name;
+    Account account;
+    std::string text;
+};
+
+class RefusedAccounts : public testing::TestWithParam<AccountCase> {};
+
+// Nothing is looked up or opened for an account that can never work.
+TEST_P(RefusedAccounts, FailBeforeAnyConnection)
+{
+    TServerDiagnosis diagnosis(GetParam().account, 5000);
+    const TDiagnosisResult result = diagnosis.Run();
+    ASSERT_EQ(result.Steps.size(), 1u);
+    EXPECT_EQ(result.Steps[0].Title, "Account");
+    EXPECT_EQ(result.Steps[0].Outcome, TStepOutcome::Failed);
+    EXPECT_EQ(result.Steps[0].Text, GetParam().text);
+    EXPECT_TRUE(result.Failed());
+    EXPECT_EQ(result.Advice.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedAccounts,
+    testing::Values(
+        AccountCase{"NoServer", {"a", "bob", "pw", "", 110}, "the account has no server"},
+        AccountCase{"PortZero", {"a", "bob", "pw", "127.0.0.1", 0}, "the port 0 is no TCP port (1 to 65535)"},
+        AccountCase{
+            "PortTooLarge", {"a", "bob", "pw", "127.0.0.1", 65646}, "the port 65646 is no TCP port (1 to 65535)"},
+        AccountCase{"LineBreakInServer",
+                    {"a", "bob", "pw", "127.0.0.1\r\nQUIT", 110},
+                    "the server name holds a line break or a zero byte"}),
+    [](const testing::TestParamInfo<AccountCase>& info) { return info.param.name; });
+
+// A missing password or a user name with a line break: the session ends before USER.
+TEST(ServerDiagnosis, ALogInThatCannotWorkIsNotTried)
+{
+    ScopedWorkDir dir;
+    for (const auto& [user, password, text] :
+         {std::tuple<std::string, std::string, std::string>{
+              "bob", "", "the account has no password in the accounts file: the log-in was not tried"},
+          {"bob\r\nDELE 1", "pw", "the user name holds a line break or a zero byte: the log-in was not tried"}}) {
+        ScriptedPeer peer;
+        peer.Send("+OK\r\n")
+            .Expect("CAPA\r\n")
+            .Reply("+OK\r\nUSER\r\n.\r\n")
+            .Expect("QUIT\r\n")
+            .Reply("+OK\r\n")
+            .ReadUntilClosed();
+        peer.Start();
+        TServerDiagnosis diagnosis({"a", user, password, "127.0.0.1", peer.Port()}, 5000);
+        const TDiagnosisResult result = diagnosis.Run();
+        EXPECT_EQ(Titles(result), "Name look-up|Connection|Greeting|Capabilities before log-in|Encryption|Log-in");
+        EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+        EXPECT_EQ(result.Steps.back().Text, text);
+        EXPECT_TRUE(peer.WaitDone());
+        EXPECT_EQ(peer.Received(), "CAPA\r\nQUIT\r\n");
+    }
+}
+
+// TLS from the first byte to a server that greets in plain text: the handshake fails, and a
+// second, plain connection finds the server's greeting.
+TEST(ServerDiagnosis, APlainServerWhereTlsWasExpectedIsRecognised)
+{
+    ScopedWorkDir dir;
+    ScriptedPeer peer;
+    peer.Send("+OK plain\r\n").ReadUntilClosed().Accept().Send("+OK plain\r\n").ReadUntilClosed();
+    peer.Start();
+    TServerDiagnosis diagnosis({"a", "bob", "pw", "127.0.0.1", peer.Port()}, 5000);
+    diagnosis.Security = TSecurityMode::Tls;
+    const TDiagnosisResult result = diagnosis.Run();
+    EXPECT_EQ(Titles(result), "Name look-up|Connection|TLS");
+    EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+    EXPECT_THAT(result.Steps.back().Text, HasSubstr("TLS handshake with 127.0.0.1 failed"));
+    EXPECT_THAT(result.Advice, testing::Contains(HasSubstr("speaks plain POP3, not POP3 over TLS")));
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Connections(), 2);
+    EXPECT_THAT(peer.Received(), testing::Not(HasSubstr("USER")));
+}
+
+// ---------------------------------------------------------------- the providers' rules
+
+struct ProviderCase {
+    const char* host;
+    const char* provider;  // nullptr: no rule
+};
+
+class ProviderRules : public testing::TestWithParam<ProviderCase> {};
+
+TEST_P(ProviderRules, AreFoundByTheServersDomain)
+{
+    const TProviderRule* rule = ProviderRuleFor(GetParam().host);
+    if (!GetParam().provider) {
+        EXPECT_EQ(rule, nullptr);
+        return;
+    }
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->Provider, GetParam().provider);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProviderRules,
+                         testing::Values(ProviderCase{"outlook.office365.com", "Outlook.com / Microsoft 365"},
+                                         ProviderCase{"pop-mail.outlook.com", "Outlook.com / Microsoft 365"},
+                                         ProviderCase{"pop3.live.com", "Outlook.com / Microsoft 365"},
+                                         ProviderCase{"pop.gmail.com", "Gmail"},
+                                         ProviderCase{"POP.GMAIL.COM.", "Gmail"}, ProviderCase{"gmail.com", "Gmail"},
+                                         ProviderCase{"pop.mail.me.com", "iCloud"},
+                                         ProviderCase{"pop.icloud.com", "iCloud"}, ProviderCase{"pop.gmx.net", "GMX"},
+                                         ProviderCase{"pop.gmx.com", "GMX"}, ProviderCase{"pop3.web.de", "WEB.DE"},
+                                         ProviderCase{"pop.mail.yahoo.com", "Yahoo"},
+                                         // Only whole labels count.
+                                         ProviderCase{"notgmail.com", nullptr},
+                                         ProviderCase{"gmail.com.example.org", nullptr},
+                                         ProviderCase{"mail.example.org", nullptr}, ProviderCase{"127.0.0.1", nullptr},
+                                         ProviderCase{"", nullptr}, ProviderCase{".", nullptr}));
+
+TEST(ProviderRules, NameTheirRule)
+{
+    EXPECT_THAT(std::string(ProviderRuleFor("outlook.office365.com")->Advice), HasSubstr("OAuth2"));
+    EXPECT_THAT(std::string(ProviderRuleFor("outlook.office365.com")->Advice), HasSubstr("September 2024"));
+    EXPECT_THAT(std::string(ProviderRuleFor("pop.gmail.com")->Advice), HasSubstr("app password"));
+    EXPECT_THAT(std::string(ProviderRuleFor("pop.gmail.com")->Advice), HasSubstr("Enable POP"));
+    EXPECT_THAT(std::string(ProviderRuleFor("pop.mail.me.com")->Advice), HasSubstr("no POP3 service"));
+    EXPECT_THAT(std::string(ProviderRuleFor("pop.gmx.net")->Advice), HasSubstr("switched on"));
+}
+
+}  // namespace
+}  // namespace skywren::test

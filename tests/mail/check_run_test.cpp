@@ -1,0 +1,347 @@
+// The check run on its own, without a window: scripted servers behind an accounts file, a
+// recording view, and the exact lines, rows, notices and command states a run produces.
+
+#include "mail/check_run.h"
+#include "fakes/scripted_peer.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+#include "support/accounts_fixture.h"
+#include "support/recording_view.h"
+#include "support/temp_environment.h"
+
+#include <algorithm>
+#include <chrono>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using test::ScriptedPeer;
+using testing::ElementsAre;
+
+namespace {
+
+std::string Header(const std::string& from, const std::string& subject)
+{
+    return "From: " + from + "\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject + "@x>\r\n\r\n.\r\n";
+}
+
+// A server that logs bob in and lists count messages, then serves their summaries and QUIT.
+void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, std::string>>& messages)
+{
+    peer.Send("+OK ready\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK " + std::to_string(messages.size()) + " 9999\r\n");
+    if (!messages.empty()) {
+        // Message 1 has the unique id "uid-1", and so on; the last one an id RFC 1939 does not
+        // allow (a blank inside), which counts as none.
+        std::string uidl = "+OK\r\n";
+        for (size_t i = 0; i < messages.size(); ++i)
+            uidl += std::to_string(i + 1) + (i + 1 < messages.size() ? " uid-" + std::to_string(i + 1) : " bad id") +
+                    "\r\n";
+        peer.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+    }
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        peer.Expect("TOP " + n + " 0\r\n")
+            .Reply("+OK\r\n" + Header(messages[i].first, messages[i].second))
+            .Expect("LIST " + n + "\r\n")
+            .Reply("+OK " + n + " " + std::to_string(1000 * (i + 1)) + "\r\n");
+    }
+    peer.Expect("QUIT\r\n").Reply("+OK bye\r\n").CloseNow();
+}
+
+class CheckRunTest : public testing::Test {
+protected:
+    CheckRunTest()
+    {
+        pop.TimeOut = 5000;
+        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
+    }
+
+    void WriteAccounts(const std::vector<test::RawRecord>& records)
+    {
+        test::WriteFileBytes(kAccountsFileName, test::RawAccountsFile("", records));
+    }
+    static test::RawRecord AccountAt(const std::string& address, uint16_t port)
+    {
+        return {address, "bob", ScramblePassword("pw"), "127.0.0.1", port};
+    }
+
+    test::ScopedWorkDir dir;
+    TNMPOP3 pop;
+    test::RecordingView view;
+    TMailChecker checker{pop, view};
+};
+
+TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndOneNotice)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, {{"Ann <ann@x>", "Hello"}, {"  Bob <bob@x>", "Re: Hi"}});
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+
+    checker.CheckMail();
+
+    ASSERT_EQ(view.rows.size(), 2u);
+    EXPECT_EQ(view.rows[0].Account, "me@x");
+    EXPECT_EQ(view.rows[0].Number, 1);
+    // The rows carry the header rules' values as they are (the blank after the colon kept).
+    EXPECT_EQ(view.rows[0].From, " Ann <ann@x>");
+    EXPECT_EQ(view.rows[0].Subject, " Hello");
+    EXPECT_EQ(view.rows[0].Bytes, 1000);
+    EXPECT_EQ(view.rows[0].UniqueId, "uid-1");
+    EXPECT_EQ(view.rows[0].MessageId, "<Hello@x>");
+    EXPECT_EQ(view.rows[1].UniqueId, "");
+    EXPECT_EQ(view.rows[1].Number, 2);
+    EXPECT_EQ(view.rows[1].Subject, " Re: Hi");
+    EXPECT_EQ(view.rows[1].Bytes, 2000);
+    EXPECT_THAT(view.lines,
+                ElementsAre("@@@ - me@x - @@@", "12:00:00 Connecting to: 127.0.0.1",
+                            "Warning: password sent unencrypted to 127.0.0.1", "Receiving message 1 of 2 ...",
+                            "Receiving message 2 of 2 ...", "12:00:00 Finished.", ""));
+    EXPECT_THAT(view.notices, ElementsAre(kGotMail));
+    EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));
+    EXPECT_TRUE(view.messages.empty());
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
+TEST_F(CheckRunTest, NoNoticeWhenTheListHoldsNoMoreRowsThanBefore)
+{
+    view.rows.resize(2);  // the list held two rows before this run
+    ScriptedPeer peer;
+    ServeMailbox(peer, {{"a@x", "one"}, {"b@x", "two"}});
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    checker.CheckMail();
+    EXPECT_EQ(view.rows.size(), 2u);
+    EXPECT_TRUE(view.notices.empty());
+}
+
+TEST_F(CheckRunTest, AFailingAccountIsLoggedAndTheNextAccountIsStillChecked)
+{
+    ScriptedPeer refusing;
+    refusing.Send("+OK ready\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("-ERR wrong password\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .CloseNow();
+    refusing.Start();
+    ScriptedPeer good;
+    ServeMailbox(good, {{"c@x", "three"}});
+    good.Start();
+    WriteAccounts({AccountAt("first@x", refusing.Port()), AccountAt("second@x", good.Port())});
+
+    checker.CheckMail();
+
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].Account, "second@x");
+    EXPECT_THAT(view.lines,
+                testing::IsSupersetOf({"Authentification failed, Check you password.", "Error Connecting to first@x"}));
+    EXPECT_THAT(view.lines, testing::Contains("12:00:00 Finished."));
+    // The failure handlers never enable the commands in the middle of a run.
+    EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));
+    EXPECT_THAT(view.notices, ElementsAre(kGotMail));
+    // The handler's cancel ends the retry before it is sent; the component logs out.
+    EXPECT_TRUE(refusing.WaitDone());
+    EXPECT_EQ(refusing.Failures(), std::vector<std::string>{});
+    EXPECT_EQ(refusing.Received(), "USER bob\r\nPASS pw\r\nQUIT\r\n");
+}
+
+// A server that falls silent fails its account after the time-out, with the reason; the run
+// goes on, and the next run (the next timer tick) checks the same account again.
+TEST_F(CheckRunTest, ASilentServerFailsItsAccountAndTheNextRunChecksAgain)
+{
+    pop.TimeOut = 1000;
+    ScriptedPeer silent;
+    silent.Send("+OK ready\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .ReadUntilClosed()  // no answer to PASS, until the client gives up
+        .Accept();
+    ServeMailbox(silent, {{"a@x", "back again"}});
+    silent.Start();
+    ScriptedPeer other;
+    ServeMailbox(other, {{"b@x", "other"}});
+    other.Start();
+    WriteAccounts({AccountAt("me@x", silent.Port()), AccountAt("other@x", other.Port())});
+
+    const auto started = std::chrono::steady_clock::now();
+    checker.CheckMail();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].Account, "other@x");
+    EXPECT_THAT(view.lines, testing::IsSupersetOf(
+                                {"Error Connecting to me@x", "Reason: No answer from the server within 1 second"}));
+    EXPECT_FALSE(checker.Running());
+    EXPECT_FALSE(pop.Connected());
+
+    view.lines.clear();
+    checker.CheckMail();  // what the next tick does
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].Account, "me@x");
+    EXPECT_EQ(view.rows[0].Subject, " back again");
+    EXPECT_THAT(view.lines, testing::Contains("12:00:00 Finished."));
+    EXPECT_TRUE(silent.WaitDone());
+    EXPECT_EQ(silent.Failures(), std::vector<std::string>{});
+}
+
+struct ReasonCase {
+    const char* name;
+    std::string greeting;  // empty: nothing listens
+    std::string reason;
+};
+
+class CheckRunReason : public CheckRunTest, public testing::WithParamInterface<ReasonCase> {};
+
+// The line after "Error Connecting to" says why: the server's reply without its line end and
+// with control characters written out, or the socket error.
+TEST_P(CheckRunReason, FollowsTheErrorLine)
+{
+    const ReasonCase& c = GetParam();
+    ScriptedPeer peer;
+    uint16_t port = test::ClosedPort();
+    if (!c.greeting.empty()) {
+        peer.Send(c.greeting).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+        peer.Start();
+        port = peer.Port();
+    }
+    WriteAccounts({AccountAt("me@x", port)});
+    checker.CheckMail();
+    const auto error = std::find(view.lines.begin(), view.lines.end(), "Error Connecting to me@x");
+    ASSERT_NE(error, view.lines.end());
+    ASSERT_NE(error + 1, view.lines.end());
+    EXPECT_EQ(error[1], "Reason: " + c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckRunReason,
+                         testing::Values(ReasonCase{"Refused", "", "Connection Failed (10061:Connection refused)"},
+                                         ReasonCase{"ErrGreeting", "-ERR too busy\r\n", "-ERR too busy"},
+                                         ReasonCase{"ControlCharacters",
+                                                    "-ERR \x1b[2J\x07"
+                                                    "bad\tx\rend\r\n",
+                                                    "-ERR \\x1B[2J\\x07bad\\tx\\rend"},
+                                         ReasonCase{"LongReply", "-ERR " + std::string(300, 'x') + "\r\n",
+                                                    "-ERR " + std::string(195, 'x') + "..."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckRunTest, ARefusedLogInGivesTheServersReplyAsTheReason)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("-ERR [AUTH] Invalid credentials\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK bye\r\n")
+        .ReadUntilClosed();
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    checker.CheckMail();
+    EXPECT_THAT(view.lines,
+                testing::IsSupersetOf({"Authentification failed, Check you password.", "Error Connecting to me@x",
+                                       "Reason: -ERR [AUTH] Invalid credentials"}));
+}
+
+// A tampered accounts file: a user name or password that holds CR LF would send a command of
+// its own ("DELE 1"). The account fails before anything is sent; the next one is checked.
+TEST_F(CheckRunTest, LineBreaksInAStoredUserNameOrPasswordSendNothing)
+{
+    ScriptedPeer tampered;
+    tampered.Accept().ReadUntilClosed();
+    tampered.Start();
+    ScriptedPeer good;
+    ServeMailbox(good, {{"a@x", "one"}});
+    good.Start();
+    WriteAccounts({{"user@x", "ok\r\nDELE 1", ScramblePassword("pw"), "127.0.0.1", tampered.Port()},
+                   {"pass@x", "bob", ScramblePassword("pw\r\nDELE 1"), "127.0.0.1", tampered.Port()},
+                   AccountAt("good@x", good.Port())});
+    checker.CheckMail();
+    EXPECT_THAT(view.lines,
+                testing::IsSupersetOf({"Error Connecting to user@x",
+                                       "Reason: The user name contains a line break or a zero byte; nothing was sent",
+                                       "Error Connecting to pass@x",
+                                       "Reason: The password contains a line break or a zero byte; nothing was sent"}));
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].Account, "good@x");
+    EXPECT_EQ(tampered.Connections(), 0);
+    EXPECT_EQ(tampered.Received(), "");
+}
+
+TEST_F(CheckRunTest, AnEmptyMailboxSaysSoAndEndsWithQuit)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, {});
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    checker.CheckMail();
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_THAT(view.lines, testing::Contains("No Messages."));
+    EXPECT_TRUE(view.notices.empty());
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
+TEST_F(CheckRunTest, AccountsAfterTheFirstEmptyAddressAreNotChecked)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, {{"a@x", "one"}});
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port()), {}, AccountAt("never@x", test::ClosedPort())});
+    checker.CheckMail();
+    EXPECT_EQ(view.rows.size(), 1u);
+    EXPECT_THAT(view.lines, testing::Not(testing::Contains("@@@ - never@x - @@@")));
+}
+
+struct FileCase {
+    const char* name;
+    int bytes;  // -1: no file
+    const char* message;
+};
+
+class CheckRunAccountsFile : public CheckRunTest, public testing::WithParamInterface<FileCase> {};
+
+TEST_P(CheckRunAccountsFile, IsReportedOnceAndNothingIsChecked)
+{
+    view.rows.resize(3);
+    if (GetParam().bytes >= 0)
+        test::WriteFileBytes(kAccountsFileName, QByteArray(GetParam().bytes, '\0'));
+    checker.CheckMail();
+    EXPECT_THAT(view.messages, ElementsAre(GetParam().message));
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));
+    EXPECT_FALSE(checker.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckRunAccountsFile,
+                         testing::Values(FileCase{"Missing", -1, kMsgErrorReadingFile},
+                                         FileCase{"OneByte", 1, kMsgFileCorrupted},
+                                         FileCase{"ShortOfOneRecord", 159, kMsgFileCorrupted},
+                                         FileCase{"TenRecords", 1600, kMsgFileCorrupted},
+                                         FileCase{"TwelveRecords", 1920, kMsgFileCorrupted}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CheckRunTest, AProgramThatIsEndingStopsBeforeTheNextAccount)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, {{"a@x", "one"}});
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port()), AccountAt("next@x", test::ClosedPort())});
+    view.terminating = false;
+    pop.OnDisconnect = [this](QObject*) { view.terminating = true; };
+    checker.CheckMail();
+    EXPECT_EQ(view.rows.size(), 1u);
+    EXPECT_THAT(view.lines, testing::Not(testing::Contains("@@@ - next@x - @@@")));
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Finding a listed message again before acting on it, and the deletion conversation: scripted
+// servers that renumber, drop, duplicate or refuse, and the exact commands the client sends.
+
+#include "mail/message_actions.h"
+#include "fakes/scripted_peer.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
+#include "support/accounts_fixture.h"
+#include "support/temp_environment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace skywren;
+using test::ScriptedPeer;
+
+namespace {
+
+const std::string kHeader = "From: Ann <ann@x>\r\nSubject: Hello\r\nMessage-ID: <1@x>\r\n\r\n.\r\n";
+
+void LogIn(ScriptedPeer& peer, int count)
+{
+    peer.Send("+OK ready\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK " + std::to_string(count) + " 100\r\n");
+}
+
+// The key of message `number` as a check found it with kHeader and 1000 bytes.
+TMessageKey Key(int number, const std::string& uid)
+{
+    return {"me@x", number, uid, 1000, " Ann <ann@x>", " Hello", "<1@x>"};
+}
+
+class MessageActionsTest : public testing::Test {
+protected:
+    MessageActionsTest()
+    {
+        pop.TimeOut = 5000;
+        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
+    }
+
+    void WriteAccounts(const std::vector<std::pair<std::string, uint16_t>>& accounts)
+    {
+        std::vector<test::RawRecord> records;
+        for (const auto& [address, port] : accounts)
+            records.push_back({address, "bob", ScramblePassword("pw"), "127.0.0.1", port});
+        test::WriteFileBytes(kAccountsFileName, test::RawAccountsFile("", records));
+    }
+    TDeleteResult Delete(const std::vector<TMessageKey>& keys, TIdentityMode mode = TIdentityMode::IdOrContents)
+    {
+        return DeleteMessages(pop, keys, mode, [this](const std::string& line) { log.push_back(line); });
+    }
+
+    test::ScopedWorkDir dir;
+    TNMPOP3 pop;
+    std::vector<std::string> log;
+};
+
+TEST_F(MessageActionsTest, TheIdFindsTheMessageUnderItsNewNumberAndAGoneIdIsSkipped)
+{
+    // Listed as 2 (id "b") and 3 (id "c"); message 1 has been expunged since, so "b" is now 1
+    // and "c" is gone. Only message 1 may be deleted.
+    ScriptedPeer peer;
+    LogIn(peer, 2);
+    peer.Expect("UIDL\r\n")
+        .Reply("+OK\r\n1 b\r\n2 d\r\n.\r\n")
+        .Expect("DELE 1\r\n")
+        .Reply("+OK\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+
+    EXPECT_EQ(Delete({Key(2, "b"), Key(3, "c")}), TDeleteResult::Done);
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_THAT(log, testing::ElementsAre("Connecting to server: 127.0.0.1",
+                                          "Skipping message 3 from account: me@x (no "
+                                          "longer on the server as listed)",
+                                          "Deleting message 1 from account: me@x"));
+}
+
+struct ContentsCase {
+    const char* name;
+    const char* uidl;  // the reply to UIDL
+    const char* top;   // the header TOP 2 0 delivers
+    const char* size;  // the LIST 2 size
+    bool deleted;
+};
+
+class ByContents : public MessageActionsTest, public testing::WithParamInterface<ContentsCase> {};
+
+// Without a usable id, the number counts only while the message there is the one listed.
+TEST_P(ByContents, TheMessageAtTheNumberMustStillBeTheListedOne)
+{
+    const ContentsCase& c = GetParam();
+    ScriptedPeer peer;
+    LogIn(peer, 2);
+    peer.Expect("UIDL\r\n")
+        .Reply(c.uidl)
+        .Expect("TOP 2 0\r\n")
+        .Reply(std::string("+OK\r\n") + c.top)
+        .Expect("LIST 2\r\n")
+        .Reply(std::string("+OK 2 ") + c.size + "\r\n");
+    if (c.deleted)
+        peer.Expect("DELE 2\r\n").Reply("+OK\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+
+    // The row has id "b" where the server listed ids at the check, none otherwise.
+    const bool hadId = std::string(c.uidl).find(" b\r\n") != std::string::npos;
+    EXPECT_EQ(Delete({Key(2, hadId ? "b" : "")}), TDeleteResult::Done);
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_EQ(log.back().rfind("Deleting message 2", 0) == 0, c.deleted) << log.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ByContents,
+    testing::Values(
+        ContentsCase{"NoUidlSameMessage", "-ERR no\r\n", kHeader.c_str(), "1000", true},
+        ContentsCase{"NoUidlOtherSize", "-ERR no\r\n", kHeader.c_str(), "1001", false},
+        ContentsCase{"NoUidlOtherSubject", "-ERR no\r\n",
+                     "From: Ann <ann@x>\r\nSubject: Hellp\r\nMessage-ID: <1@x>\r\n\r\n.\r\n", "1000", false},
+        ContentsCase{"NoUidlOtherMessageId", "-ERR no\r\n",
+                     "From: Ann <ann@x>\r\nSubject: Hello\r\nMessage-ID: <2@x>\r\n\r\n.\r\n", "1000", false},
+        ContentsCase{"IdListedTwiceSameMessage", "+OK\r\n1 b\r\n2 b\r\n.\r\n", kHeader.c_str(), "1000", true},
+        ContentsCase{"IdListedTwiceOtherMessage", "+OK\r\n1 b\r\n2 b\r\n.\r\n",
+                     "From: Eve <eve@x>\r\nSubject: Hello\r\nMessage-ID: <1@x>\r\n\r\n.\r\n", "1000", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MessageActionsTest, AMessageNumberThatIsGoneIsSkipped)
+{
+    ScriptedPeer peer;
+    LogIn(peer, 1);
+    peer.Expect("UIDL\r\n")
+        .Reply("-ERR not supported\r\n")
+        .Expect("TOP 2 0\r\n")
+        .Reply("-ERR no such message\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+
+    EXPECT_EQ(Delete({Key(2, "")}), TDeleteResult::Done);
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_EQ(log.back(), "Skipping message 2 from account: me@x (no longer on the server as listed)");
+}
+
+TEST_F(MessageActionsTest, ARefusedDeletionClosesWithoutQuitAndNamesTheMessage)
+{
+    ScriptedPeer peer;
+    LogIn(peer, 2);
+    peer.Expect("UIDL\r\n")
+        .Reply("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+        .Expect("DELE 1\r\n")
+        .Reply("+OK\r\n")
+        .Expect("DELE 2\r\n")
+        .Reply("-ERR locked\r\n")
+        .ReadUntilClosed();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+
+    try {
+        Delete({Key(1, "a"), Key(2, "b")});
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Message 2 of me@x could not be deleted: -ERR locked");
+    }
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_EQ(peer.Received().find("QUIT"), std::string::npos);
+    EXPECT_FALSE(pop.Connected());
+}
+
+TEST_F(MessageActionsTest, OneConversationPerAccountAndAnUnknownAccountStopsBeforeIt)
+{
+    ScriptedPeer a;
+    LogIn(a, 2);
+    a.Expect("UIDL\r\n")
+        .Reply("+OK\r\n1 a\r\n2 b\r\n.\r\n")
+        .Expect("DELE 1\r\n")
+        .Reply("+OK\r\n")
+        .Expect("DELE 2\r\n")
+        .Reply("+OK\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .CloseNow();
+    a.Start();
+    WriteAccounts({{"me@x", a.Port()}});
+
+    TMessageKey gone = Key(1, "z");
+    gone.Account = "left@x";
+    EXPECT_EQ(Delete({Key(1, "a"), Key(2, "b"), gone}), TDeleteResult::AccountNotFound);
+    ASSERT_TRUE(a.WaitDone());
+    EXPECT_THAT(a.Failures(), testing::IsEmpty());
+    EXPECT_EQ(a.Connections(), 1);
+}
+
+TEST_F(MessageActionsTest, ByIdOnlyAServerWithoutUsableIdsIsRefusedBeforeAnyDeletion)
+{
+    for (const std::string uidl : {"-ERR no\r\n", "+OK\r\n1 a\r\n2 a\r\n.\r\n"}) {
+        ScriptedPeer peer;
+        LogIn(peer, 2);
+        peer.Expect("UIDL\r\n").Reply(uidl).ReadUntilClosed();
+        peer.Start();
+        WriteAccounts({{"me@x", peer.Port()}});
+        EXPECT_THROW(Delete({Key(0, "b"), Key(0, "a")}, TIdentityMode::IdOnly), Exception);
+        ASSERT_TRUE(peer.WaitDone());
+        EXPECT_EQ(peer.Received().find("DELE"), std::string::npos) << uidl;
+        EXPECT_EQ(peer.Received().find("QUIT"), std::string::npos) << uidl;
+    }
+}
+
+TEST_F(MessageActionsTest, UniqueIdsAreTakenOnlyAsRfc1939AllowsThem)
+{
+    const std::string id70(70, 'x');
+    ScriptedPeer peer;
+    LogIn(peer, 6);
+    peer.Expect("UIDL\r\n")
+        .Reply("+OK\r\n1 ok-1\r\n2 " + id70 + "\r\n3 " + id70 + "x\r\n4 a b\r\n5 \xC3\xA9\r\n6 \r\nx y\r\n.\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .CloseNow();
+    peer.Start();
+    pop.Host = "127.0.0.1";
+    pop.Port = peer.Port();
+    pop.UserID = "bob";
+    pop.Password = "pw";
+    pop.Connect();
+    std::vector<std::pair<int, std::string>> ids;
+    ASSERT_TRUE(pop.RetrieveUniqueIds(ids));
+    pop.Disconnect();
+    using P = std::pair<int, std::string>;
+    EXPECT_THAT(ids, testing::ElementsAre(P{1, "ok-1"}, P{2, id70}, P{3, ""}, P{4, ""}, P{5, ""}, P{6, ""}));
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+}
+
+}  // namespace
