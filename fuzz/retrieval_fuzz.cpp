@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -125,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (done) {
         Check(whole);
         Check(message.HeaderLines.Text() + message.RawLines.Text() == expected);
+        // A split that failed leaves the message as it came and no attachment.
+        if (!message.ExtractionError.empty())
+            Check(message.Attachments.Count() == 0 && message.BodyText.Text() == message.RawLines.Text());
         for (const std::string& name : message.Attachments) {
             Check(!name.empty() && name.size() <= 255 && name != "." && name != "..");
             Check(name.find('/') == std::string::npos && name.find('\0') == std::string::npos);
@@ -135,10 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(message.HeaderLines.Count() == 0 && message.RawLines.Count() == 0);
     }
 
-    // Nothing beside the folder; then empty it for the next input.
+    // Nothing beside the folder, no temporary part file in it, and no file a failed split
+    // wrote; then empty it for the next input.
     const QStringList outside = QDir(sandbox->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     Check(outside == QStringList{"attach"});
     QDir attach(sandbox->path() + "/attach");
+    const QStringList left = attach.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    Check(left.filter(QRegularExpression("^Temp[0-9]+\\.mme$")).isEmpty());
+    Check(left.size() == (done ? message.Attachments.Count() : left.size()));
     attach.removeRecursively();
     QDir(sandbox->path()).mkdir("attach");
     return 0;

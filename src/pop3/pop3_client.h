@@ -7,6 +7,7 @@
 
 #include "net/powersock.h"
 #include "pop3/line_list.h"
+#include "pop3/mime_header.h"
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
 
@@ -31,6 +32,10 @@ public:
     std::string Subject;        // of the last subject line seen
     std::string MessageId;      // of the last message-id line seen
     std::string Boundary;       // the multipart boundary from the main header
+    // Why the message could not be split into its text and attachment files (empty when it
+    // was, or needed no split). The message itself arrived whole: HeaderLines and RawLines
+    // hold it, BodyText is a copy of RawLines, and no attachment file stays.
+    std::string ExtractionError;
 };
 
 using TVarFileNameEvent = std::function<void(std::string& FileName)>;
@@ -193,16 +198,25 @@ private:
     bool ReadMessageLine(std::string& line);
     // The error of a message over MaxMessageBytes.
     Exception TooLarge() const;
-    // The tests every header line goes through; `holder` receives a boundary.
-    void TestHeaderLine(const std::string& line, TMailMessage& holder);
+    // The tests every header line goes through.
+    void TestHeaderLine(const std::string& line);
+    // At the end of a header block: its part's encoding and file name, and for the main
+    // header the boundary.
+    void TakeHeaderFields(bool mainHeader);
     // A part header from RawLines at the line cursor, up to its empty line.
-    void ReadPartHeader(TMailMessage& holder);
+    void ReadPartHeader();
+    // The message read whole into BodyText and attachment files (raises when it cannot).
+    void SplitMessage();
     void SplitMultipart();
     // One part from the line cursor into BodyText or a file; true when it ended at the closing
     // boundary.
-    bool ExtractPart(const TMailMessage& holder);
+    bool ExtractPart(const std::string& boundary);
+    // A new temporary part file under a number whose name is free.
+    std::unique_ptr<TFileStream> CreateTempFile(std::string& tempName);
     // Writes a finished temporary part file under the attachment's name.
     void SaveAttachment(TFileStream& temp, const std::string& tempName);
+    // Removes the files this retrieval has written.
+    void RemoveWrittenFiles();
     void LoadBodyFromFile(const std::string& fileName);
     // AttachFilePath, or the private temporary folder when it is empty.
     std::string FileFolder() const;
@@ -214,8 +228,11 @@ private:
     int messageCount_ = 0;
     std::vector<std::string> capabilities_;
     bool busy_ = false;
-    std::string transferEncoding_;  // of the last line naming the content transfer encoding
-    std::string attachmentName_;    // of the last line naming a file; then the name last written
+    TMimeFields fields_;                                // of the header block being read
+    std::string mainContentType_;                       // the main header's Content-Type, unfolded
+    TPartEncoding partEncoding_ = TPartEncoding::AsIs;  // of the part being extracted
+    std::string attachmentName_;                        // the file name its header gives; then the name last written
+    std::vector<std::string> writtenFiles_;             // by the retrieval under way, removed if it fails
     TExtractMode extractMode_ = TExtractMode::MainHeader;
     std::int64_t messageBytes_ = 0;  // bytes of the RETR response so far
 };
