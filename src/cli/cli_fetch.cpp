@@ -1,9 +1,13 @@
 // skywren-cli fetch ADDRESS NUMBER [--dir DIR]: one message whole, as the window's Open gets
 // it. The mail file "tmpmsg.eml" and the attachment files go into DIR (by default the private
-// temporary folder); their full paths are printed, the mail file first, one per line.
+// temporary folder); their full paths are printed, the mail file first, one per line. DIR is
+// the user's: nothing in it is replaced (a mail file already there makes this one
+// tmpmsg_1.eml, an attachment's name a numbered variant). A message whose attachments cannot
+// be extracted is fetched all the same, with the reason on standard error.
 
-#include "mail/message_fetch.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_console_text.h"
+#include "mail/message_fetch.h"
 #include "platform/private_folder.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -23,10 +27,7 @@ constexpr int32_t kTimeOutMs = 60000;
 // A server's reply line ends in CR LF; the reason goes on one line of standard error.
 void Fail(const std::string& reason)
 {
-    std::string line = reason;
-    for (auto& c : line)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+    std::string line = ConsoleText(reason);
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     std::cerr << "skywren-cli: " << line << '\n';
@@ -79,11 +80,14 @@ int FetchCommand(const QStringList& args)
     }
 
     try {
+        const TMailFileName naming = folder.empty() ? TMailFileName::Replace : TMailFileName::KeepExisting;
         if (folder.empty())
             folder = PrivateTempFolder();
         TNMPOP3 pop3;
         pop3.TimeOut = kTimeOutMs;
-        const TFetchedMessage fetched = FetchMessage(pop3, account, number, folder);
+        const TFetchedMessage fetched = FetchMessage(pop3, account, number, folder, {}, naming);
+        if (!fetched.ExtractionError.empty())
+            std::cerr << ConsoleText(kExtractionFailed + fetched.ExtractionError) << '\n';
         std::cout << fetched.MailFile << '\n';
         for (const std::string& file : fetched.Attachments)
             std::cout << file << '\n';
