@@ -9,16 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "pop3/pop3_client.h"
@@ -75,6 +76,22 @@ bool Expected(const std::string& input, std::string& message)
             line.erase(0, 1);
         message += line + "\r\n";
     }
+}
+
+// The names in a folder as bytes (QDir leaves out names that are not valid in the locale's
+// encoding, and attachment names need not be).
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
 }
 
 QTemporaryDir* sandbox = nullptr;
@@ -141,13 +158,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Nothing beside the folder, no temporary part file in it, and no file a failed split
     // wrote; then empty it for the next input.
-    const QStringList outside = QDir(sandbox->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    Check(outside == QStringList{"attach"});
-    QDir attach(sandbox->path() + "/attach");
-    const QStringList left = attach.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    Check(left.filter(QRegularExpression("^Temp[0-9]+\\.mme$")).isEmpty());
-    Check(left.size() == (done ? message.Attachments.Count() : left.size()));
-    attach.removeRecursively();
-    QDir(sandbox->path()).mkdir("attach");
+    const std::vector<std::string> outside = Entries(sandbox->path().toStdString());
+    Check(outside == std::vector<std::string>{"attach"});
+    const std::vector<std::string> left = Entries(pop3->AttachFilePath());
+    for (const std::string& name : left)
+        Check(!(name.starts_with("Temp") && name.ends_with(".mme") && name.size() > 8 &&
+                name.find_first_not_of("0123456789", 4) == name.size() - 4));
+    if (done)
+        Check(left.size() == static_cast<std::size_t>(message.Attachments.Count()));
+    for (const std::string& name : left)
+        ::unlink((pop3->AttachFilePath() + name).c_str());
     return 0;
 }
