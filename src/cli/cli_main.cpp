@@ -63,10 +63,12 @@ const TCommand kCommands[] = {
      "Retrieves message NUMBER of the account ADDRESS whole, as the window's Open does: the\n"
      "mail file tmpmsg.eml, byte for byte the message on the server, and its attachments,\n"
      "decoded. Prints the mail file's full path on the first line, then each attachment\n"
-     "file's full path, one per line.\n"
+     "file's full path, one per line. A message whose attachments cannot be taken apart is\n"
+     "fetched all the same: the mail file only, with the reason on standard error.\n"
      "\n"
      "  --dir DIR   write the files into DIR (default: the private temporary folder\n"
-     "              ${TMPDIR:-/tmp}/skywren-<uid>)\n"},
+     "              ${TMPDIR:-/tmp}/skywren-<uid>); nothing in DIR is replaced, names\n"
+     "              already there get a numbered variant (tmpmsg_1.eml)\n"},
     {"delete", cli::DeleteCommand, "delete ADDRESS ID...",
      "Deletes the messages with these unique ids (the sixth column of check) from the server\n"
      "of the account ADDRESS, in one conversation ended with QUIT. An id that is no longer on\n"
