@@ -137,7 +137,10 @@ void TMailChecker::CheckMail()
 
     const TAccountsRead accounts = ReadAccountsToCheck();
     if (accounts.Status != TAccountsStatus::Ok) {
-        view_.ShowMessage(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted);
+        // The designed text, then where the file is: a new user learns where the accounts go.
+        view_.ShowMessage(
+            std::string(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted) +
+            "\r\n\r\n" + AccountsFileHint());
         view_.EnableCommands();
         return;
     }
@@ -203,6 +206,7 @@ void TMailChecker::CheckAccount(const Account& account)
             // Disconnect has closed the socket.
             view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
         }
+        view_.AccountChecked(account.Address, count);
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);

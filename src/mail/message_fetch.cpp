@@ -96,16 +96,21 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
     return path;
 }
 
+TFetchedMessage WrittenMessage(const TMailMessage& message, const std::string& folder, TMailFileName naming)
+{
+    TFetchedMessage fetched;
+    fetched.MailFile = WriteMailFile(message, folder, naming);
+    for (const std::string& name : message.Attachments)
+        fetched.Attachments.push_back(WithSlash(folder) + name);
+    fetched.ExtractionError = message.ExtractionError;
+    return fetched;
+}
+
 TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
                              const TFetchLog& log, TMailFileName naming)
 {
     RetrieveForOpen(pop3, account, number, folder, log);
-    TFetchedMessage fetched;
-    fetched.MailFile = WriteMailFile(pop3.MailMessage(), folder, naming);
-    for (const std::string& name : pop3.MailMessage().Attachments)
-        fetched.Attachments.push_back(WithSlash(folder) + name);
-    fetched.ExtractionError = pop3.MailMessage().ExtractionError;
-    return fetched;
+    return WrittenMessage(pop3.MailMessage(), folder, naming);
 }
 
 std::vector<std::string> FilesOfOpen(const TNMPOP3& pop3, const std::string& folder, const std::string& mailFile)

@@ -53,7 +53,12 @@ struct TFetchedMessage {
     std::string ExtractionError;           // why no attachment could be extracted; empty when they were
 };
 
-// RetrieveForOpen, then WriteMailFile.
+// WriteMailFile for a retrieved message, with the full paths of its attachment files and why
+// they could not be extracted.
+TFetchedMessage WrittenMessage(const TMailMessage& message, const std::string& folder,
+                               TMailFileName naming = TMailFileName::Replace);
+
+// RetrieveForOpen, then WrittenMessage.
 TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
                              const TFetchLog& log = {}, TMailFileName naming = TMailFileName::Replace);
 
