@@ -125,7 +125,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The last Open's files go with the program: the private folder keeps no mail.
+    RemoveFiles(openedFiles_);
+}
 
 QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                      void (TfrmMain::*handler)())
@@ -399,6 +403,9 @@ void TfrmMain::mnuOpenClick()
         frmSummary_->show();
         frmSummary_->raise();
     }
+    // Only this Open's files stay in the private folder: the previous one's go now.
+    RemoveFiles(openedFiles_);
+    openedFiles_.clear();
     const std::string folder = PrivateTempFolder();
     const std::optional<Account> account = LookUpAccount(row->Account);
     if (!account) {
@@ -412,6 +419,8 @@ void TfrmMain::mnuOpenClick()
     off.End();
     if (!fetched)
         return;
+    openedFiles_ = fetched->Attachments;
+    openedFiles_.push_back(fetched->MailFile);
     AddSummaryLine("Opening Mail message...");
     if (frmSummary_)
         frmSummary_->hide();

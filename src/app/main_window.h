@@ -151,6 +151,8 @@ private:
     bool wakeCheckWaiting_ = false;
     int commandsOff_ = 0;  // the TCommandsOff alive now
     std::unique_ptr<TMailChecker> checker_;
+    // The files the last Open wrote (its attachments and the mail file), full paths.
+    std::vector<std::string> openedFiles_;
 };
 
 }  // namespace skywren

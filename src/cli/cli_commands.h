@@ -29,8 +29,7 @@ int DiagnoseCommand(const QStringList& args);
 
 // check's exit status for the state a check left, or the one the window program shows.
 int CheckExitStatus(const TStatusState& state);
-// What a check could not do, on standard error: the accounts file it could not read, and with
-// `accounts` one line for each account it did not check, with the reason.
-void PrintCheckFailures(const TCheckResult& result, bool accounts);
+// Why a check could not read the accounts file, on standard error; nothing when it could.
+void PrintAccountsFileFailure(const TCheckResult& result);
 
 }  // namespace skywren::cli

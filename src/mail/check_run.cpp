@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "pop3/extensions.h"
 #include "pop3/pop3_client.h"
+#include "secrets/account_password.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
 
@@ -139,14 +140,21 @@ TCheckResult TMailChecker::CheckMail()
 
     running_ = true;
     sleptDuringRun_ = false;
+    // Passwords from the keyring or a command are fetched for this run only.
+    passwords_ = std::make_unique<TAccountPasswords>();
     struct TRunEnd {
-        bool& running;
-        ~TRunEnd() { running = false; }
-    } runEnd{running_};
+        TMailChecker& checker;
+        ~TRunEnd()
+        {
+            checker.passwords_.reset();
+            checker.running_ = false;
+        }
+    } runEnd{*this};
     for (const Account& account : accounts.Accounts) {
         if (view_.Terminating())
             break;
         result.Accounts.push_back(CheckAccount(account, result));
+        view_.AccountDone(result.Accounts.back());
     }
     result.Ended = Now();
     return result;
@@ -197,7 +205,7 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
         return outcome;
     }
     pop3_.UserID = account.AccountName;
-    pop3_.Password = account.Password;
+    pop3_.Password.clear();
     pop3_.Host = account.Server;
     pop3_.Port = account.Port;
     refusal_.clear();
@@ -205,6 +213,7 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
     TCheckOutcome record;
     try {
+        pop3_.Password = passwords_->Find(account, pop3_.TimeOut).Password;
         pop3_.Cancel();
         pop3_.Connect();
         record.LoggedIn = Now();
@@ -220,7 +229,14 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
             view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
             view_.AddSummaryLine("");
         }
-        pop3_.Disconnect();
+        try {
+            pop3_.Disconnect();
+        } catch (const std::exception& error) {
+            // A check deletes nothing, so a log-out that the server refuses (or a connection
+            // that ends on it) loses nothing: the listing stands, and the account is not failed.
+            // Disconnect has closed the socket.
+            view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
+        }
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);
@@ -256,14 +272,15 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
 std::string AccountsFileMessage(TAccountsFileState state)
 {
     switch (state) {
-    case TAccountsFileState::Missing:
-        return kMsgErrorReadingFile;
-    case TAccountsFileState::Damaged:
-        return kMsgFileCorrupted;
     case TAccountsFileState::Ok:
+        return {};
+    case TAccountsFileState::Missing:
+    case TAccountsFileState::Damaged:
         break;
     }
-    return {};
+    // The designed text, then where the file is: a new user learns where the accounts go.
+    return std::string(state == TAccountsFileState::Missing ? kMsgErrorReadingFile : kMsgFileCorrupted) + "\r\n\r\n" +
+           AccountsFileHint();
 }
 
 }  // namespace skywren

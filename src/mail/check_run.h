@@ -16,6 +16,7 @@ namespace skywren {
 
 class TNMPOP3;
 class TKeptSummaries;
+class TAccountPasswords;
 
 // Runs mail operations on the one POP3 component and answers its failure events with log
 // lines. Its caller keeps other operations off the component while one runs (the window turns
@@ -53,9 +54,11 @@ private:
     std::string refusal_;  // the server's reply that refused the log-in of the current account
     // The rows of messages listed before, for the checks that follow in this program's life.
     std::unique_ptr<TKeptSummaries> kept_;
+    std::unique_ptr<TAccountPasswords> passwords_;  // while a run is in progress
 };
 
-// What the user is told when the accounts file cannot be read (empty when it can).
+// What the user is told when the accounts file cannot be read (empty when it can): why, and
+// where the file is.
 std::string AccountsFileMessage(TAccountsFileState state);
 
 inline constexpr const char* kGotMail = "You've got mail !";

@@ -3,6 +3,7 @@
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "pop3/pop3_client.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
 #include <algorithm>
@@ -99,6 +100,7 @@ std::string SkippedLine(const TMessageRow& key)
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
                              const TActionLog& log)
 {
+    TAccountPasswords passwords;
     size_t first = 0;
     while (first < keys.size()) {
         const std::string& address = keys[first].Account;
@@ -110,7 +112,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
         if (!account)
             return TDeleteResult::AccountNotFound;
         pop3.UserID = account->AccountName;
-        pop3.Password = account->Password;
+        pop3.Password = passwords.Find(*account, pop3.TimeOut).Password;
         pop3.Host = account->Server;
         pop3.Port = account->Port;
         Log(log, "Connecting to server: " + account->Server);

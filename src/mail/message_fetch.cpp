@@ -1,9 +1,12 @@
 #include "mail/message_fetch.h"
 
+#include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace skywren {
@@ -23,19 +26,28 @@ void WriteLines(TStream& out, const auto& lines)
     }
 }
 
-// folder/tmpmsg.eml from the message as retrieved; its full path.
-std::string WriteMailFile(const TMailMessage& message, const std::string& folder)
+// The mail file of the message as retrieved; its full path. On a failure no partial file is
+// left.
+std::string WriteMailFile(const TMailMessage& message, const std::string& folder, TMailFileName naming)
 {
-    const std::string path = WithSlash(folder) + kMailFileName;
+    std::string path = WithSlash(folder) + kMailFileName;
+    std::unique_ptr<TFileStream> file;
+    if (naming == TMailFileName::Replace) {
+        file = CreateFreshFile(path);
+    } else {
+        // Created only where no entry of that name is (a link counts), so nothing is replaced.
+        struct stat st {};
+        for (int i = 1; ::lstat(path.c_str(), &st) == 0; ++i)
+            path = WithSlash(folder) + VariantName(kMailFileName, i);
+        file = std::make_unique<TFileStream>(path, TFileMode::fmCreateNew);
+    }
     try {
-        std::unique_ptr<TFileStream> file = CreateFreshFile(path);
         TBufferedWriter out(*file);
         WriteLines(out, message.HeaderLines);
         WriteLines(out, message.RawLines);
         out.Flush();
-    } catch (const EFCreateError&) {
-        throw;  // nothing was created
     } catch (...) {
+        file.reset();
         ::unlink(path.c_str());
         throw;
     }
@@ -45,11 +57,12 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
 }  // namespace
 
 std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
-                                                  TIdentityMode mode, const std::string& folder, const TActionLog& log)
+                                                  TIdentityMode mode, const std::string& folder, const TActionLog& log,
+                                                  TMailFileName naming)
 {
     pop3.SetAttachFilePath(WithSlash(folder));
     pop3.UserID = account.AccountName;
-    pop3.Password = account.Password;
+    pop3.Password = TAccountPasswords().Find(account, pop3.TimeOut).Password;
     pop3.Host = account.Server;
     pop3.Port = account.Port;
     if (log)
@@ -67,6 +80,8 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
             if (log)
                 log("Receiving message ...");
             pop3.RetrieveMessage(*number);
+            if (log && !pop3.MailMessage().ExtractionError.empty())
+                log(kExtractionFailed + pop3.MailMessage().ExtractionError);
         }
     } catch (...) {
         // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
@@ -83,11 +98,25 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
     pop3.Disconnect();
     if (!number)
         return std::nullopt;
+
+    const TMailMessage& message = pop3.MailMessage();
     TFetchedMessage fetched;
-    fetched.MailFile = WriteMailFile(pop3.MailMessage(), folder);
-    for (const std::string& name : pop3.MailMessage().Attachments)
+    for (const std::string& name : message.Attachments)
         fetched.Attachments.push_back(WithSlash(folder) + name);
+    fetched.ExtractionError = message.ExtractionError;
+    try {
+        fetched.MailFile = WriteMailFile(message, folder, naming);
+    } catch (...) {
+        RemoveFiles(fetched.Attachments);  // no half of a fetch stays behind
+        throw;
+    }
     return fetched;
+}
+
+void RemoveFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
 }
 
 }  // namespace skywren

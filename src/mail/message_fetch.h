@@ -13,27 +13,44 @@
 namespace skywren {
 
 class TNMPOP3;
-class TMailMessage;
 struct Account;
 
 inline constexpr const char* kMailFileName = "tmpmsg.eml";
+// The log line of a message that arrived whole but could not be split into its attachments:
+// this text, then the reason. The mail file is written and opened all the same.
+inline constexpr const char* kExtractionFailed = "attachments could not be extracted: ";
 
-struct TFetchedMessage {
-    std::string MailFile;                  // full path of tmpmsg.eml
-    std::vector<std::string> Attachments;  // full paths of the attachment files, in order
+// What to do when the folder has a file of the mail file's name already.
+enum class TMailFileName {
+    Replace,       // the program's own folder: the earlier mail file goes
+    KeepExisting,  // a folder of the user's: the mail file takes a free name, tmpmsg_1.eml, ...
 };
 
-// Connects to the account's server, finds the listed message again (ResolveMessage; the unique
-// ids are asked for only when the mode needs them), retrieves it into pop3's MailMessage with
-// its attachment files in `folder`, ends the conversation, and writes folder/tmpmsg.eml: the
-// header lines, then the remaining lines, each followed by CR LF, which is the message as the
-// server stores it. The file is created anew (mode 0600, never through a link); on a failure
-// no partial file is left. `log` (optional) gets "Connecting to server: <server>", "Receiving
-// message ..." and the skip line. Nothing is retrieved when the message is no longer there as
-// listed: the conversation ends with QUIT and the result is empty. On a failure the connection
-// is closed (with QUIT where the conversation still allows it) and the error goes on.
+struct TFetchedMessage {
+    std::string MailFile;                  // full path of the mail file
+    std::vector<std::string> Attachments;  // full paths of the attachment files, in order
+    std::string ExtractionError;           // why no attachment could be extracted; empty when they were
+};
+
+// Connects to the account's server (the password from where the account keeps it), finds the
+// listed message again (ResolveMessage; the unique ids are asked for only when the mode needs
+// them), retrieves it into pop3's MailMessage with its attachment files in `folder`, ends the
+// conversation, and writes the mail file: the header lines, then the remaining lines, each
+// followed by CR LF, which is the message as the server stores it. The mail file is created
+// anew (mode 0600, never through a link). `log` (optional) gets "Connecting to server:
+// <server>", "Receiving message ...", the skip line, and kExtractionFailed with the reason
+// when the attachments could not be extracted (which is no failure).
+//
+// Nothing is retrieved when the message is no longer there as listed: the conversation ends
+// with QUIT and the result is empty. On a failure the connection is closed (with QUIT where
+// the conversation still allows it) and the error goes on; a mail file that cannot be written
+// leaves none of this fetch's files behind.
 std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
                                                   TIdentityMode mode, const std::string& folder,
-                                                  const TActionLog& log = {});
+                                                  const TActionLog& log = {},
+                                                  TMailFileName naming = TMailFileName::Replace);
+
+// Removes these files (a link goes as a link; one already gone is no matter).
+void RemoveFiles(const std::vector<std::string>& paths);
 
 }  // namespace skywren

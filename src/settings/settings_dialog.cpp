@@ -1,20 +1,24 @@
 #include "settings/settings_dialog.h"
 
+#include "platform/convert.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "secrets/password_moves.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 
 static void InitSettingsResources()
 {
@@ -85,7 +89,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     setObjectName("frmSettings");
     setWindowTitle("Accounts Settings");
     setFont(DesignFont());
-    setFixedSize(531, 248);
+    // The design's 248 pixels, and a strip below for the row's password command.
+    setFixedSize(531, 276);
 
     GrdAccounts = new TAccountsGrid(this, static_cast<int>(kSlotCount), colCount);
     GrdAccounts->setObjectName("GrdAccounts");
@@ -138,6 +143,31 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     MakeNavy(CheckPass);
     connect(CheckPass, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckPassClick(); }); });
 
+    CheckKeyring = new QCheckBox("Keep passwords in the desktop's keyring", this);
+    CheckKeyring->setObjectName("CheckKeyring");
+    CheckKeyring->setGeometry(170, 192, 354, 17);
+    MakeNavy(CheckKeyring);
+    connect(CheckKeyring, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckKeyringClick(); }); });
+
+    lblPasswordCommand = new QLabel(this);
+    lblPasswordCommand->setObjectName("lblPasswordCommand");
+    lblPasswordCommand->setGeometry(8, 252, 178, 15);
+    MakeNavy(lblPasswordCommand);
+    EdtPasswordCommand = new QLineEdit(this);
+    EdtPasswordCommand->setObjectName("EdtPasswordCommand");
+    EdtPasswordCommand->setGeometry(188, 249, 336, 21);
+    EdtPasswordCommand->setPlaceholderText("none: the password above, or from the keyring");
+    EdtPasswordCommand->setToolTip("A command whose first line of output is the row's password "
+                                   "(for example: pass show mail/me); it runs at each log-in.");
+    MakeNavy(EdtPasswordCommand);
+    lblPasswordCommand->setBuddy(EdtPasswordCommand);
+    connect(EdtPasswordCommand, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (commandRow_ >= 1)
+            commands_[static_cast<size_t>(commandRow_ - 1)] = FromDisplay(text);
+    });
+    connect(GrdAccounts, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { ShowCommandOfRow(row + 1); });
+
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
     lblAutoCheck->move(8, 216);
@@ -165,9 +195,11 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
 
     setTabOrder(GrdAccounts, CheckPass);
-    setTabOrder(CheckPass, btnCancel);
+    setTabOrder(CheckPass, CheckKeyring);
+    setTabOrder(CheckKeyring, btnCancel);
     setTabOrder(btnCancel, btnOK);
     setTabOrder(btnOK, ComboAutoCheck);
+    setTabOrder(ComboAutoCheck, EdtPasswordCommand);
 
     FormCreate();
 }
@@ -202,14 +234,17 @@ void TfrmSettings::FormCreate()
 
     // 2. The check box follows the file's protection; loading never asks for a password. A
     // file too short for its header holds no password; loading the slots reports it below.
+    std::string protection;
     try {
-        loadedPassword_ = UnscramblePassword(ReadProtectionPassword());
+        protection = ReadProtectionPassword();
     } catch (const EInOutError&) {
-        loadedPassword_.clear();
+        protection.clear();
     }
+    loadedChecked_ = !protection.empty();
+    loadedProtection_ = UnscramblePassword(protection);
     {
         const QSignalBlocker quiet(CheckPass);
-        CheckPass->setChecked(!loadedPassword_.empty());
+        CheckPass->setChecked(loadedChecked_);
     }
 
     // 3. The header row.
@@ -219,23 +254,78 @@ void TfrmSettings::FormCreate()
 
     // 4 and 5. The slots, and the password edits over their cells.
     LoadSlots();
+
+    // Where the passwords are kept, and each row's password command.
+    keyringAtLoad_ = KeyringPasswordsChosen();
+    {
+        const QSignalBlocker quiet(CheckKeyring);
+        CheckKeyring->setChecked(keyringAtLoad_);
+    }
+    for (size_t slot = 0; slot < kSlotCount; ++slot) {
+        const Account& account = loaded_.Slots[slot];
+        if (account.Address.empty())
+            continue;
+        commands_[slot] = ReadPasswordCommand(account.Address);
+        // An empty field is no missing password: say where it comes from.
+        if (account.Password.empty())
+            Edits[slot]->setPlaceholderText(!commands_[slot].empty() ? "command" : keyringAtLoad_ ? "keyring" : "");
+    }
+    ShowCommandOfRow(GrdAccounts->currentRow() + 1);
+}
+
+void TfrmSettings::ShowCommandOfRow(int row)
+{
+    commandRow_ = row >= 1 && row <= static_cast<int>(kSlotCount) ? row : 0;
+    lblPasswordCommand->setText(commandRow_ ? QString("Password &command, row %1:").arg(commandRow_)
+                                            : QString("Password &command:"));
+    EdtPasswordCommand->setEnabled(commandRow_ != 0);
+    EdtPasswordCommand->setText(commandRow_ ? ToDisplay(commands_[static_cast<size_t>(commandRow_ - 1)]) : QString());
+}
+
+void TfrmSettings::CheckKeyringClick()
+{
+    // Out of the keyring only with the user's word: the file can be read by anything that runs
+    // as the user.
+    if (CheckKeyring->isChecked() || !keyringAtLoad_)
+        return;
+    if (!Messages().AskYesNo(kMoveToFileQuestion)) {
+        const QSignalBlocker quiet(CheckKeyring);
+        CheckKeyring->setChecked(true);
+    }
+}
+
+bool TfrmSettings::SavePasswordCommands(const std::vector<Account>& accounts)
+{
+    try {
+        for (size_t slot = 0; slot < kSlotCount && slot < accounts.size(); ++slot)
+            if (!accounts[slot].Address.empty())
+                WritePasswordCommand(accounts[slot].Address, commands_[slot]);
+    } catch (const ERegistryException& error) {
+        ShowMessage(std::string("The password commands could not be saved: ") + error.what());
+        return false;
+    }
+    return true;
 }
 
 void TfrmSettings::LoadSlots()
 {
-    const TAccountsRead read = ReadAllSlots();
-    if (read.Status == TAccountsStatus::Corrupt)
+    const TAccountsStatus status = ReadAccountsFile(loaded_);
+    if (status == TAccountsStatus::Corrupt)
         ShowMessage(kMsgAccountsFileCorrupt);
-    if (read.Status == TAccountsStatus::Ok) {
+    if (status == TAccountsStatus::Ok) {
         for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
-            const Account& account = read.Accounts[static_cast<size_t>(row - 1)];
+            const Account& account = loaded_.Slots[static_cast<size_t>(row - 1)];
             SetCell(colAddress, row, ToDisplay(account.Address));
             SetCell(colAccount, row, ToDisplay(account.AccountName));
             SetCell(colPassword, row, ToDisplay(account.Password));
             SetCell(colServer, row, ToDisplay(account.Server));
             SetCell(colPort, row, QString::number(account.Port));
             Edits[static_cast<size_t>(row - 1)]->setText(Cell(colPassword, row));
+            for (int column = 0; column < colCount; ++column)
+                shown_[static_cast<size_t>(row - 1)][static_cast<size_t>(column)] = Cell(column, row);
         }
+    } else {
+        loaded_ = {};
     }
     PlaceEdits();
 }
@@ -322,34 +412,143 @@ void TfrmSettings::CheckPassClick()
     agreedHere_ = true;
 }
 
+void TfrmSettings::GoToCell(int column, int row)
+{
+    if (column == colPassword) {
+        Edits[static_cast<size_t>(row - 1)]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    GrdAccounts->setCurrentCell(row - 1, column);
+    GrdAccounts->setFocus();
+}
+
+std::optional<std::array<std::optional<Account>, kSlotCount>> TfrmSettings::TypedAccounts()
+{
+    std::array<std::optional<Account>, kSlotCount> accounts;
+    int firstEmpty = 0;  // the first row without an address; 0 while none was seen
+    int firstBehindEmpty = 0;
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+        const auto& shown = shown_[static_cast<size_t>(row - 1)];
+        const Account& read = loaded_.Slots[static_cast<size_t>(row - 1)];
+        auto changed = [&](int column) { return Cell(column, row) != shown[static_cast<size_t>(column)]; };
+        auto text = [&](int column, const std::string& bytes) {
+            return changed(column) ? FromDisplay(Cell(column, row)) : bytes;
+        };
+        Account account{text(colAddress, read.Address), text(colAccount, read.AccountName),
+                        text(colPassword, read.Password), text(colServer, read.Server), read.Port};
+        bool anyChanged = false;
+        for (int column = 0; column < colCount; ++column)
+            anyChanged = anyChanged || changed(column);
+
+        if (Cell(colPort, row).isEmpty())
+            SetCell(colPort, row, "0");
+        if (changed(colPort) && !TryStrToInt(FromDisplay(Cell(colPort, row)), account.Port)) {
+            ShowMessage(kMsgPortError + std::to_string(row) + ": " + kMsgPortRange);
+            GoToCell(colPort, row);
+            return std::nullopt;
+        }
+        const bool filled = !account.Address.empty() || !account.AccountName.empty() || !account.Password.empty() ||
+                            !account.Server.empty() || account.Port != 0;
+        if (filled) {
+            if (const auto problem = AccountProblem(account, false)) {
+                static constexpr int kColumnOf[] = {colAddress, colAccount, colPassword, colServer, colPort};
+                const int column = kColumnOf[static_cast<int>(problem->Field)];
+                ShowMessage((column == colPort ? std::string(kMsgPortError) : std::string("Error at line ")) +
+                            std::to_string(row) + ": " + problem->Text);
+                GoToCell(column, row);
+                return std::nullopt;
+            }
+            if (firstEmpty != 0 && firstBehindEmpty == 0)
+                firstBehindEmpty = row;
+        } else if (firstEmpty == 0) {
+            firstEmpty = row;
+        }
+        if (anyChanged)
+            accounts[static_cast<size_t>(row - 1)] = filled ? account : Account{};
+    }
+    if (firstBehindEmpty != 0 &&
+        !Messages().AskYesNo("Line " + std::to_string(firstEmpty) +
+                             " has no account: the mail check stops there and does not reach line " +
+                             std::to_string(firstBehindEmpty) + " and the lines after it.\r\nSave anyway?")) {
+        GoToCell(colAddress, firstEmpty);
+        return std::nullopt;
+    }
+    return accounts;
+}
+
 void TfrmSettings::btnSaveClick()
 {
-    std::array<TSlotTexts, kSlotCount> rows;
-    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
-        SetCell(colPassword, row, Edits[static_cast<size_t>(row - 1)]->text());
-        rows[static_cast<size_t>(row - 1)] = {FromDisplay(Cell(colAddress, row)), FromDisplay(Cell(colAccount, row)),
-                                              FromDisplay(Cell(colPassword, row)), FromDisplay(Cell(colServer, row)),
-                                              FromDisplay(Cell(colPort, row))};
-    }
-
-    // The access password follows the box: a password agreed here, else the one the file held.
-    std::string access;
-    if (CheckPass->isChecked())
-        access = agreedHere_ ? AccountsPassword() : loadedPassword_;
-
-    const TWriteResult result = WriteAccountsFile(rows, access);
     for (int row = 1; row <= static_cast<int>(kSlotCount); ++row)
-        SetCell(colPort, row, ToDisplay(rows[static_cast<size_t>(row - 1)].Port));  // empty ports now read "0"
-    if (result.Result == TWriteResult::BadPort) {
-        // The dialog stays open with everything typed, the cursor in the bad Port cell.
-        ShowMessage(kMsgPortError + std::to_string(result.Slot));
-        GrdAccounts->setCurrentCell(result.Slot - 1, colPort);
-        GrdAccounts->setFocus();
+        SetCell(colPassword, row, Edits[static_cast<size_t>(row - 1)]->text());
+    // Every row is checked first: a row that is wrong keeps the dialog open with everything
+    // typed, the cursor on the cell to mend.
+    auto typed = TypedAccounts();
+    if (!typed)
+        return;
+
+    // The passwords go into the keyring, or come back from it, before the file is written; a
+    // slot whose password moves is written as this dialog holds it.
+    const bool keepInKeyring = CheckKeyring->isChecked();
+    std::vector<Account> planned = loaded_.Slots;
+    for (size_t slot = 0; slot < kSlotCount; ++slot)
+        if ((*typed)[slot])
+            planned[slot] = *(*typed)[slot];
+    const std::vector<Account> asTyped = planned;
+    TSecretService keyring(KeyringMayPrompt() ? TUnlockPolicy::Prompt : TUnlockPolicy::Refuse);
+    TPasswordMoves moves(loaded_.Slots, keyringAtLoad_);
+    try {
+        moves.Prepare(keyring, planned, keepInKeyring);
+    } catch (const std::exception& error) {
+        ShowMessage(std::string(keepInKeyring ? "The passwords could not be kept in the desktop's keyring: "
+                                              : "The passwords could not be taken from the desktop's keyring: ") +
+                    error.what() + "\r\nNothing was saved.");
         return;
     }
-    if (result.Result == TWriteResult::CannotWrite) {
+    for (size_t slot = 0; slot < kSlotCount; ++slot)
+        if (planned[slot].Password != asTyped[slot].Password)
+            (*typed)[slot] = planned[slot];
+    if (!SavePasswordCommands(planned))
+        return;
+
+    // The file is read again under its lock: a row changed here replaces its slot, the others
+    // keep what the file holds now, so an account another program added meanwhile survives.
+    const bool boxTouched = agreedHere_ || CheckPass->isChecked() != loadedChecked_;
+    bool unreadable = false;
+    const TChangeResult result = ChangeAccountsFile([&](TAccountsStatus status, TAccountsContents& contents) {
+        if (status == TAccountsStatus::CannotOpen &&
+            (QFileInfo(AccountsFileName()).exists() || QFileInfo(AccountsFileName()).isSymLink())) {
+            unreadable = true;  // there, but not for us: never replaced by what this dialog holds
+            return false;
+        }
+        for (size_t slot = 0; slot < kSlotCount; ++slot)
+            if ((*typed)[slot])
+                contents.Slots[slot] = *(*typed)[slot];
+        // The access password follows the box: a password agreed here, or none; a box nobody
+        // touched keeps what the file holds (what its header held, when it is damaged).
+        if (boxTouched)
+            contents.AccessPassword = CheckPass->isChecked() ? AccountsPassword() : std::string();
+        else if (status != TAccountsStatus::Ok)
+            contents.AccessPassword = loadedProtection_;
+        return true;
+    });
+    if (unreadable) {
+        ShowMessage(EFOpenError(FromDisplay(AccountsFileName())).Message());
+        return;
+    }
+    if (result == TChangeResult::CannotWrite) {
         ShowMessage(kMsgWriteError);
         return;
+    }
+
+    // The keyring forgets only what the written file no longer needs of it; what it could not
+    // forget is an unused item, no danger to any password.
+    moves.Finish(keyring);
+    ChooseKeyringPasswords(keepInKeyring);
+    for (const Account& before : loaded_.Slots) {
+        const bool kept = std::any_of(planned.begin(), planned.end(),
+                                      [&before](const Account& account) { return account.Address == before.Address; });
+        if (!before.Address.empty() && !kept)
+            ForgetAccountPasswordSettings(before.Address);
     }
 
     const int index = ComboAutoCheck->currentIndex();

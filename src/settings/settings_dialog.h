@@ -2,10 +2,13 @@
 // The "Accounts Settings" dialog: the ten account slots in a grid, the access password,
 // and the automatic-check interval. The only writer of the accounts file.
 
+#include "settings/accounts_file.h"
+
 #include <QDialog>
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -41,12 +44,17 @@ public:
     void GrdAccountsSelectCell(int column, int row, bool& canSelect);
     void Edit1Exit(QLineEdit* edit, bool byKeyboard);
     void CheckPassClick();
+    void CheckKeyringClick();
     void btnSaveClick();
     void btnCancelClick();
 
     QTableWidget* GrdAccounts;
     std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
     QCheckBox* CheckPass;
+    // "Keep passwords in the desktop's keyring", and the password command of the grid's row.
+    QCheckBox* CheckKeyring;
+    QLabel* lblPasswordCommand;
+    QLineEdit* EdtPasswordCommand;
     QLabel* lblAutoCheck;
     QComboBox* ComboAutoCheck;
     QPushButton* btnCancel;
@@ -60,10 +68,27 @@ private:
     void PlaceEdits();
     void LoadSlots();
     int RowOfEdit(const QLineEdit* edit) const;
+    // Rows 1..10 as they would be written, or why not (the message has been shown and the
+    // cursor put on the cell). A row the user did not change is the account as read.
+    std::optional<std::array<std::optional<Account>, kSlotCount>> TypedAccounts();
+    // Puts the cursor on a cell (the Password column: its edit).
+    void GoToCell(int column, int row);
 
     std::optional<int> savedCheckInterval_;
-    std::string loadedPassword_;  // the access password the file held when the dialog opened
-    bool agreedHere_ = false;     // a password was agreed in this dialog
+    TAccountsContents loaded_;  // the file as the dialog read it (empty when it could not)
+    // The texts each row showed when the dialog opened: a cell that still shows its text is
+    // written with the bytes read, whatever their encoding.
+    std::array<std::array<QString, colCount>, kSlotCount> shown_;
+    bool loadedChecked_ = false;    // the box's state when the dialog opened
+    std::string loadedProtection_;  // the access password the header held then
+    bool agreedHere_ = false;       // a password was agreed in this dialog
+
+    // Passwords outside the file.
+    void ShowCommandOfRow(int row);
+    bool SavePasswordCommands(const std::vector<Account>& accounts);
+    bool keyringAtLoad_ = false;
+    std::array<std::string, kSlotCount> commands_;  // each row's password command
+    int commandRow_ = 0;                            // the row EdtPasswordCommand shows (1..10), 0: none
 };
 
 }  // namespace skywren

@@ -96,6 +96,7 @@ TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& hea
     state.AccountsError = AccountsErrorText(read.Status == TAccountsStatus::Ok           ? TAccountsFileState::Ok
                                             : read.Status == TAccountsStatus::CannotOpen ? TAccountsFileState::Missing
                                                                                          : TAccountsFileState::Damaged);
+    state.AccountsFile = AccountsFileName();
     return state;
 }
 
@@ -106,6 +107,7 @@ TStatusState StatusStateOf(const TCheckResult& result)
     for (const TAccountOutcome& account : result.Accounts)
         state.Accounts.push_back({account.Address, account.Health, account.Result});
     state.AccountsError = AccountsErrorText(result.AccountsFile);
+    state.AccountsFile = AccountsFileName();
     state.LastCheck = result.Ended;
     return state;
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
 
     TfrmSettings settings;
     settings.show();
+    settings.GrdAccounts->setCurrentCell(1, TfrmSettings::colServer);
     app.processEvents();
     settings.grab().save(out + "/settings.png");
 
