@@ -10,6 +10,7 @@
 #include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -331,6 +332,41 @@ TEST_F(MessageActionsTest, AnIdTheServerCannotConfirmFetchesNothing)
     EXPECT_EQ(peer.Received().find("RETR"), std::string::npos);
     EXPECT_FALSE(pop.Connected());
     EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
+}
+
+// A mail file that cannot be written fails the fetch, and none of its files stay: the
+// attachments it extracted go too.
+TEST_F(MessageActionsTest, AMailFileThatCannotBeWrittenLeavesNoFileOfTheFetch)
+{
+    const std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\ntext\r\n--b\r\n"
+                                "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\none\r\n--b--\r\n";
+    QTemporaryDir folder;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "not writable");
+        ScriptedPeer peer;
+        LogIn(peer, 1);
+        peer.Expect("RETR 1\r\n").Reply("+OK\r\n" + message + ".\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+        peer.Start();
+        WriteAccounts({{"me@x", peer.Port()}});
+        // A folder where the mail file should go.
+        ASSERT_TRUE(writable || QDir(folder.path()).mkdir("tmpmsg.eml"));
+        std::optional<TFetchedMessage> fetched;
+        try {
+            fetched = FetchListedMessage(pop, LookUpAccount("me@x").value(), Named(1, ""), TIdentityMode::IdOrNumber,
+                                         folder.path().toStdString());
+            EXPECT_TRUE(writable);
+        } catch (const std::exception&) {
+            EXPECT_FALSE(writable);
+        }
+        ASSERT_TRUE(peer.WaitDone());
+        if (writable) {
+            ASSERT_TRUE(fetched.has_value());
+            EXPECT_EQ(fetched->Attachments, std::vector<std::string>{folder.filePath("a.txt").toStdString()});
+            RemoveFiles(fetched->Attachments);
+            RemoveFiles({fetched->MailFile});
+        }
+        EXPECT_FALSE(QFile::exists(folder.filePath("a.txt")));
+    }
 }
 
 TEST_F(MessageActionsTest, UniqueIdsAreTakenOnlyAsRfc1939AllowsThem)
