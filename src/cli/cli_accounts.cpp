@@ -201,6 +201,8 @@ int AccountsCommand(const QStringList& args)
         return Add(args.mid(1));
     if (sub == QLatin1String("remove"))
         return Remove(args.mid(1));
+    if (sub == QLatin1String("sign-in"))
+        return SignInCommand(args.mid(1));
     return UsageError();
 }
 
