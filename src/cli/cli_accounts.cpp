@@ -256,6 +256,8 @@ int AccountsCommand(const QStringList& args)
         return Remove(args.mid(1));
     if (sub == QLatin1String("passwords"))
         return PasswordsCommand(args.mid(1));
+    if (sub == QLatin1String("sign-in"))
+        return SignInCommand(args.mid(1));
     return UsageError();
 }
 

@@ -26,6 +26,8 @@ int FetchCommand(const QStringList& args);
 int DeleteCommand(const QStringList& args);
 int StatusCommand(const QStringList& args);
 int DiagnoseCommand(const QStringList& args);
+// accounts sign-in, dispatched by AccountsCommand.
+int SignInCommand(const QStringList& args);
 
 // check's exit status for the state a check left, or the one the window program shows.
 int CheckExitStatus(const TStatusState& state);
