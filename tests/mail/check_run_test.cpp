@@ -155,6 +155,11 @@ TEST_F(CheckRunTest, AFailingAccountIsLoggedAndTheNextAccountIsStillChecked)
     EXPECT_EQ(result.Accounts[1].Result, TAccountResult::Checked);
     EXPECT_EQ(result.Accounts[1].Messages, 1);
     EXPECT_EQ(result.Rows.size(), 1u);
+    // The view heard of each account as its check ended.
+    ASSERT_EQ(view.done.size(), 2u);
+    EXPECT_EQ(view.done[0].Address, "first@x");
+    EXPECT_EQ(view.done[0].Reason, "-ERR wrong password");
+    EXPECT_EQ(view.done[1].Result, TAccountResult::Checked);
     // The handler's cancel ends the retry before it is sent; the component logs out.
     EXPECT_TRUE(refusing.WaitDone());
     EXPECT_EQ(refusing.Failures(), std::vector<std::string>{});
