@@ -28,8 +28,8 @@ public:
     TMailChecker(const TMailChecker&) = delete;
     TMailChecker& operator=(const TMailChecker&) = delete;
 
-    // Checks every account of the accounts file in slot order; the view sees the log and the
-    // rows as they come. Each account's check is recorded in its health.
+    // Checks every account of the accounts file in slot order; the view sees the log, the rows
+    // and each account's outcome as they come. Each account's check is recorded in its health.
     TCheckResult CheckMail();
     bool Running() const { return running_; }
     // The machine is about to sleep: the connections of a run in progress will break, and their
