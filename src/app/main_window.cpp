@@ -1,12 +1,11 @@
 #include "app/main_window.h"
 
-#include "mail/list_texts.h"
-#include "mail/message_actions.h"
-#include "mail/message_fetch.h"
-#include "status/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
+#include "mail/list_texts.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
 #include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -18,6 +17,7 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "settings/settings_dialog.h"
+#include "status/status_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -392,8 +392,12 @@ void TfrmMain::mnuOpenClick()
             ShowMessage(kMsgAccountInfoError);
             return;
         }
-        if (!RetrieveListedMessage(*POP3, account, key, folder,
-                                   [this](const std::string& line) { AddSummaryLine(line); })) {
+        if (!RetrieveListedMessage(
+                *POP3, account, key, folder, [this](const std::string& line) { AddSummaryLine(line); },
+                [this](const std::string& line) {
+                    if (frmSummary_)
+                        frmSummary_->ReplaceLastLine(line);
+                })) {
             EnableCommands();
             return;
         }

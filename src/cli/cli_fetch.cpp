@@ -2,8 +2,8 @@
 // it. The mail file "tmpmsg.eml" and the attachment files go into DIR (by default the private
 // temporary folder); their full paths are printed, the mail file first, one per line.
 
-#include "mail/message_fetch.h"
 #include "cli/cli_commands.h"
+#include "mail/message_fetch.h"
 #include "platform/private_folder.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <iostream>
+#include <unistd.h>
 
 namespace skywren::cli {
 
@@ -83,7 +84,26 @@ int FetchCommand(const QStringList& args)
             folder = PrivateTempFolder();
         TNMPOP3 pop3;
         pop3.TimeOut = kTimeOutMs;
-        const TFetchedMessage fetched = FetchMessage(pop3, account, number, folder);
+        // On a terminal the progress of a large message shows on one line of standard error,
+        // written over as it grows; a script reading standard error gets none of it.
+        TFetchProgress progress;
+        bool progressShown = false;
+        if (::isatty(STDERR_FILENO)) {
+            progress = [&progressShown](const std::string& line) {
+                std::cerr << '\r' << line << "\x1b[K" << std::flush;
+                progressShown = true;
+            };
+        }
+        TFetchedMessage fetched;
+        try {
+            fetched = FetchMessage(pop3, account, number, folder, {}, progress);
+        } catch (...) {
+            if (progressShown)
+                std::cerr << '\n';
+            throw;
+        }
+        if (progressShown)
+            std::cerr << '\n' << std::flush;
         std::cout << fetched.MailFile << '\n';
         for (const std::string& file : fetched.Attachments)
             std::cout << file << '\n';

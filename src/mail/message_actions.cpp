@@ -158,7 +158,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
 }
 
 bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log)
+                           const TActionLog& log, const std::function<void(const std::string&)>& progress)
 {
     bool skipped = false;
     RetrieveChosenMessage(
@@ -172,7 +172,7 @@ bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessage
             }
             return number;
         },
-        folder, log);
+        folder, log, progress, key.Bytes);
     return !skipped;
 }
 

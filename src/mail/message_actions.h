@@ -70,8 +70,9 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
 
 // Connects to the account, finds the listed message, and retrieves it whole into pop3's
 // MailMessage with its attachment files in `folder`; disconnects. False (after the skip line)
-// when the message is no longer there as listed.
+// when the message is no longer there as listed. `progress` (optional) gets the progress
+// lines as the message arrives (see RetrieveChosenMessage).
 bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log);
+                           const TActionLog& log, const std::function<void(const std::string&)>& progress = {});
 
 }  // namespace skywren

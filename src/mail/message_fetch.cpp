@@ -1,5 +1,6 @@
 #include "mail/message_fetch.h"
 
+#include "mail/list_texts.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
 #include "settings/accounts_file.h"
@@ -23,16 +24,47 @@ void WriteLines(TStream& out, const auto& lines)
     }
 }
 
+// The component reports the progress to `progress` for as long as it lives.
+class TProgressHook {
+public:
+    TProgressHook(TNMPOP3& pop3, const TFetchProgress& progress, std::int64_t sizeHint)
+        : pop3_(pop3), saved_(pop3.OnRetrieveProgress)
+    {
+        if (!progress)
+            return;
+        pop3.OnRetrieveProgress = [progress, sizeHint](std::int64_t received, std::int64_t size) {
+            progress(ReceivingText(received, size > 0 ? size : sizeHint));
+        };
+    }
+    ~TProgressHook() { pop3_.OnRetrieveProgress = saved_; }
+    TProgressHook(const TProgressHook&) = delete;
+    TProgressHook& operator=(const TProgressHook&) = delete;
+
+private:
+    TNMPOP3& pop3_;
+    TRetrieveProgress saved_;
+};
+
 }  // namespace
 
-void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder, const TFetchLog& log)
+std::string ReceivingText(std::int64_t received, std::int64_t size)
+{
+    std::string text = "Receiving message ... ";
+    if (size > 0)
+        return text.append(std::to_string(TProgressMeter::Percent(received, size))).append("%");
+    return text.append(SizeText(received));
+}
+
+void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder, const TFetchLog& log,
+                     const TFetchProgress& progress)
 {
     RetrieveChosenMessage(
-        pop3, account, [number] { return std::optional<int>(number); }, folder, log);
+        pop3, account, [number] { return std::optional<int>(number); }, folder, log, progress);
 }
 
 bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::function<std::optional<int>()>& choose,
-                           const std::string& folder, const TFetchLog& log)
+                           const std::string& folder, const TFetchLog& log, const TFetchProgress& progress,
+                           std::int64_t sizeHint)
 {
     pop3.SetAttachFilePath(WithSlash(folder));
     pop3.UserID = account.AccountName;
@@ -47,6 +79,7 @@ bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::fun
         if (const std::optional<int> number = choose()) {
             if (log)
                 log("Receiving message ...");
+            TProgressHook hook(pop3, progress, sizeHint);
             pop3.RetrieveMessage(*number);
             retrieved = true;
         }
@@ -85,9 +118,9 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
 }
 
 TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
-                             const TFetchLog& log)
+                             const TFetchLog& log, const TFetchProgress& progress)
 {
-    RetrieveForOpen(pop3, account, number, folder, log);
+    RetrieveForOpen(pop3, account, number, folder, log, progress);
     TFetchedMessage fetched;
     fetched.MailFile = WriteMailFile(pop3.MailMessage(), folder);
     for (const std::string& name : pop3.MailMessage().Attachments)

@@ -3,6 +3,7 @@
 // with the attachments extracted into a folder, and the mail file "tmpmsg.eml" beside them.
 // The main window's Open and skywren-cli fetch both go through here.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,19 +18,29 @@ struct Account;
 inline constexpr const char* kMailFileName = "tmpmsg.eml";
 
 using TFetchLog = std::function<void(const std::string& line)>;
+// The progress line while the message arrives, which takes the place of the one before it:
+// ReceivingText of what has arrived.
+using TFetchProgress = std::function<void(const std::string& line)>;
+
+// "Receiving message ... 37%": the share of size that has arrived; with the size unknown (0),
+// the amount so far as the list shows sizes ("Receiving message ... 1,024.00 Kb").
+std::string ReceivingText(std::int64_t received, std::int64_t size);
 
 // Connects to the account's server, retrieves message `number` into pop3's MailMessage with
 // its attachment files in `folder`, and disconnects. `log` (optional) gets the progress lines
-// "Connecting to server: <server>" and "Receiving message ...". On a failure the connection
-// is closed (with QUIT where the conversation still allows it) and the error goes on.
+// "Connecting to server: <server>" and "Receiving message ...", then `progress` (optional)
+// the progress lines as the message arrives. On a failure the connection is closed (with QUIT
+// where the conversation still allows it) and the error goes on.
 void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
-                     const TFetchLog& log = {});
+                     const TFetchLog& log = {}, const TFetchProgress& progress = {});
 
 // As RetrieveForOpen, with the number chosen after the log-in by `choose` (which may talk to
 // the server); when it chooses none, nothing is retrieved, the conversation ends with QUIT,
-// and the result is false.
+// and the result is false. `sizeHint` is the message's size as listed, for the progress when
+// the server's RETR reply does not name it (0: not known either).
 bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::function<std::optional<int>()>& choose,
-                           const std::string& folder, const TFetchLog& log = {});
+                           const std::string& folder, const TFetchLog& log = {}, const TFetchProgress& progress = {},
+                           std::int64_t sizeHint = 0);
 
 // Writes folder/tmpmsg.eml: the header lines, then the remaining lines, each followed by
 // CR LF, which is the message as the server stores it. The file is created anew (mode 0600,
@@ -43,6 +54,6 @@ struct TFetchedMessage {
 
 // RetrieveForOpen, then WriteMailFile.
 TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
-                             const TFetchLog& log = {});
+                             const TFetchLog& log = {}, const TFetchProgress& progress = {});
 
 }  // namespace skywren

@@ -157,7 +157,9 @@ void TNMPOP3::ReceiveMessage(int MsgNum)
     extractMode_ = TExtractMode::MainHeader;
 
     const std::string number = std::to_string(MsgNum);
-    CheckAccepted(Command("RETR " + number));
+    const std::string reply = Command("RETR " + number);
+    CheckAccepted(reply);
+    StartProgress(reply);
     TakeMessage();
 
     if (DeleteOnRead) {
@@ -199,6 +201,7 @@ void TNMPOP3::TakeMessage()
             TPowersock::Disconnect();
         throw;
     }
+    ReportProgress(true);
 
     if (Lower(message.ContentType).find("multipart") != std::string::npos) {
         SplitMultipart();
@@ -241,6 +244,8 @@ bool TNMPOP3::ReadMessageLine(std::string& line)
     messageBytes_ += static_cast<std::int64_t>(line.size());
     if (messageBytes_ > MaxMessageBytes)
         throw Exception("The message is larger than " + std::to_string(MaxMessageBytes / (1024 * 1024)) + " MiB");
+    if (OnRetrieveProgress && progress_.Due(messageBytes_))
+        ReportProgress(false);
     // The line end: CR LF, or a lone LF from a server that sends those.
     line.resize(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2 : line.size() - 1);
     if (line == ".")
