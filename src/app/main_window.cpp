@@ -394,6 +394,7 @@ void TfrmMain::mnuOpenClick()
         }
         if (!RetrieveListedMessage(
                 *POP3, account, key, folder, [this](const std::string& line) { AddSummaryLine(line); },
+                TIdentityMode::IdOrContents,
                 [this](const std::string& line) {
                     if (frmSummary_)
                         frmSummary_->ReplaceLastLine(line);

@@ -283,7 +283,7 @@ TEST_F(MessageActionsTest, OpenShowsTheShareOfTheListedSizeWhenTheServerNamesNon
     std::vector<std::string> progress;
     ASSERT_TRUE(RetrieveListedMessage(
         pop, account, key, QDir::currentPath().toStdString(), [this](const std::string& line) { log.push_back(line); },
-        [&](const std::string& line) { progress.push_back(line); }));
+        TIdentityMode::IdOrContents, [&](const std::string& line) { progress.push_back(line); }));
     ASSERT_TRUE(peer.WaitDone());
     EXPECT_THAT(peer.Failures(), testing::IsEmpty());
     EXPECT_THAT(log, testing::ElementsAre("Connecting to server: 127.0.0.1", "Receiving message ..."));
