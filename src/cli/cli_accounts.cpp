@@ -1,6 +1,7 @@
-// skywren-cli accounts list | add ADDRESS USER SERVER PORT | remove ADDRESS: the account
-// slots of the accounts file, edited through the same reader, rules and locked, atomic writer
-// as the settings dialog.
+// skywren-cli accounts list | add ADDRESS USER SERVER PORT [--security WORD] | remove ADDRESS:
+// the account slots of the accounts file, edited through the same reader, rules and locked,
+// atomic writer as the settings dialog. An account's security (automatic, TLS from the first
+// byte, STLS, none) is kept in the settings store beside it (settings/account_security.h).
 //
 // A protected file (one with an access password) asks for that password first, as the window
 // does at start-up, and keeps it when it is written again. Passwords are read from the
@@ -12,6 +13,8 @@
 #include "cli/cli_console_text.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
+#include "platform/exception.h"
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 
 #include <functional>
@@ -24,9 +27,10 @@ namespace skywren::cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: skywren-cli accounts list\n"
-                               "       skywren-cli accounts add ADDRESS USER SERVER PORT\n"
-                               "       skywren-cli accounts remove ADDRESS\n";
+constexpr const char* kUsage =
+    "usage: skywren-cli accounts list\n"
+    "       skywren-cli accounts add ADDRESS USER SERVER PORT [--security auto|tls|stls|none]\n"
+    "       skywren-cli accounts remove ADDRESS\n";
 
 int UsageError()
 {
@@ -98,7 +102,8 @@ int List(const QStringList& args)
         unreachable = unreachable || firstEmpty != 0;
         // Tabs and line ends would break the one-line format, escape sequences the terminal.
         std::cout << slot << '\t' << ConsoleText(account.Address) << '\t' << ConsoleText(account.AccountName) << '\t'
-                  << ConsoleText(account.Server) << '\t' << account.Port << '\n';
+                  << ConsoleText(account.Server) << '\t' << account.Port << '\t'
+                  << SecurityWord(TAccountSecurity::Read(account.Address)) << '\n';
     }
     if (unreachable)
         std::cerr << "skywren-cli: slot " << firstEmpty
@@ -127,10 +132,45 @@ std::optional<std::string> PlaceFor(const std::vector<Account>& held, const std:
     return std::string("all ten account slots are in use; remove one first");
 }
 
-int Add(const QStringList& args)
+// "--security WORD" or "--security=WORD", anywhere among add's arguments, taken out of them.
+// False when it is given without a word, or twice.
+bool TakeSecurityOption(QStringList& args, std::optional<QString>& word)
 {
-    if (args.size() != 4)
+    const QString option = QStringLiteral("--security");
+    for (qsizetype i = 0; i < args.size();) {
+        if (args[i] == option || args[i].startsWith(option + '=')) {
+            if (word)
+                return false;
+            if (args[i] == option) {
+                if (i + 1 == args.size())
+                    return false;
+                word = args[i + 1];
+                args.remove(i, 2);
+            } else {
+                word = args[i].mid(option.size() + 1);
+                args.remove(i);
+            }
+            continue;
+        }
+        ++i;
+    }
+    return true;
+}
+
+int Add(const QStringList& allArgs)
+{
+    QStringList args = allArgs;
+    std::optional<QString> securityWord;
+    if (!TakeSecurityOption(args, securityWord) || args.size() != 4)
         return UsageError();
+    TSecurityChoice security = TSecurityChoice::Automatic;
+    if (securityWord) {
+        const auto choice = SecurityFromWord(Bytes(*securityWord));
+        if (!choice)
+            return Fail(kExitUsage,
+                        "--security takes auto, tls, stls or none, not " + ConsoleText(Bytes(*securityWord)));
+        security = *choice;
+    }
     Account account{Bytes(args[0]), Bytes(args[1]), {}, Bytes(args[2]), 0};
     // The same rules as the settings dialog's Save, the port first as typed.
     if (!TryStrToInt(Bytes(args[3]), account.Port))
@@ -153,15 +193,26 @@ int Add(const QStringList& args)
     if (const auto problem = AccountProblem(account, true))
         return Fail(kExitUsage, problem->Text);
 
-    return SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
-        size_t slot = kSlotCount;
-        if (auto taken = PlaceFor(contents.Slots, account.Address, slot)) {
-            why = kExitAccountsFile;
-            return taken;
-        }
-        contents.Slots[slot] = account;
-        return std::nullopt;
-    });
+    const int saved =
+        SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
+            size_t slot = kSlotCount;
+            if (auto taken = PlaceFor(contents.Slots, account.Address, slot)) {
+                why = kExitAccountsFile;
+                return taken;
+            }
+            contents.Slots[slot] = account;
+            return std::nullopt;
+        });
+    if (saved != kExitOk)
+        return saved;
+    // Also "auto": a choice left from an earlier account of this address must not apply.
+    try {
+        TAccountSecurity::Write(account.Address, security);
+    } catch (const Exception& error) {
+        return Fail(kExitAccountsFile, "the account was added, but its security could not be stored (" +
+                                           std::string(error.what()) + "): it is automatic");
+    }
+    return kExitOk;
 }
 
 int Remove(const QStringList& args)
@@ -177,7 +228,7 @@ int Remove(const QStringList& args)
         return status;
     if (SlotOf(state->Slots, address) == kSlotCount)
         return NoSuchAccount(address);
-    return SaveChange(*state, [&address](TAccountsContents& contents, int& why) -> std::optional<std::string> {
+    status = SaveChange(*state, [&address](TAccountsContents& contents, int& why) -> std::optional<std::string> {
         // The first slot with this address, as the message actions find it.
         const size_t slot = SlotOf(contents.Slots, address);
         if (slot == kSlotCount) {
@@ -190,6 +241,14 @@ int Remove(const QStringList& args)
         contents.Slots.emplace_back();
         return std::nullopt;
     });
+    if (status != kExitOk)
+        return status;
+    try {
+        TAccountSecurity::Forget(address);
+    } catch (const Exception&) {
+        // The account is gone; a choice left in the store is replaced when the address is added again.
+    }
+    return kExitOk;
 }
 
 }  // namespace
