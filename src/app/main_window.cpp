@@ -127,7 +127,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The last Open's files go with the program: the private folder keeps no mail.
+    RemoveFiles(openedFiles_);
+}
 
 QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                      void (TfrmMain::*handler)())
@@ -376,6 +380,9 @@ void TfrmMain::mnuOpenClick()
         frmSummary_->show();
         frmSummary_->raise();
     }
+    // Only this Open's files stay in the private folder: the previous one's go now.
+    RemoveFiles(openedFiles_);
+    openedFiles_.clear();
     std::string mailFile;
     try {
         const std::string folder = PrivateTempFolder();
@@ -403,7 +410,9 @@ void TfrmMain::mnuOpenClick()
             return;
         }
         EnableCommands();
+        openedFiles_ = FilesOfOpen(*POP3, folder, {});
         mailFile = WriteMailFile(POP3->MailMessage(), folder);
+        openedFiles_.push_back(mailFile);
     } catch (...) {
         EnableCommands();
         throw;
