@@ -1,7 +1,7 @@
-// skywren-cli accounts list | add ADDRESS USER SERVER PORT [--security WORD] | remove ADDRESS:
-// the account slots of the accounts file, edited through the same reader, rules and locked,
-// atomic writer as the settings dialog. An account's security (automatic, TLS from the first
-// byte, STLS, none) is kept in the settings store beside it (settings/account_security.h).
+// skywren-cli accounts list | add | remove | passwords: the account slots of the accounts
+// file, edited through the same reader, rules and locked, atomic writer as the settings dialog.
+// An account's security (automatic, TLS from the first byte, STLS, none) is kept in the
+// settings store beside it (settings/account_security.h).
 //
 // A protected file (one with an access password) asks for that password first, as the window
 // does at start-up, and keeps it when it is written again. Passwords are read from the
@@ -11,6 +11,7 @@
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_passwords.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
@@ -29,8 +30,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: skywren-cli accounts list\n"
-    "       skywren-cli accounts add ADDRESS USER SERVER PORT [--security auto|tls|stls|none]\n"
-    "       skywren-cli accounts remove ADDRESS\n";
+    "       skywren-cli accounts add ADDRESS USER SERVER PORT [--keyring | --password-command COMMAND]\n"
+    "                                [--security auto|tls|stls|none]\n"
+    "       skywren-cli accounts remove ADDRESS\n"
+    "       skywren-cli accounts passwords --to-keyring | --to-file [--yes]\n";
 
 int UsageError()
 {
@@ -132,43 +135,61 @@ std::optional<std::string> PlaceFor(const std::vector<Account>& held, const std:
     return std::string("all ten account slots are in use; remove one first");
 }
 
-// "--security WORD" or "--security=WORD", anywhere among add's arguments, taken out of them.
-// False when it is given without a word, or twice.
-bool TakeSecurityOption(QStringList& args, std::optional<QString>& word)
+// The options of add, which may stand anywhere among its four arguments.
+struct TAddOptions {
+    QStringList Arguments;
+    bool Keyring = false;
+    std::optional<std::string> Command;
+    std::optional<std::string> Security;  // the word given with --security
+};
+
+std::optional<TAddOptions> AddOptions(const QStringList& args)
 {
-    const QString option = QStringLiteral("--security");
-    for (qsizetype i = 0; i < args.size();) {
-        if (args[i] == option || args[i].startsWith(option + '=')) {
-            if (word)
-                return false;
-            if (args[i] == option) {
-                if (i + 1 == args.size())
-                    return false;
-                word = args[i + 1];
-                args.remove(i, 2);
+    TAddOptions options;
+    const QString commandOption = QStringLiteral("--password-command");
+    const QString securityOption = QStringLiteral("--security");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == securityOption || arg.startsWith(securityOption + '=')) {
+            if (options.Security)
+                return std::nullopt;  // given twice
+            if (arg == securityOption) {
+                if (++i == args.size())
+                    return std::nullopt;
+                options.Security = Bytes(args[i]);
             } else {
-                word = args[i].mid(option.size() + 1);
-                args.remove(i);
+                options.Security = Bytes(arg.mid(securityOption.size() + 1));
             }
-            continue;
+        } else if (arg == QLatin1String("--keyring")) {
+            options.Keyring = true;
+        } else if (arg == commandOption) {
+            if (++i == args.size())
+                return std::nullopt;
+            options.Command = Bytes(args[i]);
+        } else if (arg.startsWith(commandOption + '=')) {
+            options.Command = Bytes(arg.mid(commandOption.size() + 1));
+        } else {
+            options.Arguments << arg;
         }
-        ++i;
     }
-    return true;
+    if (options.Arguments.size() != 4 || (options.Keyring && options.Command))
+        return std::nullopt;
+    return options;
 }
 
 int Add(const QStringList& allArgs)
 {
-    QStringList args = allArgs;
-    std::optional<QString> securityWord;
-    if (!TakeSecurityOption(args, securityWord) || args.size() != 4)
+    const std::optional<TAddOptions> options = AddOptions(allArgs);
+    if (!options)
         return UsageError();
+    if (options->Command && options->Command->empty())
+        return Fail(kExitUsage, "the password command is empty");
+    const QStringList& args = options->Arguments;
     TSecurityChoice security = TSecurityChoice::Automatic;
-    if (securityWord) {
-        const auto choice = SecurityFromWord(Bytes(*securityWord));
+    if (options->Security) {
+        const auto choice = SecurityFromWord(*options->Security);
         if (!choice)
-            return Fail(kExitUsage,
-                        "--security takes auto, tls, stls or none, not " + ConsoleText(Bytes(*securityWord)));
+            return Fail(kExitUsage, "--security takes auto, tls, stls or none, not " + ConsoleText(*options->Security));
         security = *choice;
     }
     Account account{Bytes(args[0]), Bytes(args[1]), {}, Bytes(args[2]), 0};
@@ -186,12 +207,17 @@ int Add(const QStringList& allArgs)
     if (const auto why = PlaceFor(state->Slots, account.Address, freeSlot))
         return Fail(kExitAccountsFile, *why);
 
-    const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
-    if (!password)
-        return Fail(kExitUsage, "no password given");
-    account.Password = *password;
-    if (const auto problem = AccountProblem(account, true))
-        return Fail(kExitUsage, problem->Text);
+    if (!options->Command) {
+        const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
+        if (!password)
+            return Fail(kExitUsage, "no password given");
+        account.Password = *password;
+        if (const auto problem = AccountProblem(account, true))
+            return Fail(kExitUsage, problem->Text);
+    }
+    if (const int kept = KeepPasswordOutsideTheFile(account, options->Keyring, options->Command.value_or(""));
+        kept != kExitOk)
+        return kept;
 
     const int saved =
         SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
@@ -228,7 +254,9 @@ int Remove(const QStringList& args)
         return status;
     if (SlotOf(state->Slots, address) == kSlotCount)
         return NoSuchAccount(address);
-    status = SaveChange(*state, [&address](TAccountsContents& contents, int& why) -> std::optional<std::string> {
+    Account removed;
+    std::vector<Account> remaining;
+    status = SaveChange(*state, [&](TAccountsContents& contents, int& why) -> std::optional<std::string> {
         // The first slot with this address, as the message actions find it.
         const size_t slot = SlotOf(contents.Slots, address);
         if (slot == kSlotCount) {
@@ -237,12 +265,15 @@ int Remove(const QStringList& args)
         }
         // The slots below move up one, so that the check, which stops at the first empty
         // slot, still reaches them.
+        removed = contents.Slots[slot];
         contents.Slots.erase(contents.Slots.begin() + static_cast<std::ptrdiff_t>(slot));
         contents.Slots.emplace_back();
+        remaining = contents.Slots;
         return std::nullopt;
     });
     if (status != kExitOk)
         return status;
+    ForgetPasswordOutsideTheFile(removed, remaining);
     try {
         TAccountSecurity::Forget(address);
     } catch (const Exception&) {
@@ -264,6 +295,10 @@ int AccountsCommand(const QStringList& args)
         return Add(args.mid(1));
     if (sub == QLatin1String("remove"))
         return Remove(args.mid(1));
+    if (sub == QLatin1String("passwords"))
+        return PasswordsCommand(args.mid(1));
+    if (sub == QLatin1String("sign-in"))
+        return SignInCommand(args.mid(1));
     return UsageError();
 }
 

@@ -60,11 +60,11 @@ TSecurityChoice TAccountSecurity::Read(const std::string& address)
 
 void TAccountSecurity::Write(const std::string& address, TSecurityChoice choice)
 {
-    if (choice == TSecurityChoice::Automatic) {
-        Forget(address);
-        return;
-    }
     TRegistry registry;
+    // Automatic is what an account without a key has: none is made for it. The key holds the
+    // account's other settings too (its password command), so it is kept and told "auto".
+    if (choice == TSecurityChoice::Automatic && !registry.KeyExists(KeyName(address)))
+        return;
     if (!registry.OpenKey(KeyName(address), true))
         throw ERegistryException("Failed to create key " + KeyName(address));
     registry.WriteString(kSecurity, SecurityWord(choice));

@@ -5,7 +5,8 @@
 //   [Software\Skywren\Accounts\ann@example.org]
 //   Security="tls"
 //
-// One key per account, named by its address as the account health's are. The words are
+// One key per account, named by its address as the account health's are, which also holds the
+// account's other settings (secrets/account_password.h: its password command). The words are
 // "auto", "tls", "stls" and "none"; an account without a key, or with a value that is not one
 // of them, is "auto" (automatic): the safe choice, which never sends a password in plain text
 // where the server once offered encryption.
@@ -34,9 +35,10 @@ public:
 
     // The account's choice; Automatic when none is stored or the stored one is damaged.
     static TSecurityChoice Read(const std::string& address);
-    // Stores the choice; Automatic removes the account's key, as Forget does. Raises
+    // Stores the choice (Automatic makes no key where there is none). Raises
     // ERegistryException when the store cannot be written.
     static void Write(const std::string& address, TSecurityChoice choice);
+    // Forgets the account's key with all it holds: for an account that is gone.
     static void Forget(const std::string& address);
 };
 

@@ -46,8 +46,18 @@ TEST(AccountSecurity, StoredPerAccountAndAutomaticWhenMissingOrDamaged)
     registry.WriteString("Security", "plain");
     EXPECT_EQ(TAccountSecurity::Read("ben@example.org"), TSecurityChoice::Automatic);
 
-    // Automatic leaves nothing behind; Forget the same.
+    // Automatic makes no key, and keeps what else the account's key holds.
+    TAccountSecurity::Write("cy@example.org", TSecurityChoice::Automatic);
+    registry.CloseKey();
+    EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\cy@example.org"));
+    TRegistry ann;
+    ASSERT_TRUE(ann.OpenKey(std::string(TAccountSecurity::kRootKey) + "\\ann@example.org", false));
+    ann.WriteString("PasswordCommand", "pass show ann");
     TAccountSecurity::Write("ann@example.org", TSecurityChoice::Automatic);
+    EXPECT_EQ(TAccountSecurity::Read("ann@example.org"), TSecurityChoice::Automatic);
+    EXPECT_EQ(ann.ReadString("PasswordCommand"), "pass show ann");
+    // Forget takes the whole key: the account is gone.
+    TAccountSecurity::Forget("ann@example.org");
     TAccountSecurity::Forget("ben@example.org");
     EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\ann@example.org"));
     EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\ben@example.org"));

@@ -57,7 +57,8 @@ TEST_F(SettingsDialogTest, FirstRunShowsAnEmptyGridAndCreatesTheSetting)
 {
     TfrmSettings dialog;
     EXPECT_EQ(dialog.windowTitle(), "Accounts Settings");
-    EXPECT_EQ(dialog.size(), QSize(597, 248));  // the design's 531 and the Security column
+    // The design's 531 with the Security column, 248 with the strip of the password command.
+    EXPECT_EQ(dialog.size(), QSize(597, 276));
     const QStringList headers{"Address", "Account", "Password", "Server", "Port", "Security"};
     const int widths[] = {127, 74, 95, 158, 53, 66};
     for (int c = 0; c < 6; ++c) {
@@ -583,8 +584,6 @@ TEST_F(SettingsDialogTest, EachAccountsSecurityIsShownAndChosenFromTheList)
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
     EXPECT_EQ(TAccountSecurity::Read("a@x.org"), TSecurityChoice::Stls);
     EXPECT_EQ(TAccountSecurity::Read("b@x.org"), TSecurityChoice::Automatic);
-    TRegistry registry;
-    EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\b@x.org"));
     // The security is no field of the accounts file: the file stays as it was.
     EXPECT_EQ(FileBytes(), before);
 }
