@@ -2,9 +2,9 @@
 // column of check) from the account's server, in one conversation. Ids, not numbers: a number
 // from an earlier check may name another message by now, an id never does.
 
-#include "mail/message_actions.h"
 #include "cli/cli_commands.h"
-#include "cli/cli_console_text.h"
+#include "mail/message_actions.h"
+#include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -17,15 +17,6 @@ namespace {
 constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID...\n";
 // Each wait for the server (connect, every line) ends after this long.
 constexpr int32_t kTimeOutMs = 60000;
-
-// A server's reply line ends in CR LF, and no control character may reach the terminal.
-std::string OneLine(std::string_view text)
-{
-    std::string line = ConsoleText(text);
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
 
 // What RFC 1939 allows as a unique id: 1 to 70 characters of 0x21 to 0x7E.
 bool IsUniqueId(const std::string& id)
@@ -53,7 +44,7 @@ int DeleteCommand(const QStringList& args)
         key.Account = address;
         key.UniqueId = args[i].toStdString();
         if (!IsUniqueId(key.UniqueId)) {
-            std::cerr << "skywren-cli: not a unique id: " << OneLine(key.UniqueId) << '\n' << kDeleteUsage;
+            std::cerr << "skywren-cli: not a unique id: " << OneSafeLine(key.UniqueId) << '\n' << kDeleteUsage;
             return kExitUsage;
         }
         keys.push_back(key);
@@ -64,13 +55,13 @@ int DeleteCommand(const QStringList& args)
     pop3.ReportLevel = 2;
     try {
         const TDeleteResult result = DeleteMessages(
-            pop3, keys, TIdentityMode::IdOnly, [](const std::string& line) { std::cerr << OneLine(line) << '\n'; });
+            pop3, keys, TIdentityMode::IdOnly, [](const std::string& line) { std::cerr << OneSafeLine(line) << '\n'; });
         if (result == TDeleteResult::AccountNotFound) {
             std::cerr << "skywren-cli: " << kMsgAccountInfoError << '\n';
             return kExitAccountsFile;
         }
     } catch (const std::exception& error) {
-        std::cerr << "skywren-cli: " << OneLine(error.what()) << '\n';
+        std::cerr << "skywren-cli: " << OneSafeLine(error.what()) << '\n';
         return kExitFailed;
     }
     return kExitOk;

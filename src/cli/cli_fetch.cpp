@@ -2,9 +2,10 @@
 // it. The mail file "tmpmsg.eml" and the attachment files go into DIR (by default the private
 // temporary folder); their full paths are printed, the mail file first, one per line.
 
-#include "mail/message_fetch.h"
 #include "cli/cli_commands.h"
+#include "mail/message_fetch.h"
 #include "platform/private_folder.h"
+#include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -20,16 +21,11 @@ constexpr const char* kFetchUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--
 // Each wait for the server (connect, every line) ends after this long.
 constexpr int32_t kTimeOutMs = 60000;
 
-// A server's reply line ends in CR LF; the reason goes on one line of standard error.
+// The reason may repeat a server's reply: it goes on one line of standard error, and no control
+// character reaches the terminal.
 void Fail(const std::string& reason)
 {
-    std::string line = reason;
-    for (auto& c : line)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    std::cerr << "skywren-cli: " << line << '\n';
+    std::cerr << "skywren-cli: " << OneSafeLine(reason) << '\n';
 }
 
 }  // namespace

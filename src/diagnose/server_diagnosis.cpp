@@ -153,17 +153,13 @@ void TServerDiagnosis::Advise(std::string text)
 
 std::string TServerDiagnosis::Shown(std::string_view text) const
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
     std::string shown(text);
     // Once the password has gone out, a server may repeat it; it is never reported.
     const std::string& password = account_.Password;
     if (found_ && found_->PasswordSent && !password.empty())
         for (size_t at = shown.find(password); at != std::string::npos; at = shown.find(password, at + 1))
             shown.replace(at, password.size(), kMask);
-    if (shown.size() > kMaxServerText)
-        shown = CutBytes(shown, kMaxServerText).append("...");
-    return shown;
+    return OneSafeLine(shown, kMaxServerText);
 }
 
 std::string TServerDiagnosis::Seconds(int64_t ms) const

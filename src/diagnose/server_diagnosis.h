@@ -11,9 +11,9 @@
 // remembered for it. It never reports the password (a server text that repeats it shows
 // "********" instead), and never sends it unencrypted to a server known to offer STLS.
 //
-// Texts that come from the server (greeting, replies, capabilities) are reported as received,
-// without their line end and cut short; they may hold control characters, so a caller that
-// writes them to a terminal cleans them first.
+// Texts that come from the server (greeting, replies, capabilities) are reported each as one
+// safe line (platform/text.h: OneSafeLine): without their line end, cut short, and with their
+// control characters written out.
 
 #include "net/tls_certificate.h"
 #include "pop3/pop3_client.h"
@@ -81,7 +81,7 @@ private:
     void RunSteps();
     void Step(TStepOutcome outcome, std::string title, std::string text, std::vector<std::string> details = {});
     void Advise(std::string text);
-    // A server's text as reported: no line end, the password masked once it has been sent, cut.
+    // A server's text as reported: the password masked once it has been sent, then one safe line.
     std::string Shown(std::string_view text) const;
     // Why an operation failed, in words: the time-out, the stop, a socket error, a reply.
     std::string Why(const std::exception& error) const;

@@ -27,26 +27,9 @@ std::string FailureReason(const std::exception& error, const std::string& refusa
     const auto* sockError = dynamic_cast<const ESockError*>(&error);
     if (sockError && sockError->Code() != 0 && text != SocketErrorText(sockError->Code()))
         text += " (" + SocketErrorText(sockError->Code()) + ")";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
     // A server's text is cut short; our own reasons for refusing encryption name a certificate's
     // fingerprint and what to do, and are kept whole.
-    const size_t kMost = sockError && IsSecurityFailure(sockError->Kind()) ? 1000 : 200;
-    const bool cut = text.size() > kMost;
-    std::string reason;
-    for (const char c : cut ? CutBytes(text, kMost) : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            reason += c;
-        } else {
-            static const char kHex[] = "0123456789ABCDEF";
-            reason += c == '\r'   ? "\\r"
-                      : c == '\n' ? "\\n"
-                      : c == '\t' ? "\\t"
-                                  : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-        }
-    }
-    return cut ? reason + "..." : reason;
+    return OneSafeLine(text, sockError && IsSecurityFailure(sockError->Kind()) ? 1000 : 200);
 }
 
 // The line that says why the server refused the log-in: what its response code (RFC 2449,

@@ -3,6 +3,7 @@
 #include "mail/message_fetch.h"
 #include "net/socket_errors.h"
 #include "platform/exception.h"
+#include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -16,17 +17,6 @@ void Log(const TActionLog& log, const std::string& line)
 {
     if (log)
         log(line);
-}
-
-// A server's reply as one line, for an error text.
-std::string OneLine(std::string text)
-{
-    for (auto& c : text)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
 }
 
 // The message at the listed number, when it is still the one listed: the same LIST size and
@@ -142,7 +132,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
                                         .append(" of ")
                                         .append(address)
                                         .append(" could not be deleted: ")
-                                        .append(OneLine(error.what())));
+                                        .append(OneSafeLine(error.what())));
                 }
             }
         } catch (...) {

@@ -82,7 +82,7 @@ TEST_F(CliDelete, ARefusedDeleteSendsNoQuitAndIsThree)
     WriteAccount(peer.Port());
     const ProcessRun run = Delete({"me@x", "uid-a", "uid-b"});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_THAT(run.err, testing::HasSubstr("Message 2 of me@x could not be deleted: -ERR ?2Jlocked\n"));
+    EXPECT_THAT(run.err, testing::HasSubstr("Message 2 of me@x could not be deleted: -ERR \\u009B2Jlocked\n"));
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_THAT(peer.Received(), testing::Not(testing::HasSubstr("QUIT")));
 }

@@ -266,8 +266,9 @@ const FailureCase kFailureCases[] = {
                  .Reply("+OK\r\n")
                  .ReadUntilClosed();
          },
-     .shown = {"ok      Greeting: +OK ?]0;owned? ?[2J?? hi\n", "ok      Capabilities before log-in: ?[31mEVIL?\n",
-               "FAILED  Log-in: the server refused the log-in: -ERR ?[5mno?\n"}},
+     .shown = {"ok      Greeting: +OK \\x1B]0;owned\\x07 \\x1B[2J\\u009B\\x9B hi\n",
+               "ok      Capabilities before log-in: \\x1B[31mEVIL\\x7F\n",
+               "FAILED  Log-in: the server refused the log-in: -ERR \\x1B[5mno\\x01\n"}},
     {.name = "GreetingTooLong",
      .script = [](ScriptedPeer& p) { p.Send("+OK " + std::string(70000, 'A') + "\r\n").ReadUntilClosed(); },
      .shown = {"FAILED  Greeting: no greeting: a line from the server longer than 65,536 bytes\n",
