@@ -2,7 +2,6 @@
 
 #include "diagnose/provider_advice.h"
 #include "net/host_lookup.h"
-#include "net/known_servers.h"
 #include "platform/convert.h"
 #include "platform/error_report.h"
 #include "platform/text.h"
@@ -79,8 +78,8 @@ bool TDiagnosisResult::Failed() const
                        [](const TDiagnosisStep& step) { return step.Outcome == TStepOutcome::Failed; });
 }
 
-TServerDiagnosis::TServerDiagnosis(Account account, int32_t timeOutMs)
-    : account_(std::move(account)), timeOut_(std::max<int32_t>(0, timeOutMs))
+TServerDiagnosis::TServerDiagnosis(Account account, int32_t timeOutMs, const TKnownServers& knownServers)
+    : account_(std::move(account)), timeOut_(std::max<int32_t>(0, timeOutMs)), readOnly_(knownServers)
 {
     deadline_.setSingleShot(true);
     QObject::connect(&deadline_, &QTimer::timeout, [this] { Guarded([this] { DeadlinePassed(); }); });
@@ -97,6 +96,7 @@ TDiagnosisResult TServerDiagnosis::Run()
     pop3_->Host = account_.Server;
     pop3_->Port = account_.Port;
     pop3_->TimeOut = timeOut_;
+    pop3_->KnownServers = &readOnly_;
     found_->Active = pop3_.get();
     if (timeOut_ > 0)
         deadline_.start(static_cast<int>(std::min<int64_t>(int64_t{3} * timeOut_, INT_MAX)));
@@ -473,7 +473,7 @@ bool TServerDiagnosis::SecureAfterGreeting()
         Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
         return Encrypt("TLS") && Capabilities("Capabilities after STLS");
     }
-    if (Security == TSecurityMode::Automatic && TKnownServers::OffersStls(account_.Server, port)) {
+    if (Security == TSecurityMode::Automatic && pop3_->KnownServers->OffersStls(account_.Server, port)) {
         Step(TStepOutcome::Failed, "Encryption",
              account_.Server + " offered STLS before and does not now: the password was not sent");
         Advise("Somebody between this computer and the server may be taking the offer of encryption away to read "
@@ -666,6 +666,7 @@ bool TServerDiagnosis::PortSpeaks(bool tls)
     probe.Host = account_.Server;
     probe.Port = account_.Port;
     probe.TimeOut = timeOut_;
+    probe.KnownServers = &readOnly_;
     bool speaks = false;
     // A handshake that gets as far as the certificate is enough; the certificate is never trusted here.
     probe.OnUntrustedCertificate = [&speaks](const TCertificateInfo&) {

@@ -6,15 +6,16 @@
 // reported as soon as it has ended; at the end comes advice for what failed, with the rules of
 // the large providers (provider_advice.h).
 //
-// It never changes what the program remembers about servers (known_servers.h): a certificate
-// that cannot be verified is described, not trusted, and a server that offers STLS is not
-// remembered for it. It never reports the password (a server text that repeats it shows
+// It never changes what the program remembers about servers (known_servers.h): it reads that
+// memory through a read-only view, so a certificate that cannot be verified is described, not
+// trusted, and a server that offers STLS is not remembered for it. It never reports the password (a server text that repeats it shows
 // "********" instead), and never sends it unencrypted to a server known to offer STLS.
 //
 // Texts that come from the server (greeting, replies, capabilities) are reported each as one
 // safe line (platform/text.h: OneSafeLine): without their line end, cut short, and with their
 // control characters written out.
 
+#include "net/known_servers.h"
 #include "net/tls_certificate.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -59,8 +60,9 @@ public:
 
     // timeOutMs limits each wait for the name service or the server (0: none); the whole
     // diagnosis is stopped after three times that at the latest, so a server that answers
-    // just slowly enough cannot hold it for ever.
-    TServerDiagnosis(Account account, int32_t timeOutMs);
+    // just slowly enough cannot hold it for ever. What is remembered about servers is read from
+    // knownServers (which must outlive the diagnosis) and never written.
+    TServerDiagnosis(Account account, int32_t timeOutMs, const TKnownServers& knownServers = StoredKnownServers());
     ~TServerDiagnosis();
     TServerDiagnosis(const TServerDiagnosis&) = delete;
     TServerDiagnosis& operator=(const TServerDiagnosis&) = delete;
@@ -120,6 +122,7 @@ private:
 
     Account account_;
     int32_t timeOut_;
+    TReadOnlyKnownServers readOnly_;
     std::unique_ptr<TNMPOP3> pop3_;
     std::unique_ptr<TFindings> found_;
     TDiagnosisResult result_;

@@ -1,6 +1,5 @@
 #include "net/powersock.h"
 
-#include "net/known_servers.h"
 #include "net/tls_stream.h"
 #include "platform/error_report.h"
 
@@ -801,7 +800,7 @@ void TPowersock::AcceptCertificate()
         FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem + ")",
                            TSockErrorKind::CertificateRejected));
     // The one certificate the user accepted for this server, and no other.
-    if (TKnownServers::TrustedCertificate(info.Host, info.Port) == info.Fingerprint)
+    if (KnownServers->TrustedCertificate(info.Host, info.Port) == info.Fingerprint)
         return;
     if (!OnUntrustedCertificate)
         FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem +
@@ -822,7 +821,7 @@ void TPowersock::AcceptCertificate()
         FailTls(ESockError("The certificate of " + info.Host + " was not accepted (" + problem + ")",
                            TSockErrorKind::CertificateRejected));
     try {
-        TKnownServers::TrustCertificate(info.Host, info.Port, info.Fingerprint);
+        KnownServers->TrustCertificate(info.Host, info.Port, info.Fingerprint);
     } catch (const Exception&) {
         // An unwritable settings store: the certificate is trusted for this connection only.
     }

@@ -18,6 +18,7 @@
 
 #include "net/event_wait.h"
 #include "net/host_lookup.h"
+#include "net/known_servers.h"
 #include "net/read_ahead.h"
 #include "net/socket_errors.h"
 #include "net/stream_socket.h"
@@ -66,6 +67,10 @@ public:
     int32_t Port = 0;         // only the low 16 bits are used
     int32_t TimeOut = 0;      // milliseconds for each waiting step; 0: no limit; never negative
     int32_t ReportLevel = 1;  // highest status level reported (1 replies, 4 socket actions, 8 all)
+    // What is remembered about servers: the certificate accepted for Host and Port (StartTls),
+    // and for descendants whether a server offered encryption. The settings store unless the
+    // caller hands in another memory, which must outlive the connection; never null.
+    TKnownServers* KnownServers = &StoredKnownServers();
 
     // --- Events
     TNotifyEvent OnDisconnect;           // after the socket has been closed
@@ -77,8 +82,9 @@ public:
     THandlerEvent OnConnectionRequired;  // asked once by CheckConnection
     TNotifyEvent OnPacketRecvd;          // never fired here; for descendants
     // The server's certificate could not be verified and its fingerprint is not the one
-    // remembered for Host and Port: true accepts it, and its fingerprint is remembered. Left
-    // unset, such a certificate is refused with a text that names its fingerprint.
+    // KnownServers remembers for Host and Port: true accepts it, and KnownServers remembers its
+    // fingerprint. Left unset, such a certificate is refused with a text that names its
+    // fingerprint.
     TCertificateEvent OnUntrustedCertificate;
 
     // --- State

@@ -4,7 +4,6 @@
 
 #include "pop3/busy_scope.h"
 
-#include "net/known_servers.h"
 #include "platform/convert.h"
 #include "platform/text.h"
 
@@ -196,12 +195,12 @@ void TNMPOP3::SecureAfterGreeting()
         Capa();
         if (HasCapability("STLS")) {
             try {
-                TKnownServers::RememberStls(Host, port);
+                KnownServers->RememberStls(Host, port);
             } catch (const Exception&) {
                 // An unwritable settings store: this session is encrypted all the same.
             }
             SendStls();
-        } else if (TKnownServers::OffersStls(Host, port)) {
+        } else if (KnownServers->OffersStls(Host, port)) {
             // Somebody on the way may have taken STLS out of the list: the password stays here.
             throw ESockError(Host + " no longer offers encryption; the password was not sent",
                              TSockErrorKind::EncryptionUnavailable);

@@ -41,7 +41,7 @@ using TSummaryStep = std::function<void(int MsgNum)>;
 enum class TSecurityMode {
     // Port 995: TLS from the first byte. Any other port: "CAPA", and "STLS" when the server
     // lists it; a server that once listed it and no longer does is refused before "USER"
-    // (TKnownServers). A server that never did gets the password in plain text, as POP3 has
+    // (KnownServers). A server that never did gets the password in plain text, as POP3 has
     // it, and OnPlainTextLogin says so.
     Automatic,
     Tls,   // TLS from the first byte (RFC 8314), on any port

@@ -321,7 +321,7 @@ TEST_P(CliDiagnoseFailures, AreReportedWithAdviceAndNothingUnsafe)
     peer.Start();
     WriteAccounts({Slot("me@x", "127.0.0.1", peer.Port(), c.password)});
     if (c.stlsKnownBefore)
-        TKnownServers::RememberStls("127.0.0.1", peer.Port());
+        StoredKnownServers().RememberStls("127.0.0.1", peer.Port());
 
     const auto started = std::chrono::steady_clock::now();
     const CliRun run = Diagnose(QStringList{"me@x"} + c.options);
@@ -338,7 +338,7 @@ TEST_P(CliDiagnoseFailures, AreReportedWithAdviceAndNothingUnsafe)
     for (const std::string& command : c.notSent)
         EXPECT_THAT(peer.Received(), Not(HasSubstr(command))) << Escaped(peer.Received());
     // What the program remembers about the server is as it was.
-    EXPECT_EQ(TKnownServers::OffersStls("127.0.0.1", peer.Port()), c.stlsKnownBefore);
+    EXPECT_EQ(StoredKnownServers().OffersStls("127.0.0.1", peer.Port()), c.stlsKnownBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliDiagnoseFailures, testing::ValuesIn(kFailureCases),

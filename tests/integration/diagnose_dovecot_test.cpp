@@ -139,7 +139,7 @@ TEST_F(DiagnoseDovecot, StlsWithAVerifiedCertificate)
     EXPECT_THAT(run.out, HasSubstr("the password went encrypted\n"));
     EXPECT_THAT(run.out, Not(HasSubstr("warning")));
     // The check would remember that this server offers STLS; the diagnosis does not.
-    EXPECT_FALSE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", server.Port()));
     EXPECT_FALSE(StoreWritten());
 }
 
@@ -153,7 +153,7 @@ TEST_F(DiagnoseDovecot, ACertificateThatCannotBeVerifiedIsDescribedNotTrusted)
     EXPECT_THAT(run.out, HasSubstr("          SHA-256 fingerprint: " + certificate.Fingerprint + "\n"));
     EXPECT_THAT(test::Unwrapped(run.out), HasSubstr("not issued by an authority this computer trusts"));
     EXPECT_THAT(run.out, Not(HasSubstr("Log-in")));
-    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.Port()), "");
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.Port()), "");
     EXPECT_FALSE(StoreWritten());
 }
 

@@ -115,7 +115,7 @@ TEST_F(Pop3Tls, TheSameRowsOverTlsOverStlsAndInPlainText)
     // STLS, chosen by the server's capabilities.
     pop3.Security = TSecurityMode::Automatic;
     pop3.Port = server.Port();
-    EXPECT_FALSE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", server.Port()));
     pop3.OnConnect = [&](QObject*) {
         EXPECT_TRUE(pop3.Encrypted());
         // Asked again once encrypted: Dovecot lists STLS only in plain text.
@@ -123,7 +123,7 @@ TEST_F(Pop3Tls, TheSameRowsOverTlsOverStlsAndInPlainText)
         EXPECT_FALSE(pop3.HasCapability("STLS"));
     };
     EXPECT_EQ(Rows(), plain);
-    EXPECT_TRUE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+    EXPECT_TRUE(StoredKnownServers().OffersStls("127.0.0.1", server.Port()));
 
     pop3.Security = TSecurityMode::Stls;
     EXPECT_EQ(Rows(), plain);
@@ -148,7 +148,7 @@ TEST_F(Pop3Tls, ACertificateThatFailsIsRefusedWithoutAHandler)
         EXPECT_THAT(text, HasSubstr(certificate.Fingerprint));
         EXPECT_THAT(text, HasSubstr("Accepting it once in the Skywren window trusts it"));
         EXPECT_FALSE(pop3.Connected());
-        EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+        EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), "");
 
         // The same over STLS: the password never goes out.
         pop3.Security = TSecurityMode::Automatic;
@@ -187,7 +187,7 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     for (const std::string& part : {asked[0].Subject, asked[0].Fingerprint, asked[0].NotBefore, asked[0].NotAfter,
                                     std::string("127.0.0.1:") + std::to_string(server.TlsPort())})
         EXPECT_THAT(question, HasSubstr(part));
-    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), "");
 
     // Yes: the session goes on, and the fingerprint is remembered for this host and port.
     answer = true;
@@ -196,7 +196,7 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     EXPECT_EQ(pop3.MessageCount(), 1);
     pop3.Disconnect();
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), certificate.Fingerprint);
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), certificate.Fingerprint);
 
     // From now on it is accepted without a question, also where nobody could be asked.
     pop3.OnUntrustedCertificate = nullptr;
@@ -208,7 +208,7 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     const test::TestCertificate first = certificate;
     server.Stop();
     StartServer(TestPki::Kind::SelfSigned);
-    TKnownServers::TrustCertificate("127.0.0.1", server.TlsPort(), first.Fingerprint);
+    StoredKnownServers().TrustCertificate("127.0.0.1", server.TlsPort(), first.Fingerprint);
     pop3.Port = server.TlsPort();
     const auto [text, otherKind] = ConnectFailure();
     EXPECT_EQ(otherKind, TSockErrorKind::CertificateRejected);
