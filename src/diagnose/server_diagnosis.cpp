@@ -20,20 +20,6 @@ namespace {
 constexpr int kImplicitTlsPort = 995;
 constexpr const char* kMask = "********";
 
-// Judges replies exactly as the POP3 component does.
-class TReplyCheck : public TNMPOP3 {
-public:
-    static bool Accepted(const std::string& reply)
-    {
-        try {
-            CheckAccepted(reply);
-        } catch (const Exception&) {
-            return false;  // the refusal is the answer
-        }
-        return true;
-    }
-};
-
 // A text that goes into a command must hold no line end and no zero byte.
 bool FitsInACommand(const std::string& text)
 {
@@ -183,18 +169,8 @@ std::string TServerDiagnosis::Why(const std::exception& error) const
         return "stopped, as the diagnosis took longer than " + Seconds(int64_t{3} * timeOut_) + " in all";
     if (TimedOut(error))
         return "no answer within " + Seconds(timeOut_);
-    if (dynamic_cast<const ELineTooLong*>(&error))
-        return "a line from the server longer than 65,536 bytes";
-    std::string text = Shown(error.what());
     const auto* sock = dynamic_cast<const ESockError*>(&error);
-    if (sock && sock->Code() != 0 && text != SocketErrorText(sock->Code()))
-        text.append(" (").append(SocketErrorText(sock->Code())).append(")");
-    return text;
-}
-
-bool TServerDiagnosis::Accepted(const std::string& reply)
-{
-    return TReplyCheck::Accepted(reply);
+    return Shown(sock ? sock->FullText() : error.what());
 }
 
 std::string TServerDiagnosis::Where() const
@@ -289,7 +265,7 @@ bool TServerDiagnosis::Connect()
             Advise(account_.Server + " did not answer on port " + std::to_string(account_.Port) +
                    ". A firewall on the way may drop connections to this port, or the server is down. Check "
                    "the port: 110 for POP3, 995 for POP3 over TLS.");
-        else if (sock && sock->Code() == 10061)
+        else if (sock && sock->Kind() == TSockErrorKind::ConnectFailed && sock->Code() == kWsaConnRefused)
             Advise("Nothing accepts connections on port " + std::to_string(account_.Port) + " of " + account_.Server +
                    ". Check the port (110 for POP3, 995 for POP3 over TLS) and that the provider offers POP3 at "
                    "all.");
@@ -304,28 +280,23 @@ bool TServerDiagnosis::Connect()
 
 bool TServerDiagnosis::Encrypt(const char* title)
 {
-    TCertificateInfo untrusted;
-    bool handshakeDone = false;
-    // Described and refused, never trusted: trusting would be remembered for the server.
-    pop3_->OnUntrustedCertificate = [&](const TCertificateInfo& info) {
-        untrusted = info;
-        handshakeDone = true;
-        return false;
-    };
     try {
         pop3_->StartTls();
     } catch (const std::exception& error) {
-        pop3_->OnUntrustedCertificate = nullptr;
-        if (handshakeDone) {
+        // A certificate the server sent and that could not be verified: described and refused,
+        // never trusted (the component has nobody to ask).
+        const auto* rejected = dynamic_cast<const ECertificateError*>(&error);
+        if (rejected && !rejected->Certificate().Fingerprint.empty()) {
+            const TCertificateInfo& untrusted = rejected->Certificate();
             Step(TStepOutcome::Ok, title, untrusted.Protocol + " with " + untrusted.Cipher);
             DescribeCertificate(untrusted, false);
             return false;
         }
-        const std::string why = Why(error);
-        Step(TStepOutcome::Failed, title, why);
+        Step(TStepOutcome::Failed, title, Why(error));
         if (deadlinePassed_)
             return false;
-        if (why.find("protocol version") != std::string::npos || why.find("unsupported protocol") != std::string::npos)
+        const auto* sock = dynamic_cast<const ESockError*>(&error);
+        if (sock && sock->Kind() == TSockErrorKind::TlsTooOld)
             Advise("The server seems to offer only TLS 1.0 or 1.1, which are no longer safe; Skywren needs TLS 1.2 "
                    "or newer. Ask the provider.");
         if (found_->ImplicitTls && !TimedOut(error) && PortSpeaks(false))
@@ -337,7 +308,6 @@ bool TServerDiagnosis::Encrypt(const char* title)
                "110 is POP3 with STLS.");
         return false;
     }
-    pop3_->OnUntrustedCertificate = nullptr;
     const TCertificateInfo info = pop3_->TlsPeerCertificate();
     Step(TStepOutcome::Ok, title, info.Protocol + " with " + info.Cipher);
     DescribeCertificate(info, true);
@@ -360,15 +330,22 @@ void TServerDiagnosis::DescribeCertificate(const TCertificateInfo& info, bool ac
         return;
     }
     Step(TStepOutcome::Failed, "Certificate", "not verified: " + info.Problem, std::move(details));
-    const std::string& problem = info.Problem;
-    if (problem.find("expired") != std::string::npos)
+    switch (info.ProblemKind) {
+    case TCertificateProblem::Expired:
         Advise("The server's certificate has expired (valid to " + info.NotAfter + "): the provider has to renew it.");
-    else if (problem.find("mismatch") != std::string::npos)
+        break;
+    case TCertificateProblem::NameMismatch:
         Advise("The server's certificate is made out to another name (" + cut(info.Subject) +
                "). When that name belongs to the same provider, use it as the server name.");
-    else if (problem.find("self-signed") != std::string::npos || problem.find("issuer") != std::string::npos)
+        break;
+    case TCertificateProblem::SelfSigned:
+    case TCertificateProblem::Untrusted:
         Advise("The server's certificate is not issued by an authority this computer trusts (it is self-signed "
                "or from a private authority).");
+        break;
+    default:
+        break;
+    }
     Advise("The password was not sent. If you trust this certificate, compare its SHA-256 "
            "fingerprint with the one your provider publishes, then accept it once in the Skywren window; from "
            "then on Skywren and skywren-cli accept it for this server.");
@@ -399,7 +376,7 @@ bool TServerDiagnosis::Greeting()
                "overloaded. Try again later.");
         return false;
     }
-    if (!Accepted(greeting)) {
+    if (!IsAcceptance(greeting)) {
         Step(TStepOutcome::Failed, "Greeting", "not a POP3 welcome: " + Shown(greeting));
         if (greeting.starts_with("* OK") || greeting.starts_with("* PREAUTH"))
             Advise("This is an IMAP server (its greeting starts with \"* OK\"). POP3 is usually on port 110, or "
@@ -461,7 +438,7 @@ bool TServerDiagnosis::SecureAfterGreeting()
             AdviseBrokenSession();
             return false;
         }
-        if (!Accepted(reply)) {
+        if (!IsAcceptance(reply)) {
             Step(TStepOutcome::Failed, "STLS",
                  reply.empty() ? std::string("the server closed the connection") : "refused: " + Shown(reply));
             Advise(
@@ -523,7 +500,7 @@ bool TServerDiagnosis::LogIn()
             AdviseOnLogIn(reply);
             return false;
         }
-        if (!Accepted(reply)) {
+        if (!IsAcceptance(reply)) {
             Step(TStepOutcome::Failed, "Log-in",
                  std::string(pass ? "the server refused the log-in: " : "the server refused the user name: ") +
                      Shown(reply));
@@ -547,7 +524,7 @@ bool TServerDiagnosis::Mailbox()
         AdviseBrokenSession();
         return false;
     }
-    if (!Accepted(reply)) {
+    if (!IsAcceptance(reply)) {
         Step(TStepOutcome::Failed, "Mailbox",
              reply.empty() ? std::string("the server closed the connection after STAT")
                            : "the server refused STAT: " + Shown(reply));
@@ -680,7 +657,7 @@ bool TServerDiagnosis::PortSpeaks(bool tls)
             probe.StartTls();
             speaks = true;
         } else {
-            speaks = Accepted(probe.ReadLn());
+            speaks = IsAcceptance(probe.ReadLn());
         }
     } catch (const std::exception&) {
         // The probe's own failure means only that the port does not speak that way.

@@ -91,8 +91,6 @@ private:
     bool TimedOut(const std::exception& error) const;
     // "host port 110".
     std::string Where() const;
-    // True when the reply is an acceptance, as the POP3 component judges it.
-    static bool Accepted(const std::string& reply);
 
     bool CheckAccount();
     bool LookUp();

@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/text.h"
 #include "pop3/pop3_client.h"
+#include "pop3/pop3_error.h"
 #include "settings/accounts_file.h"
 
 #include <algorithm>
@@ -27,10 +28,13 @@ std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageKey& key)
         return std::nullopt;
     try {
         pop3.RetrieveSummary(key.Number);
-    } catch (const ESockError&) {
-        throw;
-    } catch (const Exception&) {
-        // A refused TOP or LIST: no message of that number any more.
+    } catch (const EPop3Error& error) {
+        // A refused TOP: no message of that number any more.
+        if (error.Kind() != TPop3ErrorKind::Refused || !pop3.Connected())
+            throw;
+        return std::nullopt;
+    } catch (const EConvertError&) {
+        // A LIST answer without a size (its refusal): no message of that number any more.
         if (!pop3.Connected())
             throw;
         return std::nullopt;

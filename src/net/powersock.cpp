@@ -26,8 +26,8 @@ constexpr size_t kClearInputSize = 65536;
 // delivered the same way.
 bool IsDeferredConnectError(int code)
 {
-    return code == 10061 /* refused */ || code == 10051 /* network unreachable */ ||
-           code == 10065 /* host unreachable */ || code == 10060 /* timed out */;
+    return code == kWsaConnRefused || code == 10051 /* network unreachable */ || code == 10065 /* host unreachable */ ||
+           code == 10060 /* timed out */;
 }
 
 }  // namespace
@@ -743,8 +743,9 @@ void TPowersock::StartTls()
         FailTls(ESockError(host + " sent data before the TLS handshake", TSockErrorKind::TlsFailed));
     try {
         tls_ = std::make_unique<TTlsStream>(socket_, host, static_cast<uint16_t>(Port & 0xFFFF));
-    } catch (const ESockError& error) {
-        FailTls(error);
+    } catch (const ESockError&) {
+        DropAfterTlsFailure();
+        throw;
     }
     tlsFailure_.clear();
     handshaking_ = true;
@@ -763,7 +764,7 @@ void TPowersock::StartTls()
                 break;
             if (step == TTlsStream::THandshake::Failed)
                 FailTls(ESockError("TLS handshake with " + host + " failed: " + tls_->FailureText(),
-                                   TSockErrorKind::TlsFailed));
+                                   tls_->VersionRefused() ? TSockErrorKind::TlsTooOld : TSockErrorKind::TlsFailed));
             const unsigned seen = ioEvents_;
             if (step == TTlsStream::THandshake::WantRead)
                 socket_.WatchRead(true);
@@ -797,29 +798,29 @@ void TPowersock::AcceptCertificate()
         return;
     const TCertificateInfo info = tls_->PeerCertificate();
     if (info.Fingerprint.empty())
-        FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem + ")",
-                           TSockErrorKind::CertificateRejected));
+        FailTls(
+            ECertificateError("The certificate of " + info.Host + " could not be verified (" + problem + ")", info));
     // The one certificate the user accepted for this server, and no other.
     if (KnownServers->TrustedCertificate(info.Host, info.Port) == info.Fingerprint)
         return;
     if (!OnUntrustedCertificate)
-        FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem +
-                               "); its SHA-256 fingerprint is " + info.Fingerprint +
-                               ". Accepting it once in the Skywren window trusts it for this server.",
-                           TSockErrorKind::CertificateRejected));
+        FailTls(ECertificateError("The certificate of " + info.Host + " could not be verified (" + problem +
+                                      "); its SHA-256 fingerprint is " + info.Fingerprint +
+                                      ". Accepting it once in the Skywren window trusts it for this server.",
+                                  info));
     bool accepted = false;
     try {
         accepted = OnUntrustedCertificate(info);
-    } catch (const ESockError& error) {
-        FailTls(error);
+    } catch (const ESockError&) {
+        DropAfterTlsFailure();
+        throw;
     } catch (const std::exception& error) {
-        FailTls(ESockError(error.what(), TSockErrorKind::CertificateRejected));
+        FailTls(ECertificateError(error.what(), info));
     }
     if (!tls_)  // closed while the question was open (Stop, the time-out of another wait)
         FailTls(ESockError("The connection to " + info.Host + " was closed", TSockErrorKind::Canceled));
     if (!accepted)
-        FailTls(ESockError("The certificate of " + info.Host + " was not accepted (" + problem + ")",
-                           TSockErrorKind::CertificateRejected));
+        FailTls(ECertificateError("The certificate of " + info.Host + " was not accepted (" + problem + ")", info));
     try {
         KnownServers->TrustCertificate(info.Host, info.Port, info.Fingerprint);
     } catch (const Exception&) {
@@ -827,7 +828,7 @@ void TPowersock::AcceptCertificate()
     }
 }
 
-void TPowersock::FailTls(const ESockError& failure)
+void TPowersock::DropAfterTlsFailure()
 {
     handshaking_ = false;
     if (socket_.IsOpen() && IsConnectedState()) {
@@ -844,7 +845,6 @@ void TPowersock::FailTls(const ESockError& failure)
         stream_ = &socket_;
         tls_.reset();
     }
-    throw failure;
 }
 
 }  // namespace skywren

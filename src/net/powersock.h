@@ -145,7 +145,8 @@ public:
     // The next line with its line end (LF, or CR LF as sent). The empty text when the peer has
     // closed the connection, even after part of a line (the socket is then closed, with
     // OnDisconnect), and when there is no connection. A line of more than 65,536 bytes before
-    // its feed fails with "Range check error"; its first 65,537 bytes are dropped with it.
+    // its feed fails with ELineTooLong ("Line from the server longer than 65,536 bytes", of
+    // the kind Protocol); its first 65,537 bytes are dropped with it.
     // "Socket readln aborted" (EAbortError) on Cancel or time-out.
     std::string ReadLn();
     // Returns when Connected; otherwise asks OnConnectionRequired once, else "Not Connected".
@@ -212,8 +213,14 @@ private:
     void ResolveHost();
     void RequestCloseSocket();
     void ReplaceSocketSilently();
-    // StartTls's failure: closes the connection, then raises failure.
-    [[noreturn]] void FailTls(const ESockError& failure);
+    // StartTls's failure: closes the connection, then raises failure (as its own type).
+    template <class TError>
+    [[noreturn]] void FailTls(const TError& failure)
+    {
+        DropAfterTlsFailure();
+        throw failure;
+    }
+    void DropAfterTlsFailure();
     // The certificate check after the handshake; raises CertificateRejected.
     void AcceptCertificate();
     void TimerOn();

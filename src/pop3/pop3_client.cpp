@@ -1,11 +1,10 @@
 #include "pop3/pop3_client.h"
 
-#include "pop3/extensions.h"
-
-#include "pop3/busy_scope.h"
-
 #include "platform/convert.h"
 #include "platform/text.h"
+#include "pop3/busy_scope.h"
+#include "pop3/extensions.h"
+#include "pop3/pop3_error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +13,6 @@ namespace skywren {
 
 namespace {
 
-const char* const kAuthenticationFailed = "Authentication failed";
 const char* const kConnectionClosed = "Connection closed";
 constexpr int kImplicitTlsPort = 995;
 // More capability lines than any server sends: a reply that goes on is not a capability list.
@@ -31,17 +29,8 @@ bool FitsInACommand(const std::string& text)
 void CheckFitsInACommand(const std::string& text, const char* what)
 {
     if (!FitsInACommand(text))
-        throw Exception(std::string("The ") + what + " contains a line break or a zero byte; nothing was sent");
-}
-
-// ReadLn, with a line over the transport's limit named for what it is.
-std::string ReadLine(TPowersock& socket)
-{
-    try {
-        return socket.ReadLn();
-    } catch (const ELineTooLong&) {
-        throw ESockError("Line from the server longer than 65,536 bytes", TSockErrorKind::Protocol);
-    }
+        throw EPop3Error(std::string("The ") + what + " contains a line break or a zero byte; nothing was sent",
+                         TPop3ErrorKind::UnsafeText);
 }
 
 }  // namespace
@@ -69,24 +58,14 @@ void TNMPOP3::SetAttachFilePath(const std::string& path)
 
 void TNMPOP3::CheckAccepted(const std::string& reply)
 {
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
-        throw Exception(reply);
-}
-
-bool TNMPOP3::IsRefusal(const std::string& reply)
-{
-    return NthField(reply, ' ', 1) == "-ERR";
+    if (!IsAcceptance(reply))
+        throw EPop3Error::Refusal(reply);
 }
 
 std::string TNMPOP3::Command(const std::string& command)
 {
     CheckFitsInACommand(command, "command");
-    std::string reply;
-    try {
-        reply = Transaction(command);
-    } catch (const ELineTooLong&) {
-        throw ESockError("Reply line from the server longer than 65,536 bytes", TSockErrorKind::Protocol);
-    }
+    const std::string reply = Transaction(command);
     // The empty text is no reply at all: the connection has been closed.
     if (reply.empty())
         throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
@@ -103,14 +82,14 @@ void TNMPOP3::CheckAccountTexts() const
 bool TNMPOP3::SendCredential(const std::string& command, int retries)
 {
     const std::string reply = Command(command);
-    if (NthField(reply, ' ', 1).find("+OK") != std::string::npos)
+    if (IsAcceptance(reply))
         return true;
     if (retries > 0 || !OnAuthenticationFailed)
-        throw Exception(kAuthenticationFailed);
+        throw EPop3Error::AuthenticationFailed(reply);
     bool handled = false;
     OnAuthenticationFailed(handled);
     if (!handled)
-        throw Exception(kAuthenticationFailed);
+        throw EPop3Error::AuthenticationFailed(reply);
     return false;
 }
 
@@ -120,12 +99,12 @@ void TNMPOP3::Connect()
     bool asked = false;
     while ((Password.empty() || UserID.empty()) && !asked) {
         if (!OnAuthenticationNeeded)
-            throw Exception(kAuthenticationFailed);
+            throw EPop3Error::AuthenticationFailed();
         bool handled = false;
         OnAuthenticationNeeded(handled);
         asked = true;
         if (!handled)
-            throw Exception(kAuthenticationFailed);
+            throw EPop3Error::AuthenticationFailed();
     }
 
     CheckAccountTexts();
@@ -149,7 +128,7 @@ void TNMPOP3::Connect()
 
     try {
         try {
-            const std::string greeting = ReadLine(*this);
+            const std::string greeting = ReadLn();
             if (greeting.empty())
                 throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
             CheckAccepted(greeting);
@@ -215,7 +194,7 @@ void TNMPOP3::SecureAfterGreeting()
 void TNMPOP3::SendStls()
 {
     const std::string reply = Command("STLS");
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+    if (!IsAcceptance(reply))
         throw ESockError(Host + " refused to encrypt the connection: " + WithoutLineEnd(reply),
                          TSockErrorKind::EncryptionUnavailable);
     StartTls();
@@ -226,20 +205,20 @@ bool TNMPOP3::Capa()
 {
     capabilities_.clear();
     const std::string reply = Command("CAPA");
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+    if (!IsAcceptance(reply))
         return false;
     for (;;) {
         const std::string received = ReadLn();
         if (received.empty()) {
             capabilities_.clear();
-            throw ESockError(kConnectionClosed);
+            throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
         }
         std::string line = WithoutLineEnd(received);
         if (line == ".")
             return true;
         if (capabilities_.size() >= kMaxCapabilities) {
             capabilities_.clear();
-            throw ESockError("The capability list of " + Host + " does not end");
+            throw ESockError("The capability list of " + Host + " does not end", TSockErrorKind::Protocol);
         }
         if (line.starts_with(".."))
             line.erase(0, 1);  // byte-stuffed (RFC 1939)
@@ -286,7 +265,7 @@ void TNMPOP3::DeleteMessage(int MsgNum)
         if (IsRefusal(reply)) {
             if (OnFailure)
                 OnFailure(this);
-            throw Exception(reply);
+            throw EPop3Error::Refusal(reply);
         }
         accepted = true;
     }
@@ -311,12 +290,12 @@ bool TNMPOP3::RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids)
     CheckConnection();
     // Any answer but acceptance (also a bare "-ERR" line) means the server has no ids.
     const std::string reply = Command("UIDL");
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+    if (!IsAcceptance(reply))
         return false;
     for (;;) {
         const std::string raw = ReadLn();
         if (raw.empty())
-            throw ESockError("Connection closed while reading the unique-id listing");
+            throw ESockError("Connection closed while reading the unique-id listing", TSockErrorKind::Closed);
         const std::string line = WithoutLineEnd(raw);
         if (line == ".")
             break;

@@ -3,10 +3,12 @@
 // the message count, header summaries, whole messages with their parts and attachment files,
 // deletion, log-out and abort. Replies are judged only
 // by two checks: acceptance ("+OK" within the first field) and refusal (a first field of
-// exactly "-ERR"). Every text is bytes, sent and stored as they are.
+// exactly "-ERR"). Every text is bytes, sent and stored as they are. The component's own
+// failures are EPop3Error (pop3_error.h), the transport's ESockError, each with its kind.
 
 #include "net/powersock.h"
 #include "pop3/line_list.h"
+#include "pop3/pop3_error.h"
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
 
@@ -136,9 +138,9 @@ public:
     std::int64_t MaxMessageBytes = kMaxMessageBytes;
 
 protected:
-    // Raises the reply line unless "+OK" occurs in its first field.
+    // Raises the refusal (EPop3Error, the reply line as its text) unless the reply passes the
+    // acceptance check.
     static void CheckAccepted(const std::string& reply);
-    static bool IsRefusal(const std::string& reply);
 
     // The next line of a multi-line response, with its line end; empty when the connection
     // has ended. (A seam: the fuzz target feeds responses here without a server.)
@@ -149,9 +151,9 @@ protected:
 
 private:
     // Transaction, except that no reply (the connection has been closed, by the server or by
-    // a Stop) is the ESockError "Connection closed" rather than an empty reply line: a DELE
-    // must not count it as success, and no error may go out without a text. A command that
-    // holds CR, LF or NUL is refused unsent.
+    // a Stop) is the ESockError "Connection closed" (Closed) rather than an empty reply line: a
+    // DELE must not count it as success, and no error may go out without a text. A command
+    // that holds CR, LF or NUL is refused unsent (EPop3Error, UnsafeText).
     std::string Command(const std::string& command);
     // Refuses a user name, password or host that holds CR, LF or NUL, before anything is opened:
     // from a damaged or tampered accounts file such a text would smuggle in a command of its own.
@@ -174,9 +176,8 @@ private:
     // A reply line to a command sent ahead, as Command reads it: no reply is ESockError
     // "Connection closed".
     std::string ReadPipelinedReply();
-    // A line of a response to a command sent ahead; empty when the connection has ended. A
-    // line over the transport's limit is named by `what` ("Line", "Reply line").
-    std::string ReadPipelinedLine(const char* what);
+    // A line of a response to a command sent ahead; empty when the connection has ended.
+    std::string ReadPipelinedLine();
     // Bytes from the reply to "LIST n".
     void TakeSummarySize(const std::string& reply);
 

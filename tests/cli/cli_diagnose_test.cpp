@@ -271,7 +271,7 @@ const FailureCase kFailureCases[] = {
                "FAILED  Log-in: the server refused the log-in: -ERR \\x1B[5mno\\x01\n"}},
     {.name = "GreetingTooLong",
      .script = [](ScriptedPeer& p) { p.Send("+OK " + std::string(70000, 'A') + "\r\n").ReadUntilClosed(); },
-     .shown = {"FAILED  Greeting: no greeting: a line from the server longer than 65,536 bytes\n",
+     .shown = {"FAILED  Greeting: no greeting: Line from the server longer than 65,536 bytes\n",
                "sent what no POP3 server sends"},
      .notSent = {"CAPA"}},
     {.name = "CapabilitiesThatNeverEnd",

@@ -135,13 +135,23 @@ TEST_F(Pop3Tls, ACertificateThatFailsIsRefusedWithoutAHandler)
     struct Case {
         TestPki::Kind kind;
         const char* problem;
+        TCertificateProblem problemKind;
     };
-    for (const Case& c : {Case{TestPki::Kind::WrongName, "IP address mismatch"},
-                          Case{TestPki::Kind::Expired, "certificate has expired"},
-                          Case{TestPki::Kind::SelfSigned, "self-signed certificate"}}) {
+    for (const Case& c :
+         {Case{TestPki::Kind::WrongName, "IP address mismatch", TCertificateProblem::NameMismatch},
+          Case{TestPki::Kind::Expired, "certificate has expired", TCertificateProblem::Expired},
+          Case{TestPki::Kind::SelfSigned, "self-signed certificate", TCertificateProblem::SelfSigned}}) {
         StartServer(c.kind);
         pop3.Security = TSecurityMode::Tls;
         pop3.Port = server.TlsPort();
+        // The refusal carries the certificate and why it failed, for whoever explains it.
+        try {
+            pop3.Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const ECertificateError& error) {
+            EXPECT_EQ(error.Certificate().ProblemKind, c.problemKind) << error.what();
+            EXPECT_EQ(error.Certificate().Fingerprint, certificate.Fingerprint);
+        }
         const auto [text, kind] = ConnectFailure();
         EXPECT_EQ(kind, TSockErrorKind::CertificateRejected) << text;
         EXPECT_THAT(text, HasSubstr(c.problem));
@@ -213,6 +223,31 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     const auto [text, otherKind] = ConnectFailure();
     EXPECT_EQ(otherKind, TSockErrorKind::CertificateRejected);
     EXPECT_THAT(text, HasSubstr(certificate.Fingerprint));
+}
+
+// A connection handed a memory of its own remembers an accepted certificate there, and takes
+// it from there the next time; the settings store never hears of it.
+TEST_F(Pop3Tls, AnAcceptedCertificateIsRememberedInTheMemoryHandedIn)
+{
+    StartServer(TestPki::Kind::SelfSigned);
+    TMemoryKnownServers memory;
+    pop3.KnownServers = &memory;
+    pop3.Security = TSecurityMode::Tls;
+    pop3.Port = server.TlsPort();
+    int asked = 0;
+    pop3.OnUntrustedCertificate = [&](const TCertificateInfo&) {
+        ++asked;
+        return true;
+    };
+    pop3.Connect();
+    pop3.Disconnect();
+    EXPECT_EQ(memory.TrustedCertificate("127.0.0.1", server.TlsPort()), certificate.Fingerprint);
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+
+    pop3.OnUntrustedCertificate = nullptr;
+    pop3.Connect();
+    pop3.Disconnect();
+    EXPECT_EQ(asked, 1);
 }
 
 // After Connect the server's capabilities are known in every security mode but None, TLS from

@@ -737,7 +737,7 @@ TEST_F(Retrieval, ALineLongerThanTheTransportTakesEndsWithAnErrorAndClosesTheCon
         .Delay(Ms(200));
     peer.Start();
     pop.Connect();
-    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), "error: Range check error");
+    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), "sock: Line from the server longer than 65,536 bytes");
     EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(Mail().HeaderLines.Count(), 0);
     EXPECT_FALSE(pop.Connected());

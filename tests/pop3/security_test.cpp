@@ -187,6 +187,23 @@ TEST_F(Pop3Security, AServerThatBreaksTheHandshakeFailsTheAccountWithoutFallingB
          TSockErrorKind::TlsFailed, "TLS handshake with 127.0.0.1 failed: 10054:Connection reset by peer"},
         {"goes silent", [](ScriptedPeer& p) { p.Accept(); }, TSockErrorKind::TimedOut,
          "TLS handshake with 127.0.0.1 timed out"},
+        // The server's alert "protocol_version" (RFC 8446 section 6.2): it knows no version this
+        // client offers.
+        {"knows only older versions",
+         [](ScriptedPeer& p) {
+             p.Delay(std::chrono::milliseconds(50)).Send(std::string("\x15\x03\x01\x00\x02\x02\x46", 7));
+             p.ReadUntilClosed();
+         },
+         TSockErrorKind::TlsTooOld, "TLS handshake with 127.0.0.1 failed: "},
+        // A server hello that chooses TLS 1.0.
+        {"chooses an older version",
+         [](ScriptedPeer& p) {
+             const std::string hello = std::string("\x02\x00\x00\x26\x03\x01", 6) + std::string(32, '\x11') +
+                                       std::string("\x00\x00\x2f\x00", 4);
+             p.Delay(std::chrono::milliseconds(50)).Send(std::string("\x16\x03\x01\x00\x2a", 5) + hello);
+             p.ReadUntilClosed();
+         },
+         TSockErrorKind::TlsTooOld, "TLS handshake with 127.0.0.1 failed: "},
     };
     pop.Security = TSecurityMode::Tls;
     for (const Case& c : cases) {

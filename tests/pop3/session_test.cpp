@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -839,15 +840,22 @@ TEST_P(ClosedInsteadOfAReply, IsAnErrorWithAText)
     }
     peer.CloseNow();
     peer.Start();
+    TSockErrorKind kind = TSockErrorKind::Other;
     const std::string error = ErrorOf([&] {
-        pop.Connect();
-        if (c.stage == Stage::Dele)
-            pop.DeleteMessage(1);
-        if (c.stage == Stage::List)
-            pop.RetrieveSummary(1);
-        pop.Disconnect();
+        try {
+            pop.Connect();
+            if (c.stage == Stage::Dele)
+                pop.DeleteMessage(1);
+            if (c.stage == Stage::List)
+                pop.RetrieveSummary(1);
+            pop.Disconnect();
+        } catch (const ESockError& error) {
+            kind = error.Kind();
+            throw;
+        }
     });
     EXPECT_EQ(error, "sock: Connection closed");
+    EXPECT_EQ(kind, TSockErrorKind::Closed);
     EXPECT_FALSE(pop.Connected());
     EXPECT_EQ(Wire(), c.wire);
     // After QUIT found the connection closed, the transport's Disconnect reports closing its
@@ -866,6 +874,134 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedCase{"Dele", Stage::Dele, std::string(kLogin) + "DELE 1\r\n", {"connect", "closed"}},
         ClosedCase{"List", Stage::List, std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\n", {"connect", "start", "closed"}},
         ClosedCase{"Quit", Stage::Quit, std::string(kLogin) + "QUIT\r\n", {"connect", "closed"}}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- the kind of a failure
+
+// A response cut short by the end of the connection, in every listing the component reads.
+struct CutListCase {
+    const char* name;
+    std::string command;
+    std::function<void(TNMPOP3&)> call;
+    std::string partial;
+    std::string text;
+};
+
+class CutList : public Pop3Session, public testing::WithParamInterface<CutListCase> {};
+
+TEST_P(CutList, IsTheClosedKind)
+{
+    const CutListCase& c = GetParam();
+    LogIn(1).Expect(c.command).Reply(c.partial).CloseNow();
+    peer.Start();
+    pop.Connect();
+    try {
+        c.call(pop);
+        ADD_FAILURE() << "a cut response was taken";
+    } catch (const ESockError& error) {
+        EXPECT_EQ(error.Message(), c.text);
+        EXPECT_EQ(error.Kind(), TSockErrorKind::Closed);
+    }
+    EXPECT_FALSE(pop.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutList,
+    testing::Values(CutListCase{"Capabilities", "CAPA\r\n", [](TNMPOP3& p) { p.Capa(); }, "+OK\r\nUIDL\r\n",
+                                "Connection closed"},
+                    CutListCase{"UniqueIds", "UIDL\r\n",
+                                [](TNMPOP3& p) {
+                                    std::vector<std::pair<int, std::string>> ids;
+                                    p.RetrieveUniqueIds(ids);
+                                },
+                                "+OK\r\n1 a\r\n", "Connection closed while reading the unique-id listing"},
+                    CutListCase{"Message", "RETR 1\r\n", [](TNMPOP3& p) { p.RetrieveMessage(1); },
+                                "+OK\r\nSubject: x\r\n", "The connection ended before the whole message arrived"}),
+    [](const auto& info) { return info.param.name; });
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(ScriptedPeer&)> script;  // after the component connected
+    std::function<void(TNMPOP3&)> setUp;        // before Connect (may be empty)
+    bool deletes;                               // DELE 1 after the log-in
+    std::string text;
+    TPop3ErrorKind kind;
+    std::string reply;
+    TResponseCode code;
+};
+
+class Refusal : public Pop3Session, public testing::WithParamInterface<RefusalCase> {};
+
+// The component's own failures say what they are: the kind, the server's reply kept whole and
+// what its response code (RFC 2449, RFC 3206) means, whatever the text.
+TEST_P(Refusal, CarriesItsKindAndTheReply)
+{
+    const RefusalCase& c = GetParam();
+    c.script(peer);
+    peer.ReadUntilClosed();
+    peer.Start();
+    if (c.setUp)
+        c.setUp(pop);
+    try {
+        pop.Connect();
+        if (c.deletes)
+            pop.DeleteMessage(1);
+        ADD_FAILURE() << "no failure";
+    } catch (const EPop3Error& error) {
+        EXPECT_EQ(error.Message(), c.text);
+        EXPECT_EQ(error.Kind(), c.kind);
+        EXPECT_EQ(error.Reply(), c.reply);
+        EXPECT_EQ(error.Code(), c.code);
+    }
+    pop.Abort();
+    if (c.reply.empty())
+        EXPECT_EQ(peer.Connections(), 0);  // refused before anything was opened
+    else
+        Wire();  // the script ran as written
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusal,
+    testing::Values(
+        RefusalCase{"Greeting",
+                    [](ScriptedPeer& p) { p.Send("-ERR [SYS/TEMP] busy\r\n").Expect("QUIT\r\n").Reply("+OK\r\n"); },
+                    nullptr, false, "-ERR [SYS/TEMP] busy\r\n", TPop3ErrorKind::Refused, "-ERR [SYS/TEMP] busy\r\n",
+                    TResponseCode::SysTemp},
+        RefusalCase{"User",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("-ERR [AUTH] who?\r\n");
+                        p.Expect("QUIT\r\n").Reply("+OK\r\n");
+                    },
+                    nullptr, false, "Authentication failed", TPop3ErrorKind::Authentication, "-ERR [AUTH] who?\r\n",
+                    TResponseCode::Auth},
+        RefusalCase{"Pass",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n");
+                        p.Reply("-ERR [IN-USE] locked\r\n").Expect("QUIT\r\n").Reply("+OK\r\n");
+                    },
+                    nullptr, false, "Authentication failed", TPop3ErrorKind::Authentication, "-ERR [IN-USE] locked\r\n",
+                    TResponseCode::InUse},
+        RefusalCase{"NoPassword", [](ScriptedPeer&) {}, [](TNMPOP3& p) { p.Password.clear(); }, false,
+                    "Authentication failed", TPop3ErrorKind::Authentication, "", TResponseCode::None},
+        RefusalCase{"LineBreakInTheUserName", [](ScriptedPeer&) {}, [](TNMPOP3& p) { p.UserID = "bob\r\nDELE 1"; },
+                    false, "The user name contains a line break or a zero byte; nothing was sent",
+                    TPop3ErrorKind::UnsafeText, "", TResponseCode::None},
+        RefusalCase{"Stat",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n");
+                        p.Reply("+OK\r\n").Expect("STAT\r\n").Reply("-ERR [SYS/PERM] broken\r\n");
+                        p.Expect("QUIT\r\n").Reply("+OK\r\n");
+                    },
+                    nullptr, false, "-ERR [SYS/PERM] broken\r\n", TPop3ErrorKind::Refused, "-ERR [SYS/PERM] broken\r\n",
+                    TResponseCode::SysPerm},
+        RefusalCase{"Dele",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n");
+                        p.Reply("+OK\r\n").Expect("STAT\r\n").Reply("+OK 1 10\r\n");
+                        p.Expect("DELE 1\r\n").Reply("-ERR no such message\r\n");
+                    },
+                    nullptr, true, "-ERR no such message\r\n", TPop3ErrorKind::Refused, "-ERR no such message\r\n",
+                    TResponseCode::None}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
