@@ -1,8 +1,12 @@
-// skywren-cli delete ADDRESS ID...: deletes the messages with these unique ids (the sixth
+// skywren-cli delete ADDRESS ID... [--timeout SECONDS]: deletes the messages with these unique ids (the sixth
 // column of check) from the account's server, in one conversation. Ids, not numbers: a number
 // from an earlier check may name another message by now, an id never does.
 
+#include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_console_text.h"
+#include "cli/cli_options.h"
+#include "mail/check_run.h"
 #include "mail/message_actions.h"
 #include "platform/text.h"
 #include "pop3/pop3_client.h"
@@ -14,9 +18,7 @@ namespace skywren::cli {
 
 namespace {
 
-constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID...\n";
-// Each wait for the server (connect, every line) ends after this long.
-constexpr int32_t kTimeOutMs = 60000;
+constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID... [--timeout SECONDS]\n";
 
 // What RFC 1939 allows as a unique id: 1 to 70 characters of 0x21 to 0x7E.
 bool IsUniqueId(const std::string& id)
@@ -31,8 +33,19 @@ bool IsUniqueId(const std::string& id)
 
 }  // namespace
 
-int DeleteCommand(const QStringList& args)
+int DeleteCommand(const QStringList& allArgs)
 {
+    // Each wait for the server (connect, every line) ends after this long.
+    int32_t timeOut = kDefaultTimeOut;
+    QStringList args;
+    for (qsizetype i = 0; i < allArgs.size(); ++i) {
+        if (const TOptionMatch match = TakeTimeOut(allArgs, i, timeOut); match == TOptionMatch::Bad) {
+            std::cerr << kDeleteUsage;
+            return kExitUsage;
+        } else if (match == TOptionMatch::NotThis) {
+            args << allArgs[i];
+        }
+    }
     if (args.size() < 2) {
         std::cerr << kDeleteUsage;
         return kExitUsage;
@@ -44,22 +57,20 @@ int DeleteCommand(const QStringList& args)
         key.Account = address;
         key.UniqueId = args[i].toStdString();
         if (!IsUniqueId(key.UniqueId)) {
-            std::cerr << "skywren-cli: not a unique id: " << OneSafeLine(key.UniqueId) << '\n' << kDeleteUsage;
+            std::cerr << "skywren-cli: not a unique id: " << ConsoleText(key.UniqueId) << '\n' << kDeleteUsage;
             return kExitUsage;
         }
         keys.push_back(key);
     }
 
     TNMPOP3 pop3;
-    pop3.TimeOut = kTimeOutMs;
+    pop3.TimeOut = timeOut;
     pop3.ReportLevel = 2;
     try {
         const TDeleteResult result = DeleteMessages(
             pop3, keys, TIdentityMode::IdOnly, [](const std::string& line) { std::cerr << OneSafeLine(line) << '\n'; });
-        if (result == TDeleteResult::AccountNotFound) {
-            std::cerr << "skywren-cli: " << kMsgAccountInfoError << '\n';
-            return kExitAccountsFile;
-        }
+        if (result == TDeleteResult::AccountNotFound)
+            return NoSuchAccount(address);
     } catch (const std::exception& error) {
         std::cerr << "skywren-cli: " << OneSafeLine(error.what()) << '\n';
         return kExitFailed;
