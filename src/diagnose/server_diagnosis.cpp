@@ -17,7 +17,6 @@ namespace skywren {
 
 namespace {
 
-constexpr int kImplicitTlsPort = 995;
 constexpr const char* kMask = "********";
 
 // A text that goes into a command must hold no line end and no zero byte.
@@ -50,6 +49,7 @@ std::string Plural(long long count, const char* one, const char* many)
 // What the later steps and the advice need to know about the earlier ones.
 struct TServerDiagnosis::TFindings {
     bool ImplicitTls = false;   // TLS from the first byte
+    bool StlsDone = false;      // the server agreed to STLS
     bool CapaAnswered = false;  // the last CAPA was answered
     bool AnyCapaAnswered = false;
     std::vector<std::string> Capabilities;  // of the last CAPA that was answered
@@ -82,6 +82,7 @@ TDiagnosisResult TServerDiagnosis::Run()
     pop3_->Host = account_.Server;
     pop3_->Port = account_.Port;
     pop3_->TimeOut = timeOut_;
+    pop3_->Security = Security;
     pop3_->KnownServers = &readOnly_;
     found_->Active = pop3_.get();
     if (timeOut_ > 0)
@@ -108,15 +109,15 @@ TDiagnosisResult TServerDiagnosis::Run()
 
 void TServerDiagnosis::RunSteps()
 {
-    if (!CheckAccount() || !LookUp() || !Connect())
+    if (!CheckAccount() || !LookUp())
         return;
-    found_->ImplicitTls =
-        Security == TSecurityMode::Tls || (Security == TSecurityMode::Automatic && account_.Port == kImplicitTlsPort);
-    if (found_->ImplicitTls && !Encrypt("TLS"))
+    // The log-in is the component's own, step by step; each part that ends well is reported
+    // as it ends, a part that fails where its step raises.
+    found_->ImplicitTls = pop3_->TlsFromFirstByte();
+    pop3_->OnLoginStageDone = [this](TLoginStage stage) { StageDone(stage); };
+    if (!Open() || !Greeting() || !Secure() || !LogIn() || !Mailbox())
         return;
-    if (!Greeting() || !Capabilities("Capabilities before log-in") || !SecureAfterGreeting())
-        return;
-    if (!LogIn() || !Mailbox() || !Capabilities("Capabilities after log-in") || !UniqueIds() || !Top())
+    if (!Capabilities("Capabilities after log-in") || !UniqueIds() || !Top())
         return;
     Pipelining();
     LogOut();
@@ -254,64 +255,91 @@ bool TServerDiagnosis::LookUp()
     return false;
 }
 
-bool TServerDiagnosis::Connect()
+bool TServerDiagnosis::Open()
 {
     try {
-        pop3_->TPowersock::Connect();
+        pop3_->Open();
     } catch (const std::exception& error) {
-        Step(TStepOutcome::Failed, "Connection", "no connection to " + Where() + ": " + Why(error));
-        const auto* sock = dynamic_cast<const ESockError*>(&error);
-        if (TimedOut(error))
-            Advise(account_.Server + " did not answer on port " + std::to_string(account_.Port) +
-                   ". A firewall on the way may drop connections to this port, or the server is down. Check "
-                   "the port: 110 for POP3, 995 for POP3 over TLS.");
-        else if (sock && sock->Kind() == TSockErrorKind::ConnectFailed && sock->Code() == kWsaConnRefused)
-            Advise("Nothing accepts connections on port " + std::to_string(account_.Port) + " of " + account_.Server +
-                   ". Check the port (110 for POP3, 995 for POP3 over TLS) and that the provider offers POP3 at "
-                   "all.");
+        if (pop3_->LoginStage() == TLoginStage::Connection)
+            ConnectionFailed(error);
         else
-            Advise(account_.Server + " cannot be reached. Check this computer's network connection; a firewall "
-                                     "or the network on the way may block it.");
+            TlsFailed(error);
         return false;
     }
-    Step(TStepOutcome::Ok, "Connection", "connected to " + Where());
     return true;
 }
 
-bool TServerDiagnosis::Encrypt(const char* title)
+void TServerDiagnosis::ConnectionFailed(const std::exception& error)
 {
-    try {
-        pop3_->StartTls();
-    } catch (const std::exception& error) {
-        // A certificate the server sent and that could not be verified: described and refused,
-        // never trusted (the component has nobody to ask).
-        const auto* rejected = dynamic_cast<const ECertificateError*>(&error);
-        if (rejected && !rejected->Certificate().Fingerprint.empty()) {
-            const TCertificateInfo& untrusted = rejected->Certificate();
-            Step(TStepOutcome::Ok, title, untrusted.Protocol + " with " + untrusted.Cipher);
-            DescribeCertificate(untrusted, false);
-            return false;
-        }
-        Step(TStepOutcome::Failed, title, Why(error));
-        if (deadlinePassed_)
-            return false;
-        const auto* sock = dynamic_cast<const ESockError*>(&error);
-        if (sock && sock->Kind() == TSockErrorKind::TlsTooOld)
-            Advise("The server seems to offer only TLS 1.0 or 1.1, which are no longer safe; Skywren needs TLS 1.2 "
-                   "or newer. Ask the provider.");
-        if (found_->ImplicitTls && !TimedOut(error) && PortSpeaks(false))
-            Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
-                   " speaks plain POP3, not POP3 over TLS. Skywren uses TLS from the first byte on port 995 only; "
-                   "on any other port it asks for STLS.");
-        Advise("The connection could not be encrypted, so the password was not sent. Check the port: 995 is POP3 over "
-               "TLS, "
-               "110 is POP3 with STLS.");
-        return false;
+    Step(TStepOutcome::Failed, "Connection", "no connection to " + Where() + ": " + Why(error));
+    const auto* sock = dynamic_cast<const ESockError*>(&error);
+    if (TimedOut(error))
+        Advise(account_.Server + " did not answer on port " + std::to_string(account_.Port) +
+               ". A firewall on the way may drop connections to this port, or the server is down. Check "
+               "the port: 110 for POP3, 995 for POP3 over TLS.");
+    else if (sock && sock->Kind() == TSockErrorKind::ConnectFailed && sock->Code() == kWsaConnRefused)
+        Advise("Nothing accepts connections on port " + std::to_string(account_.Port) + " of " + account_.Server +
+               ". Check the port (110 for POP3, 995 for POP3 over TLS) and that the provider offers POP3 at "
+               "all.");
+    else
+        Advise(account_.Server + " cannot be reached. Check this computer's network connection; a firewall "
+                                 "or the network on the way may block it.");
+}
+
+void TServerDiagnosis::StageDone(TLoginStage stage)
+{
+    switch (stage) {
+    case TLoginStage::Connection:
+        Step(TStepOutcome::Ok, "Connection", "connected to " + Where());
+        break;
+    case TLoginStage::Tls: {
+        const TCertificateInfo info = pop3_->TlsPeerCertificate();
+        Step(TStepOutcome::Ok, "TLS", info.Protocol + " with " + info.Cipher);
+        DescribeCertificate(info, true);
+        break;
     }
-    const TCertificateInfo info = pop3_->TlsPeerCertificate();
-    Step(TStepOutcome::Ok, title, info.Protocol + " with " + info.Cipher);
-    DescribeCertificate(info, true);
-    return true;
+    case TLoginStage::Capabilities:
+        ReportCapabilities(found_->StlsDone ? "Capabilities after STLS" : "Capabilities before log-in");
+        break;
+    case TLoginStage::Stls:
+        found_->StlsDone = true;
+        Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
+        break;
+    case TLoginStage::Encryption:
+        Step(TStepOutcome::Warning, "Encryption",
+             "none: the server does not offer STLS, so the password goes to it in plain text, as in the check");
+        Advise("Anybody on the way to " + account_.Server +
+               " can read the password. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).");
+        break;
+    default:
+        break;  // the steps report these themselves, with what they return
+    }
+}
+
+void TServerDiagnosis::TlsFailed(const std::exception& error)
+{
+    // A certificate the server sent and that could not be verified: described and refused,
+    // never trusted (the component has nobody to ask).
+    const auto* rejected = dynamic_cast<const ECertificateError*>(&error);
+    if (rejected && !rejected->Certificate().Fingerprint.empty()) {
+        const TCertificateInfo& untrusted = rejected->Certificate();
+        Step(TStepOutcome::Ok, "TLS", untrusted.Protocol + " with " + untrusted.Cipher);
+        DescribeCertificate(untrusted, false);
+        return;
+    }
+    Step(TStepOutcome::Failed, "TLS", Why(error));
+    if (deadlinePassed_)
+        return;
+    const auto* sock = dynamic_cast<const ESockError*>(&error);
+    if (sock && sock->Kind() == TSockErrorKind::TlsTooOld)
+        Advise("The server seems to offer only TLS 1.0 or 1.1, which are no longer safe; Skywren needs TLS 1.2 "
+               "or newer. Ask the provider.");
+    if (found_->ImplicitTls && !TimedOut(error) && PortSpeaks(false))
+        Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
+               " speaks plain POP3, not POP3 over TLS. Skywren uses TLS from the first byte on port 995 only; "
+               "on any other port it asks for STLS.");
+    Advise("The connection could not be encrypted, so the password was not sent. Check the port: 995 is POP3 over "
+           "TLS, 110 is POP3 with STLS.");
 }
 
 void TServerDiagnosis::DescribeCertificate(const TCertificateInfo& info, bool accepted)
@@ -355,59 +383,57 @@ bool TServerDiagnosis::Greeting()
 {
     std::string greeting;
     try {
-        greeting = pop3_->ReadLn();
-    } catch (const std::exception& error) {
-        Step(TStepOutcome::Failed, "Greeting", "no greeting: " + Why(error));
-        if (!deadlinePassed_ && TimedOut(error) && !found_->ImplicitTls && PortSpeaks(true))
-            Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
-                   " speaks POP3 over TLS from the first byte. Skywren does that on port 995 only; on any other "
-                   "port it expects plain POP3 and STLS. Use port 995 if the server offers POP3 over TLS there, or "
-                   "its POP3 port with STLS (usually 110).");
-        else if (!deadlinePassed_ && TimedOut(error))
-            Advise("The server took the connection but said nothing. It may not be a POP3 server on this port, or "
-                   "it is overloaded: try again later.");
-        else
-            AdviseBrokenSession();
-        return false;
-    }
-    if (greeting.empty()) {
-        Step(TStepOutcome::Failed, "Greeting", "the server closed the connection without a greeting");
-        Advise("The server closed the connection at once: it may refuse connections from this network, or be "
-               "overloaded. Try again later.");
-        return false;
-    }
-    if (!IsAcceptance(greeting)) {
-        Step(TStepOutcome::Failed, "Greeting", "not a POP3 welcome: " + Shown(greeting));
-        if (greeting.starts_with("* OK") || greeting.starts_with("* PREAUTH"))
+        greeting = pop3_->ReadGreeting();
+    } catch (const EPop3Error& refusal) {
+        const std::string& line = refusal.Reply();
+        Step(TStepOutcome::Failed, "Greeting", "not a POP3 welcome: " + Shown(line));
+        if (line.starts_with("* OK") || line.starts_with("* PREAUTH"))
             Advise("This is an IMAP server (its greeting starts with \"* OK\"). POP3 is usually on port 110, or "
                    "995 over TLS.");
-        else if (greeting.starts_with("220"))
+        else if (line.starts_with("220"))
             Advise("This is an SMTP or FTP server (its greeting starts with \"220\"). POP3 is usually on port "
                    "110, or 995 over TLS.");
         else
             Advise("The server refuses the session or is not a POP3 server on this port: see its greeting.");
         return false;
+    } catch (const ESockError& error) {
+        if (error.Kind() != TSockErrorKind::Closed)
+            return GreetingFailed(error);
+        Step(TStepOutcome::Failed, "Greeting", "the server closed the connection without a greeting");
+        Advise("The server closed the connection at once: it may refuse connections from this network, or be "
+               "overloaded. Try again later.");
+        return false;
+    } catch (const std::exception& error) {
+        return GreetingFailed(error);
     }
     Step(TStepOutcome::Ok, "Greeting", Shown(greeting));
     return true;
 }
 
-bool TServerDiagnosis::Capabilities(const char* title)
+bool TServerDiagnosis::GreetingFailed(const std::exception& error)
 {
-    bool answered = false;
-    try {
-        answered = pop3_->Capa();
-    } catch (const std::exception& error) {
-        Step(TStepOutcome::Failed, title, "CAPA failed: " + Why(error));
+    Step(TStepOutcome::Failed, "Greeting", "no greeting: " + Why(error));
+    if (!deadlinePassed_ && TimedOut(error) && !found_->ImplicitTls && PortSpeaks(true))
+        Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
+               " speaks POP3 over TLS from the first byte. Skywren does that on port 995 only; on any other "
+               "port it expects plain POP3 and STLS. Use port 995 if the server offers POP3 over TLS there, or "
+               "its POP3 port with STLS (usually 110).");
+    else if (!deadlinePassed_ && TimedOut(error))
+        Advise("The server took the connection but said nothing. It may not be a POP3 server on this port, or "
+               "it is overloaded: try again later.");
+    else
         AdviseBrokenSession();
-        return false;
-    }
-    found_->CapaAnswered = answered;
-    if (!answered) {
+    return false;
+}
+
+void TServerDiagnosis::ReportCapabilities(const char* title)
+{
+    found_->CapaAnswered = pop3_->CapaAnswered();
+    if (!found_->CapaAnswered) {
         Step(TStepOutcome::Note, title,
              "the server does not answer CAPA (" + Shown(pop3_->LastReply()) +
                  "): it is older than RFC 2449, so what it supports is tried instead");
-        return true;
+        return;
     }
     found_->AnyCapaAnswered = true;
     found_->Capabilities = pop3_->Capabilities();
@@ -421,47 +447,65 @@ bool TServerDiagnosis::Capabilities(const char* title)
     if (listed.size() > kMaxCapabilitiesShown)
         text.append(" and ").append(std::to_string(listed.size() - kMaxCapabilitiesShown)).append(" more");
     Step(TStepOutcome::Ok, title, listed.empty() ? std::string("none listed") : text);
+}
+
+bool TServerDiagnosis::Capabilities(const char* title)
+{
+    try {
+        pop3_->Capa();
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, title, "CAPA failed: " + Why(error));
+        AdviseBrokenSession();
+        return false;
+    }
+    ReportCapabilities(title);
     return true;
 }
 
-bool TServerDiagnosis::SecureAfterGreeting()
+bool TServerDiagnosis::Secure()
 {
-    if (pop3_->Encrypted())
-        return true;
-    const auto port = static_cast<uint16_t>(account_.Port);
-    if (Security != TSecurityMode::None && (Security == TSecurityMode::Stls || pop3_->HasCapability("STLS"))) {
-        std::string reply;
-        try {
-            reply = pop3_->Transaction("STLS");
-        } catch (const std::exception& error) {
-            Step(TStepOutcome::Failed, "STLS", Why(error));
+    try {
+        pop3_->Secure();
+    } catch (const std::exception& error) {
+        const auto* sock = dynamic_cast<const ESockError*>(&error);
+        switch (pop3_->LoginStage()) {
+        case TLoginStage::Capabilities:
+            Step(TStepOutcome::Failed, found_->StlsDone ? "Capabilities after STLS" : "Capabilities before log-in",
+                 "CAPA failed: " + Why(error));
             AdviseBrokenSession();
-            return false;
+            break;
+        case TLoginStage::Stls:
+            if (sock && sock->Kind() == TSockErrorKind::EncryptionUnavailable)
+                Step(TStepOutcome::Failed, "STLS", "refused: " + Shown(pop3_->LastReply()));
+            else if (sock && sock->Kind() == TSockErrorKind::Closed)
+                Step(TStepOutcome::Failed, "STLS", "the server closed the connection");
+            else {
+                Step(TStepOutcome::Failed, "STLS", Why(error));
+                AdviseBrokenSession();
+                break;
+            }
+            Advise("The server lists STLS but did not encrypt the connection, so the password was not sent; Skywren "
+                   "never falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 "
+                   "is another way.");
+            break;
+        case TLoginStage::Tls:
+            TlsFailed(error);
+            break;
+        case TLoginStage::Encryption:
+            Step(TStepOutcome::Failed, "Encryption",
+                 account_.Server + " offered STLS before and does not now: the password was not sent");
+            Advise("Somebody between this computer and the server may be taking the offer of encryption away to "
+                   "read the password. Try again from another network. If the provider has really stopped offering "
+                   "STLS, \"skywren -u\" makes Skywren forget what it remembers about servers (also accepted "
+                   "certificates).");
+            break;
+        default:
+            Step(TStepOutcome::Failed, "Encryption", Why(error));
+            AdviseBrokenSession();
+            break;
         }
-        if (!IsAcceptance(reply)) {
-            Step(TStepOutcome::Failed, "STLS",
-                 reply.empty() ? std::string("the server closed the connection") : "refused: " + Shown(reply));
-            Advise(
-                "The server lists STLS but did not encrypt the connection, so the password was not sent; Skywren never "
-                "falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 is "
-                "another way.");
-            return false;
-        }
-        Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
-        return Encrypt("TLS") && Capabilities("Capabilities after STLS");
-    }
-    if (Security == TSecurityMode::Automatic && pop3_->KnownServers->OffersStls(account_.Server, port)) {
-        Step(TStepOutcome::Failed, "Encryption",
-             account_.Server + " offered STLS before and does not now: the password was not sent");
-        Advise("Somebody between this computer and the server may be taking the offer of encryption away to read "
-               "the password. Try again from another network. If the provider has really stopped offering STLS, "
-               "\"skywren -u\" makes Skywren forget what it remembers about servers (also accepted certificates).");
         return false;
     }
-    Step(TStepOutcome::Warning, "Encryption",
-         "none: the server does not offer STLS, so the password goes to it in plain text, as in the check");
-    Advise("Anybody on the way to " + account_.Server +
-           " can read the password. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).");
     return true;
 }
 
@@ -484,29 +528,38 @@ bool TServerDiagnosis::LogIn()
         Advise("The accounts file holds a damaged user name or password: enter the account again.");
         return false;
     }
-    for (const bool pass : {false, true}) {
-        std::string reply;
-        found_->PasswordSent = found_->PasswordSent || pass;
+    TUserPassLogin method(user, password);
+    std::exception_ptr failure;
+    try {
+        pop3_->LogIn(method);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // From here on a server's text may repeat the password: it is masked.
+    found_->PasswordSent = method.PasswordSent();
+    const char* command = method.PasswordSent() ? "PASS" : "USER";
+    if (failure) {
         try {
-            reply = pop3_->Transaction(pass ? "PASS " + password : "USER " + user);
+            std::rethrow_exception(failure);
+        } catch (const EPop3Error& refusal) {
+            Step(TStepOutcome::Failed, "Log-in",
+                 std::string(method.PasswordSent() ? "the server refused the log-in: "
+                                                   : "the server refused the user name: ") +
+                     Shown(refusal.Reply()));
+            AdviseOnLogIn(refusal.Reply());
+        } catch (const ESockError& error) {
+            if (error.Kind() == TSockErrorKind::Closed) {
+                Step(TStepOutcome::Failed, "Log-in", std::string("the server closed the connection after ") + command);
+                AdviseOnLogIn({});
+            } else {
+                Step(TStepOutcome::Failed, "Log-in", std::string(command) + ": " + Why(error));
+                AdviseBrokenSession();
+            }
         } catch (const std::exception& error) {
-            Step(TStepOutcome::Failed, "Log-in", std::string(pass ? "PASS: " : "USER: ") + Why(error));
+            Step(TStepOutcome::Failed, "Log-in", std::string(command) + ": " + Why(error));
             AdviseBrokenSession();
-            return false;
         }
-        if (reply.empty()) {
-            Step(TStepOutcome::Failed, "Log-in",
-                 std::string("the server closed the connection after ") + (pass ? "PASS" : "USER"));
-            AdviseOnLogIn(reply);
-            return false;
-        }
-        if (!IsAcceptance(reply)) {
-            Step(TStepOutcome::Failed, "Log-in",
-                 std::string(pass ? "the server refused the log-in: " : "the server refused the user name: ") +
-                     Shown(reply));
-            AdviseOnLogIn(reply);
-            return false;
-        }
+        return false;
     }
     Step(TStepOutcome::Ok, "Log-in",
          std::string("user name and password accepted; the password went ") +
@@ -518,21 +571,26 @@ bool TServerDiagnosis::Mailbox()
 {
     std::string reply;
     try {
-        reply = pop3_->Transaction("STAT");
+        reply = pop3_->Stat();
+    } catch (const EPop3Error& refusal) {
+        Step(TStepOutcome::Failed, "Mailbox", "the server refused STAT: " + Shown(refusal.Reply()));
+        AdviseOnLogIn(refusal.Reply());
+        return false;
+    } catch (const ESockError& error) {
+        if (error.Kind() == TSockErrorKind::Closed) {
+            Step(TStepOutcome::Failed, "Mailbox", "the server closed the connection after STAT");
+            AdviseOnLogIn({});
+        } else {
+            Step(TStepOutcome::Failed, "Mailbox", "STAT: " + Why(error));
+            AdviseBrokenSession();
+        }
+        return false;
     } catch (const std::exception& error) {
         Step(TStepOutcome::Failed, "Mailbox", "STAT: " + Why(error));
         AdviseBrokenSession();
         return false;
     }
-    if (!IsAcceptance(reply)) {
-        Step(TStepOutcome::Failed, "Mailbox",
-             reply.empty() ? std::string("the server closed the connection after STAT")
-                           : "the server refused STAT: " + Shown(reply));
-        AdviseOnLogIn(reply);
-        return false;
-    }
-    int32_t count = 0;
-    found_->MessageCount = TryStrToInt(NthField(reply, ' ', 2), count) && count > 0 ? count : 0;
+    found_->MessageCount = std::max(0, pop3_->MessageCount());
     std::string text = Plural(found_->MessageCount, "message", "messages");
     const std::string bytes(TrimBlanks(NthField(WithoutLineEnd(reply), ' ', 3)));
     if (!bytes.empty() && bytes.size() <= 20 &&
@@ -643,22 +701,18 @@ bool TServerDiagnosis::PortSpeaks(bool tls)
     probe.Host = account_.Server;
     probe.Port = account_.Port;
     probe.TimeOut = timeOut_;
+    probe.Security = tls ? TSecurityMode::Tls : TSecurityMode::None;
     probe.KnownServers = &readOnly_;
     bool speaks = false;
-    // A handshake that gets as far as the certificate is enough; the certificate is never trusted here.
-    probe.OnUntrustedCertificate = [&speaks](const TCertificateInfo&) {
-        speaks = true;
-        return false;
-    };
     found_->Active = &probe;
     try {
-        probe.TPowersock::Connect();
-        if (tls) {
-            probe.StartTls();
-            speaks = true;
-        } else {
-            speaks = IsAcceptance(probe.ReadLn());
-        }
+        probe.Open();
+        if (!tls)
+            probe.ReadGreeting();
+        speaks = true;
+    } catch (const ECertificateError&) {
+        // A handshake that got as far as the certificate is enough; it is never trusted here.
+        speaks = tls;
     } catch (const std::exception&) {
         // The probe's own failure means only that the port does not speak that way.
     }

@@ -4,12 +4,15 @@
 // name look-up, connection, TLS with the certificate, greeting, capabilities before and after
 // the log-in, the log-in, the mailbox, UIDL, TOP, PIPELINING and the log-out. Each step is
 // reported as soon as it has ended; at the end comes advice for what failed, with the rules of
-// the large providers (provider_advice.h).
+// the large providers (provider_advice.h). The log-in is the POP3 component's own, run one
+// step at a time (TNMPOP3::Open, ReadGreeting, Secure, LogIn with USER and PASS, Stat): the
+// diagnosis sends no command of the log-in itself, so it finds what the check finds.
 //
 // It never changes what the program remembers about servers (known_servers.h): it reads that
 // memory through a read-only view, so a certificate that cannot be verified is described, not
-// trusted, and a server that offers STLS is not remembered for it. It never reports the password (a server text that repeats it shows
-// "********" instead), and never sends it unencrypted to a server known to offer STLS.
+// trusted, and a server that offers STLS is not remembered for it. It never reports the
+// password (a server text that repeats it shows "********" instead), and never sends it
+// unencrypted to a server known to offer STLS.
 //
 // Texts that come from the server (greeting, replies, capabilities) are reported each as one
 // safe line (platform/text.h: OneSafeLine): without their line end, cut short, and with their
@@ -94,14 +97,23 @@ private:
 
     bool CheckAccount();
     bool LookUp();
-    bool Connect();
-    bool Encrypt(const char* title);
-    void DescribeCertificate(const TCertificateInfo& info, bool accepted);
+    // The steps of the component's log-in (TNMPOP3::Open, ReadGreeting, Secure, LogIn, Stat),
+    // each reported with what it found; false when it failed.
+    bool Open();
     bool Greeting();
-    bool Capabilities(const char* title);
-    bool SecureAfterGreeting();
+    bool Secure();
     bool LogIn();
     bool Mailbox();
+    // A part of the log-in that ended well, reported as it ends.
+    void StageDone(TLoginStage stage);
+    void ConnectionFailed(const std::exception& error);
+    void TlsFailed(const std::exception& error);
+    bool GreetingFailed(const std::exception& error);
+    void DescribeCertificate(const TCertificateInfo& info, bool accepted);
+    // The capabilities of the last CAPA.
+    void ReportCapabilities(const char* title);
+    // CAPA once more, outside the log-in.
+    bool Capabilities(const char* title);
     bool UniqueIds();
     // False only when the session broke; a refused TOP is a failed step, and the session goes on.
     bool Top();

@@ -62,14 +62,24 @@ void TNMPOP3::CheckAccepted(const std::string& reply)
         throw EPop3Error::Refusal(reply);
 }
 
-std::string TNMPOP3::Command(const std::string& command)
+std::string TNMPOP3::Exchange(const std::string& line, const char* what)
 {
-    CheckFitsInACommand(command, "command");
-    const std::string reply = Transaction(command);
+    CheckFitsInACommand(line, what);
+    const std::string reply = Transaction(line);
     // The empty text is no reply at all: the connection has been closed.
     if (reply.empty())
         throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
     return reply;
+}
+
+std::string TNMPOP3::Command(const std::string& command)
+{
+    return Exchange(command, "command");
+}
+
+std::string TNMPOP3::Respond(const std::string& line)
+{
+    return Exchange(line, "response");
 }
 
 void TNMPOP3::CheckAccountTexts() const
@@ -79,23 +89,9 @@ void TNMPOP3::CheckAccountTexts() const
     CheckFitsInACommand(Host, "server name");
 }
 
-bool TNMPOP3::SendCredential(const std::string& command, int retries)
-{
-    const std::string reply = Command(command);
-    if (IsAcceptance(reply))
-        return true;
-    if (retries > 0 || !OnAuthenticationFailed)
-        throw EPop3Error::AuthenticationFailed(reply);
-    bool handled = false;
-    OnAuthenticationFailed(handled);
-    if (!handled)
-        throw EPop3Error::AuthenticationFailed(reply);
-    return false;
-}
-
 void TNMPOP3::Connect()
 {
-    // 1. Credentials; nothing is opened or sent before they are there.
+    // Credentials; nothing is opened or sent before they are there.
     bool asked = false;
     while ((Password.empty() || UserID.empty()) && !asked) {
         if (!OnAuthenticationNeeded)
@@ -119,8 +115,7 @@ void TNMPOP3::Connect()
     };
 
     try {
-        TPowersock::Connect();
-        SecureBeforeGreeting();
+        Open();
     } catch (...) {
         finish();
         throw;
@@ -128,24 +123,11 @@ void TNMPOP3::Connect()
 
     try {
         try {
-            const std::string greeting = ReadLn();
-            if (greeting.empty())
-                throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
-            CheckAccepted(greeting);
-            SecureAfterGreeting();
-            int retries = 0;
-            for (;;) {
-                const bool userAccepted = SendCredential("USER " + UserID, retries);
-                const bool passAccepted = userAccepted && SendCredential("PASS " + Password, retries);
-                ++retries;
-                if (passAccepted)
-                    break;
-            }
+            ReadGreeting();
+            Secure();
+            LogInAsUser();
             loggedIn = true;
-            const std::string stat = Command("STAT");
-            CheckAccepted(stat);
-            int32_t count = 0;
-            messageCount_ = TryStrToInt(NthField(stat, ' ', 2), count) ? count : 0;
+            Stat();
         } catch (...) {
             // Log out where the connection allows it; an error of the log-out wins.
             Disconnect();
@@ -158,52 +140,136 @@ void TNMPOP3::Connect()
     finish();
 }
 
-void TNMPOP3::SecureBeforeGreeting()
+void TNMPOP3::LogInAsUser()
 {
-    capabilities_.clear();
-    if (Security == TSecurityMode::Tls || (Security == TSecurityMode::Automatic && (Port & 0xFFFF) == kImplicitTlsPort))
-        StartTls();
+    for (int attempt = 0;; ++attempt) {
+        TUserPassLogin method(UserID, Password);
+        try {
+            LogIn(method);
+            return;
+        } catch (const EPop3Error& error) {
+            if (error.Kind() != TPop3ErrorKind::Authentication || attempt > 0 || !OnAuthenticationFailed)
+                throw;
+            bool handled = false;
+            OnAuthenticationFailed(handled);
+            if (!handled)
+                throw;
+        }
+    }
 }
 
-void TNMPOP3::SecureAfterGreeting()
+void TNMPOP3::EndStage(TLoginStage stage)
+{
+    if (OnLoginStageDone)
+        OnLoginStageDone(stage);
+}
+
+bool TNMPOP3::TlsFromFirstByte() const
+{
+    return Security == TSecurityMode::Tls ||
+           (Security == TSecurityMode::Automatic && (Port & 0xFFFF) == kImplicitTlsPort);
+}
+
+void TNMPOP3::Open()
+{
+    capabilities_.clear();
+    capaAnswered_ = false;
+    BeginStage(TLoginStage::Connection);
+    TPowersock::Connect();
+    EndStage(TLoginStage::Connection);
+    if (TlsFromFirstByte()) {
+        BeginStage(TLoginStage::Tls);
+        StartTls();
+        EndStage(TLoginStage::Tls);
+    }
+}
+
+std::string TNMPOP3::ReadGreeting()
+{
+    BeginStage(TLoginStage::Greeting);
+    const std::string greeting = ReadLn();
+    if (greeting.empty())
+        throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
+    CheckAccepted(greeting);
+    EndStage(TLoginStage::Greeting);
+    return greeting;
+}
+
+void TNMPOP3::Secure()
 {
     const auto port = static_cast<uint16_t>(Port & 0xFFFF);
-    if (Security == TSecurityMode::Stls) {
-        SendStls();
-    } else if (Security == TSecurityMode::Automatic && !Encrypted()) {
-        Capa();
+    if (Security == TSecurityMode::None) {
+        // Plain text as asked: no CAPA, no STLS.
+    } else if (Encrypted()) {
+        CapabilitiesStage();  // encrypted from the first byte: the one list this connection gets
+    } else if (Security == TSecurityMode::Stls) {
+        StartStls();
+    } else {
+        CapabilitiesStage();
         if (HasCapability("STLS")) {
             try {
                 KnownServers->RememberStls(Host, port);
             } catch (const Exception&) {
                 // An unwritable settings store: this session is encrypted all the same.
             }
-            SendStls();
-        } else if (KnownServers->OffersStls(Host, port)) {
-            // Somebody on the way may have taken STLS out of the list: the password stays here.
-            throw ESockError(Host + " no longer offers encryption; the password was not sent",
-                             TSockErrorKind::EncryptionUnavailable);
+            StartStls();
         }
-    } else if (Security != TSecurityMode::None) {
-        Capa();  // encrypted from the first byte: the one list this connection gets
     }
-    if (!Encrypted() && OnPlainTextLogin)
+    if (Encrypted())
+        return;
+    BeginStage(TLoginStage::Encryption);
+    // Somebody on the way may have taken STLS out of the list: the password stays here.
+    if (Security == TSecurityMode::Automatic && KnownServers->OffersStls(Host, port))
+        throw ESockError(Host + " no longer offers encryption; the password was not sent",
+                         TSockErrorKind::EncryptionUnavailable);
+    if (OnPlainTextLogin)
         OnPlainTextLogin(this);
+    EndStage(TLoginStage::Encryption);
 }
 
-void TNMPOP3::SendStls()
+void TNMPOP3::StartStls()
 {
+    BeginStage(TLoginStage::Stls);
     const std::string reply = Command("STLS");
     if (!IsAcceptance(reply))
         throw ESockError(Host + " refused to encrypt the connection: " + WithoutLineEnd(reply),
                          TSockErrorKind::EncryptionUnavailable);
+    EndStage(TLoginStage::Stls);
+    BeginStage(TLoginStage::Tls);
     StartTls();
-    Capa();  // RFC 2595: what the server said before TLS is forgotten
+    EndStage(TLoginStage::Tls);
+    CapabilitiesStage();
+}
+
+void TNMPOP3::CapabilitiesStage()
+{
+    BeginStage(TLoginStage::Capabilities);
+    Capa();
+    EndStage(TLoginStage::Capabilities);
+}
+
+void TNMPOP3::LogIn(TLoginMethod& method)
+{
+    BeginStage(TLoginStage::Credentials);
+    method.LogIn(*this);
+    EndStage(TLoginStage::Credentials);
+}
+
+std::string TNMPOP3::Stat()
+{
+    BeginStage(TLoginStage::Stat);
+    const std::string reply = Command("STAT");
+    CheckAccepted(reply);
+    int32_t count = 0;
+    messageCount_ = TryStrToInt(NthField(reply, ' ', 2), count) ? count : 0;
+    EndStage(TLoginStage::Stat);
+    return reply;
 }
 
 bool TNMPOP3::Capa()
 {
     capabilities_.clear();
+    capaAnswered_ = false;
     const std::string reply = Command("CAPA");
     if (!IsAcceptance(reply))
         return false;
@@ -214,8 +280,10 @@ bool TNMPOP3::Capa()
             throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
         }
         std::string line = WithoutLineEnd(received);
-        if (line == ".")
+        if (line == ".") {
+            capaAnswered_ = true;
             return true;
+        }
         if (capabilities_.size() >= kMaxCapabilities) {
             capabilities_.clear();
             throw ESockError("The capability list of " + Host + " does not end", TSockErrorKind::Protocol);

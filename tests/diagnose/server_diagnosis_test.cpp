@@ -102,6 +102,40 @@ TEST(ServerDiagnosis, APlainServerWhereTlsWasExpectedIsRecognised)
     EXPECT_THAT(peer.Received(), testing::Not(HasSubstr("USER")));
 }
 
+// The diagnosis reads the memory it is given and never writes it: a server remembered as
+// offering STLS that no longer lists it keeps the password; one that lists it now is not
+// remembered for it.
+TEST(ServerDiagnosis, WhatIsRememberedAboutServersIsReadNeverWritten)
+{
+    ScopedWorkDir dir;
+    ScriptedPeer taken;
+    taken.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nUSER\r\n.\r\n");
+    taken.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    taken.Start();
+    ScriptedPeer offering;
+    offering.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nSTLS\r\nUSER\r\n.\r\n").Expect("STLS\r\n");
+    offering.Reply("-ERR not now\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    offering.Start();
+    TMemoryKnownServers memory;
+    memory.RememberStls("127.0.0.1", taken.Port());
+
+    TServerDiagnosis first({"a", "bob", "pw", "127.0.0.1", taken.Port()}, 5000, memory);
+    TDiagnosisResult result = first.Run();
+    EXPECT_EQ(Titles(result), "Name look-up|Connection|Greeting|Capabilities before log-in|Encryption");
+    EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+    EXPECT_TRUE(taken.WaitDone());
+    EXPECT_EQ(taken.Received(), "CAPA\r\nQUIT\r\n");
+
+    TServerDiagnosis second({"a", "bob", "pw", "127.0.0.1", offering.Port()}, 5000, memory);
+    result = second.Run();
+    EXPECT_EQ(Titles(result), "Name look-up|Connection|Greeting|Capabilities before log-in|STLS");
+    EXPECT_EQ(result.Steps.back().Text, "refused: -ERR not now");
+    EXPECT_TRUE(offering.WaitDone());
+    EXPECT_EQ(offering.Received(), "CAPA\r\nSTLS\r\nQUIT\r\n");
+    EXPECT_FALSE(memory.OffersStls("127.0.0.1", offering.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", offering.Port()));
+}
+
 // ---------------------------------------------------------------- the providers' rules
 
 struct ProviderCase {

@@ -157,6 +157,29 @@ TEST_F(DiagnoseDovecot, ACertificateThatCannotBeVerifiedIsDescribedNotTrusted)
     EXPECT_FALSE(StoreWritten());
 }
 
+// Why a certificate failed decides the advice.
+TEST_F(DiagnoseDovecot, TheAdviceFollowsWhyTheCertificateFailed)
+{
+    struct Case {
+        TestPki::Kind kind;
+        const char* advice;
+    };
+    for (const Case& c : {Case{TestPki::Kind::Expired, "The server's certificate has expired (valid to "},
+                          Case{TestPki::Kind::WrongName, "The server's certificate is made out to another name"}}) {
+        StartTls(c.kind);
+        TServerDiagnosis diagnosis({"alice@localhost", "alice", "secret", "127.0.0.1", server.TlsPort()}, 20000);
+        diagnosis.Security = TSecurityMode::Tls;
+        const TDiagnosisResult result = diagnosis.Run();
+        ASSERT_FALSE(result.Steps.empty());
+        EXPECT_EQ(result.Steps.back().Title, "Certificate");
+        EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+        EXPECT_THAT(result.Advice, testing::Contains(testing::StartsWith(c.advice)));
+        EXPECT_THAT(result.Advice, testing::Not(testing::Contains(HasSubstr("authority this computer trusts"))));
+        server.Stop();
+    }
+    EXPECT_FALSE(StoreWritten());
+}
+
 // skywren-cli takes TLS from the first byte on port 995 only: on another such port the
 // greeting never comes, and a second connection tells why.
 TEST_F(DiagnoseDovecot, ATlsPortOtherThan995IsRecognised)

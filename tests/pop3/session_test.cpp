@@ -1004,4 +1004,185 @@ INSTANTIATE_TEST_SUITE_P(
                     TResponseCode::None}),
     [](const auto& info) { return info.param.name; });
 
+// ---------------------------------------------------------------- the log-in in steps
+
+const char* StageName(TLoginStage stage)
+{
+    switch (stage) {
+    case TLoginStage::None:
+        return "none";
+    case TLoginStage::Connection:
+        return "connection";
+    case TLoginStage::Tls:
+        return "tls";
+    case TLoginStage::Greeting:
+        return "greeting";
+    case TLoginStage::Capabilities:
+        return "capabilities";
+    case TLoginStage::Stls:
+        return "stls";
+    case TLoginStage::Encryption:
+        return "encryption";
+    case TLoginStage::Credentials:
+        return "credentials";
+    case TLoginStage::Stat:
+        return "stat";
+    }
+    return "?";
+}
+
+// The steps one by one send what Connect sends, and say each part as it ends.
+TEST_F(Pop3Session, TheStepsOfTheLogInRunOneByOneAsConnectRunsThem)
+{
+    pop.Security = TSecurityMode::Automatic;
+    for (int run = 0; run < 2; ++run)
+        peer.Accept()
+            .Send("+OK ready\r\n")
+            .Expect("CAPA\r\n")
+            .Reply("+OK\r\nUSER\r\n.\r\n")
+            .Expect("USER bob\r\n")
+            .Reply("+OK\r\n")
+            .Expect("PASS pw\r\n")
+            .Reply("+OK\r\n")
+            .Expect("STAT\r\n")
+            .Reply("+OK 3 300\r\n")
+            .Expect("QUIT\r\n")
+            .Reply("+OK\r\n");
+    peer.Start();
+    std::vector<std::string> done;
+    pop.OnLoginStageDone = [&](TLoginStage stage) { done.push_back(StageName(stage)); };
+
+    pop.Connect();
+    pop.Disconnect();
+    const std::vector<std::string> byConnect = done;
+    done.clear();
+
+    EXPECT_EQ(pop.LoginStage(), TLoginStage::Stat);
+    pop.Open();
+    EXPECT_EQ(pop.LoginStage(), TLoginStage::Connection);
+    EXPECT_EQ(pop.ReadGreeting(), "+OK ready\r\n");
+    pop.Secure();
+    EXPECT_TRUE(pop.CapaAnswered());
+    TUserPassLogin method("bob", "pw");
+    pop.LogIn(method);
+    EXPECT_TRUE(method.PasswordSent());
+    EXPECT_EQ(pop.Stat(), "+OK 3 300\r\n");
+    EXPECT_EQ(pop.MessageCount(), 3);
+    pop.Disconnect();
+
+    EXPECT_EQ(done, byConnect);
+    EXPECT_EQ(done, (std::vector<std::string>{"connection", "greeting", "capabilities", "encryption", "credentials",
+                                              "stat"}));
+    const std::string session = "CAPA\r\nUSER bob\r\nPASS pw\r\nSTAT\r\nQUIT\r\n";
+    EXPECT_EQ(Wire(), session + session);
+}
+
+struct StageCase {
+    const char* name;
+    std::function<void(ScriptedPeer&)> script;
+    TLoginStage stage;
+};
+
+class FailedStage : public Pop3Session, public testing::WithParamInterface<StageCase> {};
+
+// After Connect failed, LoginStage names the part where it did.
+TEST_P(FailedStage, IsNamed)
+{
+    pop.Security = TSecurityMode::Automatic;
+    GetParam().script(peer);
+    peer.ReadUntilClosed();
+    peer.Start();
+    EXPECT_THROW(pop.Connect(), Exception);
+    EXPECT_EQ(pop.LoginStage(), GetParam().stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedStage,
+    testing::Values(
+        StageCase{"Greeting", [](ScriptedPeer& p) { p.Send("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n"); },
+                  TLoginStage::Greeting},
+        StageCase{"Capabilities", [](ScriptedPeer& p) { p.Send("+OK\r\n").Expect("CAPA\r\n").CloseNow(); },
+                  TLoginStage::Capabilities},
+        StageCase{"Stls",
+                  [](ScriptedPeer& p) {
+                      p.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nSTLS\r\n.\r\n").Expect("STLS\r\n");
+                      p.Reply("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n");
+                  },
+                  TLoginStage::Stls},
+        StageCase{"Credentials",
+                  [](ScriptedPeer& p) {
+                      p.Send("+OK\r\n").Expect("CAPA\r\n").Reply("-ERR\r\n").Expect("USER bob\r\n");
+                      p.Reply("-ERR\r\n").Expect("QUIT\r\n").Reply("+OK\r\n");
+                  },
+                  TLoginStage::Credentials},
+        StageCase{"Stat",
+                  [](ScriptedPeer& p) {
+                      p.Send("+OK\r\n").Expect("CAPA\r\n").Reply("-ERR\r\n").Expect("USER bob\r\n").Reply("+OK\r\n");
+                      p.Expect("PASS pw\r\n").Reply("+OK\r\n").Expect("STAT\r\n").Reply("-ERR\r\n");
+                      p.Expect("QUIT\r\n").Reply("+OK\r\n");
+                  },
+                  TLoginStage::Stat}),
+    [](const auto& info) { return info.param.name; });
+
+// A SASL mechanism (RFC 5034) as another log-in method: AUTH with its name, the server's "+ "
+// challenge, an answer line, and the server's verdict. The component's own steps around it
+// stay as they are.
+class ChallengeLogin : public TLoginMethod {
+public:
+    void LogIn(TNMPOP3& pop3) override
+    {
+        offered = ListsCapability(pop3.Capabilities(), "SASL");
+        std::string reply = pop3.Command("AUTH X-TEST");
+        if (reply.starts_with("+ "))
+            reply = pop3.Respond("dGVzdA==");
+        if (!IsAcceptance(reply))
+            throw EPop3Error::AuthenticationFailed(reply);
+    }
+    bool offered = false;
+};
+
+TEST_F(Pop3Session, AnotherLogInMethodTakesTheCredentialsStep)
+{
+    pop.Security = TSecurityMode::Automatic;
+    for (const bool accepted : {true, false}) {
+        peer.Accept()
+            .Send("+OK\r\n")
+            .Expect("CAPA\r\n")
+            .Reply("+OK\r\nSASL X-TEST\r\n.\r\n")
+            .Expect("AUTH X-TEST\r\n")
+            .Reply("+ \r\n")
+            .Expect("dGVzdA==\r\n");
+        if (accepted)
+            peer.Reply("+OK welcome\r\n").Expect("STAT\r\n").Reply("+OK 0 0\r\n");
+        else
+            peer.Reply("-ERR [AUTH] no\r\n");
+        peer.Expect("QUIT\r\n").Reply("+OK\r\n");
+    }
+    peer.Start();
+    for (const bool accepted : {true, false}) {
+        ChallengeLogin method;
+        pop.Open();
+        pop.ReadGreeting();
+        pop.Secure();
+        if (accepted) {
+            pop.LogIn(method);
+            EXPECT_EQ(pop.Stat(), "+OK 0 0\r\n");
+        } else {
+            try {
+                pop.LogIn(method);
+                ADD_FAILURE() << "a refused log-in passed";
+            } catch (const EPop3Error& error) {
+                EXPECT_EQ(error.Kind(), TPop3ErrorKind::Authentication);
+                EXPECT_EQ(error.Code(), TResponseCode::Auth);
+            }
+            EXPECT_EQ(pop.LoginStage(), TLoginStage::Credentials);
+        }
+        EXPECT_TRUE(method.offered);
+        pop.Disconnect();
+    }
+    // A line with a line end in it never goes out.
+    EXPECT_THROW(pop.Respond("a\r\nDELE 1"), EPop3Error);
+    Wire();
+}
+
 }  // namespace
