@@ -1,12 +1,13 @@
 #pragma once
 // TServerDiagnosis: what a helpful administrator looks at when an account fails. It goes the
 // check's way to one account's server, one step at a time, with the program's own operations:
-// name look-up, connection, TLS with the certificate, greeting, capabilities before and after
-// the log-in, the log-in, the mailbox, UIDL, TOP, PIPELINING and the log-out. Each step is
-// reported as soon as it has ended; at the end comes advice for what failed, with the rules of
-// the large providers (provider_advice.h). The log-in is the POP3 component's own, run one
-// step at a time (TNMPOP3::Open, ReadGreeting, Secure, LogIn with USER and PASS, Stat): the
-// diagnosis sends no command of the log-in itself, so it finds what the check finds.
+// where the password comes from, name look-up, connection, TLS with the certificate, greeting,
+// capabilities before and after the log-in, the log-in, the mailbox, UIDL, TOP, PIPELINING and
+// the log-out. Each step is reported as soon as it has ended; at the end comes advice for what
+// failed, with the rules of the large providers (provider_advice.h). The log-in is the POP3
+// component's own, run one step at a time (TNMPOP3::Open, ReadGreeting, Secure, LogIn with USER
+// and PASS, Stat): the diagnosis sends no command of the log-in itself, so it finds what the
+// check finds.
 //
 // It never changes what the program remembers about servers (known_servers.h): it reads that
 // memory through a read-only view, so a certificate that cannot be verified is described, not
@@ -96,6 +97,8 @@ private:
     std::string Where() const;
 
     bool CheckAccount();
+    // Where the password comes from, and the password itself (never reported).
+    bool FindPassword();
     bool LookUp();
     // The steps of the component's log-in (TNMPOP3::Open, ReadGreeting, Secure, LogIn, Stat),
     // each reported with what it found; false when it failed.

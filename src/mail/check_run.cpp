@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "pop3/extensions.h"
 #include "pop3/pop3_client.h"
+#include "secrets/account_password.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
 
@@ -130,11 +131,14 @@ void TMailChecker::CheckMail()
 
     running_ = true;
     sleptDuringRun_ = false;
+    // Passwords from the keyring or a command are fetched for this run only.
+    passwords_ = std::make_unique<TAccountPasswords>();
     for (const Account& account : accounts.Accounts) {
         if (view_.Terminating())
             break;
         CheckAccount(account);
     }
+    passwords_.reset();
     running_ = false;
     view_.EnableCommands();
 
@@ -159,7 +163,7 @@ void TMailChecker::CheckAccount(const Account& account)
         return;
     }
     pop3_.UserID = account.AccountName;
-    pop3_.Password = account.Password;
+    pop3_.Password.clear();
     pop3_.Host = account.Server;
     pop3_.Port = account.Port;
     refusal_.clear();
@@ -167,6 +171,7 @@ void TMailChecker::CheckAccount(const Account& account)
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
     TCheckOutcome outcome;
     try {
+        pop3_.Password = passwords_->Find(account, pop3_.TimeOut).Password;
         pop3_.Cancel();
         pop3_.Connect();
         outcome.LoggedIn = Now();
@@ -181,7 +186,14 @@ void TMailChecker::CheckAccount(const Account& account)
             view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
             view_.AddSummaryLine("");
         }
-        pop3_.Disconnect();
+        try {
+            pop3_.Disconnect();
+        } catch (const std::exception& error) {
+            // A check deletes nothing, so a log-out that the server refuses (or a connection
+            // that ends on it) loses nothing: the listing stands, and the account is not failed.
+            // Disconnect has closed the socket.
+            view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
+        }
         view_.AccountChecked(account.Address, count);
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);

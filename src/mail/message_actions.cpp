@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "pop3/pop3_error.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
 #include <algorithm>
@@ -92,6 +93,7 @@ std::string SkippedLine(const TMessageKey& key)
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
                              const TActionLog& log)
 {
+    TAccountPasswords passwords;
     size_t first = 0;
     while (first < keys.size()) {
         const std::string& address = keys[first].Account;
@@ -108,7 +110,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
             return TDeleteResult::AccountNotFound;
         }
         pop3.UserID = account.AccountName;
-        pop3.Password = account.Password;
+        pop3.Password = passwords.Find(account, pop3.TimeOut).Password;
         pop3.Host = account.Server;
         pop3.Port = account.Port;
         Log(log, "Connecting to server: " + account.Server);

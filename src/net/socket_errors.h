@@ -110,10 +110,14 @@ private:
 };
 
 // A line from the peer longer than the transport takes (ReadLn): the same failure for every
-// reply, header line or message line, whoever reads it.
+// reply, header line or message line, whoever reads it. `most` is the longest line taken,
+// without its line feed: "Line from the server longer than 65,536 bytes".
 class ELineTooLong : public ESockError {
 public:
-    ELineTooLong() : ESockError("Line from the server longer than 65,536 bytes", TSockErrorKind::Protocol) {}
+    explicit ELineTooLong(size_t most = 65536) : ESockError(LineTooLongText(most), TSockErrorKind::Protocol) {}
+
+private:
+    static std::string LineTooLongText(size_t most);
 };
 
 // A server certificate that could not be verified and was not accepted, with the certificate

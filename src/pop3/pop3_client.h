@@ -1,14 +1,15 @@
 #pragma once
 // TNMPOP3: the client side of POP3 (RFC 1939) over the stream socket component: log-in with
 // the message count, header summaries, whole messages with their parts and attachment files,
-// deletion, log-out and abort. Replies are judged only
-// by two checks: acceptance ("+OK" within the first field) and refusal (a first field of
-// exactly "-ERR"). Every text is bytes, sent and stored as they are. The component's own
-// failures are EPop3Error (pop3_error.h), the transport's ESockError, each with its kind.
+// deletion, log-out and abort. Replies are judged by two checks: acceptance ("+OK" within the
+// first field) and, for DELE, the stricter one: done only on a first field of exactly "+OK".
+// Every text is bytes, sent and stored as they are. The component's own failures are
+// EPop3Error (pop3_error.h), the transport's ESockError, each with its kind.
 
 #include "net/powersock.h"
 #include "pop3/line_list.h"
 #include "pop3/login_method.h"
+#include "pop3/mime_header.h"
 #include "pop3/pop3_error.h"
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
@@ -34,6 +35,10 @@ public:
     std::string Subject;        // of the last subject line seen
     std::string MessageId;      // of the last message-id line seen
     std::string Boundary;       // the multipart boundary from the main header
+    // Why the message could not be split into its text and attachment files (empty when it
+    // was, or needed no split). The message itself arrived whole: HeaderLines and RawLines
+    // hold it, BodyText is a copy of RawLines, and no attachment file stays.
+    std::string ExtractionError;
 };
 
 using TVarFileNameEvent = std::function<void(std::string& FileName)>;
@@ -112,7 +117,8 @@ public:
     // Log-in: asks OnAuthenticationNeeded for a missing user name or password, then runs the
     // steps below in their order, with USER and PASS (TUserPassLogin) as the credentials (one
     // retry when OnAuthenticationFailed grants it), and fires OnConnect. On a failure after the
-    // connection opened, QUIT is sent and the socket closed before the error goes on.
+    // connection opened, QUIT is sent where the connection allows it and the socket closed
+    // before the first failure goes on (a failed QUIT never replaces it).
     void Connect() override;
 
     // --- The log-in, one step at a time. Connect runs them in this order; a caller that
@@ -134,7 +140,8 @@ public:
     // 4. Proves who the user is, as method does it (login_method.h).
     void LogIn(TLoginMethod& method);
     // 5. STAT: MessageCount from the accepted reply, which it returns; EPop3Error (Refused) when
-    //    the server refuses it.
+    //    the server refuses it, ESockError (Protocol) when the answer holds no message count
+    //    and maildrop size in range.
     std::string Stat();
 
     // True when Open encrypts from the first byte: Security Tls, or Automatic on port 995.
@@ -160,7 +167,8 @@ public:
     bool Capa();
     // True when the last CAPA was answered with a list (which may be empty).
     bool CapaAnswered() const { return capaAnswered_; }
-    // DELE n; does nothing while another operation runs.
+    // DELE n; does nothing while another operation runs. Any answer but "+OK" is a refusal
+    // (IsRefusal): OnFailure, then EPop3Error (Refused) with the reply line.
     void DeleteMessage(int MsgNum);
     // TOP n 0 and LIST n into Summary; does nothing while another operation runs.
     void RetrieveSummary(int MsgNum);
@@ -196,9 +204,10 @@ protected:
     // acceptance check.
     static void CheckAccepted(const std::string& reply);
 
-    // The next line of a multi-line response, with its line end; empty when the connection
-    // has ended. (A seam: the fuzz target feeds responses here without a server.)
-    virtual std::string ReadResponseLine() { return ReadLn(); }
+    // The next line of a RETR response, with its line end, of up to `limit` bytes (longer:
+    // ELineTooLong); empty when the connection has ended. (A seam: the fuzz target feeds
+    // responses here without a server.)
+    virtual std::string ReadResponseLine(std::size_t limit) { return ReadLn(limit); }
     // The rest of a RETR response after its status line: the message into MailMessage, then
     // split into BodyText and attachment files.
     void TakeMessage();
@@ -244,16 +253,27 @@ private:
     // The next line of the RETR response without its line end and dot-unstuffed; false at the
     // terminating "." line.
     bool ReadMessageLine(std::string& line);
-    // The tests every header line goes through; `holder` receives a boundary.
-    void TestHeaderLine(const std::string& line, TMailMessage& holder);
+    // The error of a message over MaxMessageBytes.
+    Exception TooLarge() const;
+    // The tests every header line goes through.
+    void TestHeaderLine(const std::string& line);
+    // At the end of a header block: its part's encoding and file name, and for the main
+    // header the boundary.
+    void TakeHeaderFields(bool mainHeader);
     // A part header from RawLines at the line cursor, up to its empty line.
-    void ReadPartHeader(TMailMessage& holder);
+    void ReadPartHeader();
+    // The message read whole into BodyText and attachment files (raises when it cannot).
+    void SplitMessage();
     void SplitMultipart();
     // One part from the line cursor into BodyText or a file; true when it ended at the closing
     // boundary.
-    bool ExtractPart(const TMailMessage& holder);
+    bool ExtractPart(const std::string& boundary);
+    // A new temporary part file under a number whose name is free.
+    std::unique_ptr<TFileStream> CreateTempFile(std::string& tempName);
     // Writes a finished temporary part file under the attachment's name.
     void SaveAttachment(TFileStream& temp, const std::string& tempName);
+    // Removes the files this retrieval has written.
+    void RemoveWrittenFiles();
     void LoadBodyFromFile(const std::string& fileName);
     // AttachFilePath, or the private temporary folder when it is empty.
     std::string FileFolder() const;
@@ -267,8 +287,11 @@ private:
     bool capaAnswered_ = false;
     TLoginStage loginStage_ = TLoginStage::None;
     bool busy_ = false;
-    std::string transferEncoding_;  // of the last line naming the content transfer encoding
-    std::string attachmentName_;    // of the last line naming a file; then the name last written
+    TMimeFields fields_;                                // of the header block being read
+    std::string mainContentType_;                       // the main header's Content-Type, unfolded
+    TPartEncoding partEncoding_ = TPartEncoding::AsIs;  // of the part being extracted
+    std::string attachmentName_;                        // the file name its header gives; then the name last written
+    std::vector<std::string> writtenFiles_;             // by the retrieval under way, removed if it fails
     TExtractMode extractMode_ = TExtractMode::MainHeader;
     std::int64_t messageBytes_ = 0;  // bytes of the RETR response so far
 };

@@ -12,7 +12,7 @@ namespace skywren {
 
 enum class TPop3ErrorKind {
     // The server refused the session (its greeting) or a command: any reply but "+OK" where
-    // one was due, "-ERR" to DELE. The text is the reply line as received; Reply() holds it.
+    // one was due. The text is the reply line as received; Reply() holds it.
     Refused,
     // The log-in failed: no user name or password was to be had, or the server refused them
     // (Reply() then holds its refusal). The text is "Authentication failed".
@@ -48,7 +48,7 @@ private:
 // The acceptance check: "+OK" occurs within the reply's first field (the text before its first
 // blank); a bare "+OK" with its line end passes.
 bool IsAcceptance(std::string_view reply);
-// The refusal check of DELE: the first field is exactly "-ERR".
+// The strict check of DELE: a refusal unless the first field is exactly "+OK".
 bool IsRefusal(std::string_view reply);
 
 }  // namespace skywren
