@@ -1,5 +1,7 @@
 #include "pop3/display_text.h"
 
+#include "platform/text.h"
+
 #include <gmime/gmime.h>
 
 #include <memory>
@@ -13,16 +15,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i]))
-            return false;
-    return true;
 }
 
 // The parser options every decoding uses, made once together with GMime's own set-up. 8-bit
@@ -156,7 +148,7 @@ std::string UnfoldedField(const TStringList& header, std::string_view name)
         std::string_view fieldName = line.substr(0, colon);
         while (!fieldName.empty() && IsBlank(fieldName.back()))
             fieldName.remove_suffix(1);
-        if (EqualIgnoringAsciiCase(fieldName, name)) {
+        if (SameAsciiText(fieldName, name)) {
             value = line.substr(colon + 1);
             inField = true;
         }
