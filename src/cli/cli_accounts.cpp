@@ -1,7 +1,8 @@
 // skywren-cli accounts list | add | remove | passwords: the account slots of the accounts
 // file, edited through the same reader, rules and locked, atomic writer as the settings dialog.
 // An account's security (automatic, TLS from the first byte, STLS, none) is kept in the
-// settings store beside it (settings/account_security.h).
+// settings store beside it (settings/account_security.h), and so is the OAuth 2.0 provider of
+// an account that signs in with one (cli_oauth_accounts.h) instead of a password.
 //
 // A protected file (one with an access password) asks for that password first, as the window
 // does at start-up, and keeps it when it is written again. Passwords are read from the
@@ -11,6 +12,7 @@
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_oauth_accounts.h"
 #include "cli/cli_passwords.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
@@ -32,6 +34,11 @@ constexpr const char* kUsage =
     "usage: skywren-cli accounts list\n"
     "       skywren-cli accounts add ADDRESS USER SERVER PORT [--keyring | --password-command COMMAND]\n"
     "                                [--security auto|tls|stls|none]\n"
+    "       skywren-cli accounts add ADDRESS USER SERVER PORT --oauth microsoft|google|custom|ISSUER-URL\n"
+    "                                [--client-id ID] [--client-secret SECRET] [--authorize-url URL]\n"
+    "                                [--token-url URL] [--device-url URL] [--scope SCOPE]\n"
+    "                                [--security auto|tls|stls|none]\n"
+    "       skywren-cli accounts sign-in ADDRESS [--device] [--no-browser]\n"
     "       skywren-cli accounts remove ADDRESS\n"
     "       skywren-cli accounts passwords --to-keyring | --to-file [--yes]\n";
 
@@ -141,38 +148,53 @@ struct TAddOptions {
     bool Keyring = false;
     std::optional<std::string> Command;
     std::optional<std::string> Security;  // the word given with --security
+    TOAuthOptions OAuth;
 };
 
 std::optional<TAddOptions> AddOptions(const QStringList& args)
 {
     TAddOptions options;
-    const QString commandOption = QStringLiteral("--password-command");
-    const QString securityOption = QStringLiteral("--security");
+    // The options that take a value, as "--name VALUE" or "--name=VALUE", each at most once.
+    const std::pair<const char*, std::optional<std::string>*> valued[] = {
+        {"--password-command", &options.Command},
+        {"--security", &options.Security},
+        {"--oauth", &options.OAuth.Provider},
+        {"--client-id", &options.OAuth.ClientId},
+        {"--client-secret", &options.OAuth.ClientSecret},
+        {"--authorize-url", &options.OAuth.AuthorizeUrl},
+        {"--token-url", &options.OAuth.TokenUrl},
+        {"--device-url", &options.OAuth.DeviceUrl},
+        {"--scope", &options.OAuth.Scope}};
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == securityOption || arg.startsWith(securityOption + '=')) {
-            if (options.Security)
+        if (arg == QLatin1String("--keyring")) {
+            options.Keyring = true;
+            continue;
+        }
+        bool taken = false;
+        for (const auto& [name, value] : valued) {
+            const QString option = QLatin1String(name);
+            if (arg != option && !arg.startsWith(option + '='))
+                continue;
+            if (value->has_value())
                 return std::nullopt;  // given twice
-            if (arg == securityOption) {
+            if (arg == option) {
                 if (++i == args.size())
                     return std::nullopt;
-                options.Security = Bytes(args[i]);
+                *value = Bytes(args[i]);
             } else {
-                options.Security = Bytes(arg.mid(securityOption.size() + 1));
+                *value = Bytes(arg.mid(option.size() + 1));
             }
-        } else if (arg == QLatin1String("--keyring")) {
-            options.Keyring = true;
-        } else if (arg == commandOption) {
-            if (++i == args.size())
-                return std::nullopt;
-            options.Command = Bytes(args[i]);
-        } else if (arg.startsWith(commandOption + '=')) {
-            options.Command = Bytes(arg.mid(commandOption.size() + 1));
-        } else {
-            options.Arguments << arg;
+            taken = true;
+            break;
         }
+        if (!taken)
+            options.Arguments << arg;
     }
     if (options.Arguments.size() != 4 || (options.Keyring && options.Command))
+        return std::nullopt;
+    // An OAuth account has no password; the overrides belong to an OAuth account.
+    if (options.OAuth.Provider ? options.Keyring || options.Command : options.OAuth.AnyOverride())
         return std::nullopt;
     return options;
 }
@@ -198,6 +220,12 @@ int Add(const QStringList& allArgs)
         return Fail(kExitUsage, kMsgPortRange);
     if (const auto problem = AccountProblem(account, false))
         return Fail(kExitUsage, problem->Text);
+    std::optional<oauth::TOAuthSettings> oauthSettings;
+    if (options->OAuth.Provider) {
+        oauthSettings.emplace();
+        if (const auto problem = OAuthSettingsOf(options->OAuth, *oauthSettings))
+            return Fail(kExitUsage, *problem);
+    }
 
     int status = kExitOk;
     const std::optional<TAccountsState> state = LoadAccountsFile(false, status);
@@ -207,7 +235,7 @@ int Add(const QStringList& allArgs)
     if (const auto why = PlaceFor(state->Slots, account.Address, freeSlot))
         return Fail(kExitAccountsFile, *why);
 
-    if (!options->Command) {
+    if (!options->Command && !oauthSettings) {
         const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
         if (!password)
             return Fail(kExitUsage, "no password given");
@@ -215,9 +243,11 @@ int Add(const QStringList& allArgs)
         if (const auto problem = AccountProblem(account, true))
             return Fail(kExitUsage, problem->Text);
     }
-    if (const int kept = KeepPasswordOutsideTheFile(account, options->Keyring, options->Command.value_or(""));
-        kept != kExitOk)
-        return kept;
+    if (!oauthSettings) {
+        if (const int kept = KeepPasswordOutsideTheFile(account, options->Keyring, options->Command.value_or(""));
+            kept != kExitOk)
+            return kept;
+    }
 
     const int saved =
         SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
@@ -238,6 +268,11 @@ int Add(const QStringList& allArgs)
         return Fail(kExitAccountsFile, "the account was added, but its security could not be stored (" +
                                            std::string(error.what()) + "): it is automatic");
     }
+    if (const int kept = KeepOAuthSettings(account.Address, oauthSettings); kept != kExitOk)
+        return kept;
+    if (oauthSettings)
+        std::cerr << "skywren-cli: now sign in: skywren-cli accounts sign-in " << ConsoleText(account.Address)
+                  << " (or Sign in... in the window's Settings)\n";
     return kExitOk;
 }
 
@@ -273,6 +308,7 @@ int Remove(const QStringList& args)
     });
     if (status != kExitOk)
         return status;
+    ForgetOAuthOfAccount(removed, remaining);
     ForgetPasswordOutsideTheFile(removed, remaining);
     try {
         TAccountSecurity::Forget(address);

@@ -113,8 +113,12 @@ public:
     {
         if (account.Result != TAccountResult::Checked) {
             // Without the log, the one line that says which account was not checked and why.
-            if (options_.Log != TLogLevel::Whole)
-                std::cerr << ConsoleText("skywren-cli: " + account.Address + ": " + account.Reason).append(1, '\n');
+            if (options_.Log != TLogLevel::Whole) {
+                std::string line = "skywren-cli: " + account.Address + ": " + account.Reason;
+                if (account.Result == TAccountResult::NeedsSignIn)
+                    line += " (skywren-cli accounts sign-in " + account.Address + ")";
+                std::cerr << ConsoleText(line).append(1, '\n');
+            }
         } else if (options_.Log == TLogLevel::Accounts) {
             const int messages = account.Messages;
             std::cerr << ConsoleText(account.Address + ": checked, " +

@@ -9,6 +9,7 @@
 // command as well.
 
 #include "cli/cli_commands.h"
+#include "oauth/oauth_tokens.h"
 #include "platform/error_report.h"
 #include "settings/accounts_file.h"
 
@@ -49,7 +50,10 @@ const TCommand kCommands[] = {
      "  -v, --verbose       the whole log of the run on standard error\n"},
     {"accounts", cli::AccountsCommand,
      "accounts list\n"
-     "accounts add ADDRESS USER SERVER PORT [--keyring | --password-command COMMAND]\n"
+     "accounts add ADDRESS USER SERVER PORT [--keyring | --password-command COMMAND] [--security MODE]\n"
+     "accounts add ADDRESS USER SERVER PORT --oauth PROVIDER [--client-id ID] [--client-secret SECRET]"
+     " [--authorize-url URL] [--token-url URL] [--device-url URL] [--scope SCOPE] [--security MODE]\n"
+     "accounts sign-in ADDRESS [--device] [--no-browser]\n"
      "accounts remove ADDRESS\n"
      "accounts passwords --to-keyring | --to-file [--yes]",
      "Lists and edits the ten account slots of the accounts file.\n"
@@ -69,9 +73,35 @@ const TCommand kCommands[] = {
      "                   read no password: at each log-in COMMAND runs (through /bin/sh,\n"
      "                   without a terminal, with the check's time-out) and the first line it\n"
      "                   prints is the password, e.g. 'pass show mail/me'\n"
+     "    --security MODE\n"
+     "                   auto (the default): TLS from the first byte on port 995, else STLS where the\n"
+     "                   server offers it; tls, stls: always that; none: plain text\n"
+     "    --oauth PROVIDER\n"
+     "                   the account signs in with OAuth 2.0 instead of a password (no\n"
+     "                   password is read; Outlook.com and Microsoft 365 take nothing else):\n"
+     "                   microsoft, google, custom (every endpoint and the client id given),\n"
+     "                   or an issuer's https URL whose RFC 8414 metadata names the endpoints\n"
+     "                   (and registers this program where it offers that). The log-in is\n"
+     "                   SASL OAUTHBEARER where the server offers it, else XOAUTH2. Then run\n"
+     "                   accounts sign-in.\n"
+     "    --client-id ID, --client-secret SECRET\n"
+     "                   the application (client) id registered at the provider, and Google's\n"
+     "                   desktop secret (not confidential); needed where this build has none\n"
+     "                   (skywren-cli diagnose says how to register one)\n"
+     "    --authorize-url URL, --token-url URL, --device-url URL, --scope SCOPE\n"
+     "                   the provider's endpoints and the scope, in place of the built-in or\n"
+     "                   discovered ones (https; plain http only to this machine)\n"
+     "  sign-in  signs an OAuth account in: prints the provider's sign-in address and opens it\n"
+     "           in the browser; once the user has agreed, the browser comes back to a\n"
+     "           listener on 127.0.0.1 here and the refresh token goes into the desktop's\n"
+     "           keyring (kind oauth-refresh). Also after \"needs sign-in\": the provider\n"
+     "           no longer took the refresh token, or the server refused a fresh token.\n"
+     "    --device       sign in on another device with a code instead (for a machine\n"
+     "                   without a browser; Google does not offer it for mail)\n"
+     "    --no-browser   print the address only, for a browser elsewhere on this machine\n"
      "  remove   removes the first account with this address; the accounts below it move up\n"
-     "           one slot, so that the check still reaches them. Its keyring item and its\n"
-     "           password command are forgotten too.\n"
+     "           one slot, so that the check still reaches them. Its keyring item, its\n"
+     "           password command and its OAuth settings and tokens are forgotten too.\n"
      "  passwords --to-keyring\n"
      "           moves every password of the file into the desktop's keyring: one item per\n"
      "           account, labelled \"Skywren: ADDRESS\", with the attributes application\n"
@@ -222,6 +252,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SKYWREN_VERSION));
+    // Each run is short, and a status bar starts one every minute: an access token serves the
+    // runs that follow until it expires, instead of a refresh each time.
+    oauth::SetAccessTokensKeptInKeyring(true);
     QStringList args = app.arguments();
     // --accounts FILE goes with every command, before or after its name.
     QString accountsFile;

@@ -4,11 +4,10 @@
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "oauth/account_sign_in.h"
 #include "oauth/http_client.h"
 #include "oauth/oauth_account.h"
 #include "oauth/oauth_error.h"
-#include "oauth/oauth_tokens.h"
-#include "oauth/sign_in.h"
 #include "secrets/secret_service.h"
 
 #include <QEventLoop>
@@ -73,7 +72,7 @@ int SignInCommand(const QStringList& args)
 
     try {
         oauth::THttpClient http;
-        oauth::TOAuthSettings used;
+        TSecretService keyring(TUnlockPolicy::Refuse);
         oauth::TTokens tokens;
         if (device) {
             oauth::TDeviceSignIn how;
@@ -82,31 +81,25 @@ int SignInCommand(const QStringList& args)
                           << ConsoleText(d.UserCode) << std::endl;
             };
             how.Wait = PumpFor;
-            tokens = oauth::SignInWithDevice(*settings, http, how, &used);
+            tokens = oauth::SignInAccountWithDevice(*account, *settings, keyring, http, how);
         } else {
             oauth::TBrowserSignIn how;
-            how.LoginHint = account->AccountName;
             how.OpenBrowser = [openBrowser](const std::string& url) {
                 std::cerr << "Sign in at this address (it opens in your browser):" << std::endl;
                 std::cout << url << std::endl;
                 if (openBrowser)
                     QProcess::startDetached("xdg-open", {QString::fromStdString(url)});
             };
-            tokens = oauth::SignInWithBrowser(*settings, http, how, &used);
+            tokens = oauth::SignInAccount(*account, *settings, keyring, http, how);
         }
-        TSecretService keyring(TUnlockPolicy::Refuse);
-        oauth::TOAuthTokens source(keyring, http);
-        source.SignedIn(*account, tokens);
-        // A client id from a registration, or endpoints from an issuer's metadata, are kept so
-        // that refreshing needs neither again.
-        if (!oauth::IsBuiltInProvider(used.Provider))
-            oauth::WriteOAuthSettings(wanted, used);
         std::cerr << ConsoleText(wanted) << ": signed in" << Until(tokens.ExpiresAt) << std::endl;
         return kExitOk;
     } catch (const oauth::EOAuthError& error) {
         return Fail(kExitFailed, wanted + ": " + error.Message());
     } catch (const ESecretError& error) {
         return Fail(kExitFailed, wanted + ": the sign-in worked, but its token cannot be kept: " + error.Message());
+    } catch (const Exception& error) {
+        return Fail(kExitFailed, wanted + ": the sign-in worked, but its settings cannot be kept: " + error.Message());
     }
 }
 

@@ -10,14 +10,16 @@ constexpr TProviderRule kMicrosoft{
     "Outlook.com / Microsoft 365",
     "Outlook.com, Hotmail and Microsoft 365 (Exchange Online) accept only OAuth2 log-ins: Microsoft "
     "switched password log-ins off for Exchange Online in 2022 and 2023 and for Outlook.com in September "
-    "2024. Their POP3 servers refuse USER and PASS whatever the password, so Skywren cannot check this "
-    "mailbox; forwarding its mail to a mailbox that allows POP3 log-ins is a way out."};
+    "2024. Their POP3 servers refuse USER and PASS whatever the password. Add the account to sign in "
+    "instead: skywren-cli accounts add ADDRESS ADDRESS outlook.office365.com 995 --oauth microsoft (with "
+    "--client-id where this build has none), then skywren-cli accounts sign-in ADDRESS. In Microsoft 365 "
+    "the administrator must allow POP for the mailbox."};
 
 constexpr TProviderRule kGmail{
     "Gmail", "Gmail: POP must be switched on in Gmail's settings (See all settings, Forwarding and POP/IMAP, "
              "Enable POP). Google takes no account password from mail programs: switch on 2-Step Verification "
-             "and log in with an app password (Google Account, Security, App passwords). The user name is the "
-             "whole address."};
+             "and log in with an app password (Google Account, Security, App passwords), or add the account with "
+             "--oauth google and sign in. The user name is the whole address."};
 
 constexpr TProviderRule kICloud{"iCloud", "iCloud Mail has no POP3 service at all, only IMAP: Skywren cannot check an "
                                           "iCloud mailbox."};

@@ -2,6 +2,11 @@
 
 #include "diagnose/provider_advice.h"
 #include "net/host_lookup.h"
+#include "oauth/http_client.h"
+#include "oauth/oauth_account.h"
+#include "oauth/oauth_error.h"
+#include "oauth/oauth_login.h"
+#include "oauth/oauth_tokens.h"
 #include "platform/convert.h"
 #include "platform/error_report.h"
 #include "platform/text.h"
@@ -40,8 +45,9 @@ struct TServerDiagnosis::TFindings {
     bool CapaAnswered = false;  // the last CAPA was answered
     bool AnyCapaAnswered = false;
     std::vector<std::string> Capabilities;  // of the last CAPA that was answered
-    bool PasswordFound = false;
+    bool PasswordFound = false;             // or, for an OAuth account, an access token
     bool PasswordSent = false;
+    std::optional<oauth::TOAuthSettings> OAuth;  // the account signs in with OAuth 2.0
     int32_t MessageCount = 0;
     TNMPOP3* Active = nullptr;  // the client whose wait the deadline stops
 };
@@ -92,6 +98,10 @@ TDiagnosisResult TServerDiagnosis::Run()
     AdviseAtTheEnd();
     found_->Active = nullptr;
     pop3_.reset();
+    tokens_.reset();
+    http_.reset();
+    passwords_.reset();
+    token_.clear();
     return std::move(result_);
 }
 
@@ -101,7 +111,8 @@ void TServerDiagnosis::RunSteps()
         return;
     // Without a password the way to the server is still worth diagnosing; only the log-in
     // is left out.
-    found_->PasswordFound = FindPassword();
+    found_->OAuth = oauth::ReadOAuthSettings(account_.Address);
+    found_->PasswordFound = found_->OAuth ? FindAccessToken() : FindPassword();
     if (!LookUp())
         return;
     // The log-in is the component's own, step by step; each part that ends well is reported
@@ -135,10 +146,12 @@ std::string TServerDiagnosis::Shown(std::string_view text) const
 {
     std::string shown(text);
     // Once the password has gone out, a server may repeat it; it is never reported.
-    const std::string& password = account_.Password;
-    if (found_ && found_->PasswordSent && !password.empty())
-        for (size_t at = shown.find(password); at != std::string::npos; at = shown.find(password, at + 1))
-            shown.replace(at, password.size(), kMask);
+    for (const std::string* secret : {&account_.Password, &token_}) {
+        const std::string& password = *secret;
+        if (found_ && found_->PasswordSent && !password.empty())
+            for (size_t at = shown.find(password); at != std::string::npos; at = shown.find(password, at + 1))
+                shown.replace(at, password.size(), kMask);
+    }
     return OneSafeLine(shown, kMaxServerText);
 }
 
@@ -239,6 +252,169 @@ bool TServerDiagnosis::FindPassword()
         }
         return false;
     }
+}
+
+namespace {
+
+// "until 2026-12-12 19:04 (in 55 minutes)", in the local time.
+std::string ExpiryText(const QDateTime& expiresAt)
+{
+    if (!expiresAt.isValid())
+        return "the provider named no expiry";
+    const qint64 minutes = QDateTime::currentDateTimeUtc().secsTo(expiresAt) / 60;
+    const std::string when = expiresAt.toLocalTime().toString("yyyy-MM-dd HH:mm").toStdString();
+    if (minutes < 0)
+        return "expired at " + when;
+    return "valid until " + when + " (in " + Plural(minutes, "minute", "minutes") + ")";
+}
+
+std::string ProviderText(const oauth::TOAuthSettings& settings)
+{
+    if (SameAsciiText(settings.Provider, "microsoft"))
+        return "Microsoft";
+    if (SameAsciiText(settings.Provider, "google"))
+        return "Google";
+    if (SameAsciiText(settings.Provider, oauth::kCustomProvider))
+        return "the token endpoint " + settings.TokenUrl;
+    return "the issuer " + settings.Provider;
+}
+
+}  // namespace
+
+bool TServerDiagnosis::FindAccessToken()
+{
+    const oauth::TOAuthSettings& stored = *found_->OAuth;
+    const oauth::TOAuthSettings settings = oauth::WithDefaults(stored);
+    std::string client = settings.ClientId.empty() ? "no client id"
+                         : stored.ClientId.empty() ? "this build's client id"
+                                                   : "the account's client id";
+    Step(settings.ClientId.empty() && oauth::IsBuiltInProvider(settings.Provider) ? TStepOutcome::Failed
+                                                                                  : TStepOutcome::Ok,
+         "Sign-in", "OAuth 2.0 with " + ProviderText(settings) + ", " + client);
+    try {
+        passwords_ = std::make_unique<TAccountPasswords>();
+        http_ = std::make_unique<oauth::THttpClient>();
+        if (timeOut_ > 0)
+            http_->TimeOutMs = timeOut_;
+        tokens_ = std::make_unique<oauth::TOAuthTokens>(passwords_->Keyring(), *http_);
+        tokens_->KeepAccessTokensInKeyring = oauth::AccessTokensKeptInKeyring();
+        token_ = tokens_->AccessToken(account_, stored);
+    } catch (const std::exception& error) {
+        const auto* oauthError = dynamic_cast<const oauth::EOAuthError*>(&error);
+        Step(TStepOutcome::Failed, "Access token",
+             oauthError ? OneSafeLine(oauthError->Message(), 400) : "from the desktop's keyring: " + Why(error));
+        AdviseOnTokenFailure(error);
+        return false;
+    }
+    Step(TStepOutcome::Ok, "Access token", ExpiryText(tokens_->ExpiresAt(account_)));
+    return true;
+}
+
+void TServerDiagnosis::AdviseOnTokenFailure(const std::exception& error)
+{
+    const std::string signIn = "Sign the account in again: the window's Settings, Sign in..., or skywren-cli accounts "
+                               "sign-in " +
+                               account_.Address + ".";
+    const auto* oauthError = dynamic_cast<const oauth::EOAuthError*>(&error);
+    if (!oauthError) {
+        Advise("Unlock the desktop's keyring (it holds the account's sign-in) and try again; skywren-cli never asks to "
+               "unlock it.");
+        return;
+    }
+    switch (oauthError->Kind) {
+    case oauth::TOAuthErrorKind::InvalidGrant:
+    case oauth::TOAuthErrorKind::SignInNeeded:
+        Advise("The provider no longer takes the account's sign-in (it was revoked, expired, or the password was "
+               "changed), or the account was never signed in. " +
+               signIn);
+        break;
+    case oauth::TOAuthErrorKind::NoClientId:
+        Advise(oauthError->Message());
+        break;
+    case oauth::TOAuthErrorKind::InvalidClient:
+        Advise("The provider does not know the client id. " + oauth::ClientIdAdvice(found_->OAuth->Provider) + " " +
+               signIn);
+        break;
+    case oauth::TOAuthErrorKind::Network:
+        Advise("The provider's token endpoint could not be reached: check this computer's network connection. The "
+               "check tries again at its next run.");
+        break;
+    default:
+        Advise("The provider's token endpoint refused to give an access token; its answer is above. " + signIn);
+        break;
+    }
+}
+
+bool TServerDiagnosis::LogInWithToken()
+{
+    const std::optional<std::string> offered = oauth::SaslCapability(pop3_->Capabilities());
+    if (!found_->AnyCapaAnswered)
+        Step(TStepOutcome::Failed, "SASL", "unknown: the server has no CAPA, so it offers no SASL log-in");
+    else if (!offered)
+        Step(TStepOutcome::Failed, "SASL", "the server offers no SASL log-in");
+    else
+        Step(oauth::OfferedMechanism(offered) ? TStepOutcome::Ok : TStepOutcome::Failed, "SASL",
+             "offered: " + (TrimBlanks(*offered).empty() ? std::string("none") : Shown(*offered)));
+    if (!found_->PasswordFound) {
+        Step(TStepOutcome::Note, "Log-in", "not tried: no access token (see the step Access token)");
+        return false;
+    }
+    oauth::TOAuthLogin method = oauth::AccountLogin(account_, *found_->OAuth, *tokens_);
+    std::exception_ptr failure;
+    try {
+        pop3_->LogIn(method);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    found_->PasswordSent = method.Used().has_value();
+    const std::string mechanism = method.Used() ? oauth::MechanismName(*method.Used()) : "";
+    const std::string challenge = method.ChallengeStatus().empty()
+                                      ? std::string()
+                                      : " (its error status: " + Shown(method.ChallengeStatus()) + ")";
+    if (!failure) {
+        Step(TStepOutcome::Ok, "Log-in",
+             "access token accepted with " + mechanism + (method.Refreshed() ? " after a refresh" : "") +
+                 "; the token went " + (pop3_->Encrypted() ? "encrypted" : "in plain text"));
+        if (method.Refreshed())
+            Step(TStepOutcome::Note, "Access token", "refreshed: " + ExpiryText(tokens_->ExpiresAt(account_)));
+        return true;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EPop3Error& refusal) {
+        if (refusal.Kind() == TPop3ErrorKind::MechanismUnavailable) {
+            Step(TStepOutcome::Failed, "Log-in", "not tried: the server offers neither OAUTHBEARER nor XOAUTH2");
+            Advise("This server does not take OAuth 2.0 access tokens over POP3. Check the server's name and port; "
+                   "if it takes a password instead, add the account again without --oauth.");
+        } else {
+            Step(TStepOutcome::Failed, "Log-in",
+                 "the server refused the log-in with " + mechanism + challenge + ": " + Shown(refusal.Reply()));
+            AdviseOnLogIn(refusal.Reply());
+        }
+    } catch (const oauth::EOAuthError& error) {
+        if (error.Kind == oauth::TOAuthErrorKind::SignInNeeded && method.Refreshed())
+            Step(TStepOutcome::Failed, "Log-in",
+                 "the server refused the access token with " + mechanism + ", and a refreshed one as well" + challenge +
+                     ": " + Shown(pop3_->LastReply()));
+        else
+            Step(TStepOutcome::Failed, "Log-in",
+                 "the server refused the access token with " + mechanism + challenge +
+                     "; a fresh one could not be had: " + OneSafeLine(error.Message(), 400));
+        AdviseOnTokenFailure(error);
+        AdviseOnLogIn(pop3_->LastReply());
+    } catch (const ESockError& error) {
+        if (error.Kind() == TSockErrorKind::Closed) {
+            Step(TStepOutcome::Failed, "Log-in", "the server closed the connection during AUTH " + mechanism);
+            AdviseOnLogIn({});
+        } else {
+            Step(TStepOutcome::Failed, "Log-in", "AUTH " + mechanism + ": " + Why(error));
+            AdviseBrokenSession();
+        }
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "Log-in", "AUTH " + mechanism + ": " + Why(error));
+        AdviseBrokenSession();
+    }
+    return false;
 }
 
 bool TServerDiagnosis::LookUp()
@@ -541,6 +717,8 @@ bool TServerDiagnosis::Secure()
 
 bool TServerDiagnosis::LogIn()
 {
+    if (found_->OAuth)
+        return LogInWithToken();
     if (!found_->PasswordFound) {
         Step(TStepOutcome::Note, "Log-in", "not tried: no password (see the step Password)");
         return false;
@@ -792,12 +970,20 @@ void TServerDiagnosis::AdviseOnLogIn(const std::string& reply)
         const bool oauth = std::any_of(sasl.begin(), sasl.end(), [](const std::string& mechanism) {
             return SameAsciiText(mechanism, "XOAUTH2") || SameAsciiText(mechanism, "OAUTHBEARER");
         });
-        if (oauth)
-            Advise("The server offers OAuth2 log-ins (SASL XOAUTH2 or OAUTHBEARER). Skywren logs in with user name "
-                   "and password only; a server that accepts only OAuth2 refuses them whatever the password.");
-        if (!ListsCapability(listed, "USER"))
+        if (oauth && !found_->OAuth)
+            Advise("The server offers OAuth2 log-ins (SASL XOAUTH2 or OAUTHBEARER). A server that accepts only "
+                   "OAuth2 refuses user name and password whatever the password: add the account with skywren-cli "
+                   "accounts add ... --oauth PROVIDER and sign it in (skywren-cli accounts sign-in).");
+        if (!ListsCapability(listed, "USER") && !found_->OAuth)
             Advise("The server does not list USER among its capabilities: it may not take a user name and password "
                    "at all.");
+    }
+    if (found_->OAuth) {
+        if (code == TResponseCode::None || code == TResponseCode::Auth)
+            Advise("The server refused the access token. The user name must be the mailbox the token was given "
+                   "for (usually the whole address); the provider must allow POP3 for the mailbox (Microsoft 365: "
+                   "its administrator), and the account's scope must cover POP3 access.");
+        return;
     }
     if (code == TResponseCode::None || code == TResponseCode::Auth)
         Advise("Check the user name and the password in the accounts file: the password is case-sensitive, many "

@@ -7,7 +7,10 @@
 // failed, with the rules of the large providers (provider_advice.h). The log-in is the POP3
 // component's own, run one step at a time (TNMPOP3::Open, ReadGreeting, Secure, LogIn with USER
 // and PASS, Stat): the diagnosis sends no command of the log-in itself, so it finds what the
-// check finds.
+// check finds. An account that signs in with OAuth 2.0 gets its access token the check's way
+// (refreshed when due; when the provider refuses, its error text is the step's), and logs in
+// with the check's SASL method (oauth/oauth_login.h): the steps say which mechanisms the
+// server offers, which one was used and until when the token is valid, never the token.
 //
 // It never changes what the program remembers about servers (known_servers.h): it reads that
 // memory through a read-only view, so a certificate that cannot be verified is described, not
@@ -34,6 +37,12 @@
 class QEventLoop;
 
 namespace skywren {
+
+class TAccountPasswords;
+namespace oauth {
+class THttpClient;
+class TOAuthTokens;
+}  // namespace oauth
 
 enum class TStepOutcome {
     Ok,       // worked
@@ -99,6 +108,12 @@ private:
     bool CheckAccount();
     // Where the password comes from, and the password itself (never reported).
     bool FindPassword();
+    // For an OAuth account: the provider, and an access token with its expiry (the token is
+    // never reported).
+    bool FindAccessToken();
+    // The log-in with the access token over SASL.
+    bool LogInWithToken();
+    void AdviseOnTokenFailure(const std::exception& error);
     bool LookUp();
     // The steps of the component's log-in (TNMPOP3::Open, ReadGreeting, Secure, LogIn, Stat),
     // each reported with what it found; false when it failed.
@@ -142,6 +157,11 @@ private:
     QTimer deadline_;
     bool deadlinePassed_ = false;
     QEventLoop* lookupLoop_ = nullptr;
+    // An OAuth account's keyring, token endpoint and tokens, while the diagnosis runs.
+    std::unique_ptr<TAccountPasswords> passwords_;
+    std::unique_ptr<oauth::THttpClient> http_;
+    std::unique_ptr<oauth::TOAuthTokens> tokens_;
+    std::string token_;  // masked like the password in what a server says
 };
 
 }  // namespace skywren

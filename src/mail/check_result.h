@@ -24,13 +24,16 @@ enum class TAccountResult {
     Failed,   // see Reason
     Held,     // not logged in to: the server's log-in delay had not passed (NextLogin)
     Slept,    // failed while the machine slept: not held against the account
+    // An OAuth account that must be signed in again (Reason says why): not logged in to until
+    // it has been.
+    NeedsSignIn,
 };
 
 struct TAccountOutcome {
     std::string Address;
     TAccountResult Result = TAccountResult::Checked;
     int Messages = 0;       // rows listed for it (for a failed account, those before the failure)
-    std::string Reason;     // Failed and Slept: why, on one line; Held: when it may log in again
+    std::string Reason;     // Failed, Slept, NeedsSignIn: why, on one line; Held: when it may log in again
     QDateTime NextLogin;    // Held: the earliest next log-in
     TAccountHealth Health;  // as this check leaves it
 };

@@ -1,5 +1,6 @@
 #include "mail/check_run.h"
 
+#include "mail/account_login.h"
 #include "mail/kept_summaries.h"
 #include "mail/list_texts.h"
 #include "mail/message_listing.h"
@@ -125,10 +126,12 @@ TCheckResult TMailChecker::CheckMail()
     sleptDuringRun_ = false;
     // Passwords from the keyring or a command are fetched for this run only.
     passwords_ = std::make_unique<TAccountPasswords>();
+    login_ = std::make_unique<TAccountLogin>(*passwords_);
     struct TRunEnd {
         TMailChecker& checker;
         ~TRunEnd()
         {
+            checker.login_.reset();
             checker.passwords_.reset();
             checker.running_ = false;
         }
@@ -187,18 +190,21 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
         view_.AddSummaryLine(account.Address + ": " + outcome.Reason);
         return outcome;
     }
-    pop3_.UserID = account.AccountName;
-    pop3_.Password.clear();
-    pop3_.Host = account.Server;
-    pop3_.Port = account.Port;
+    // An account that must be signed in again is left alone until it has been.
+    if (const std::optional<std::string> reason = SignInNeeded(account.Address)) {
+        outcome.Result = TAccountResult::NeedsSignIn;
+        outcome.Reason = SignInNeededReason(*reason);
+        view_.AddSummaryLine(account.Address + ": " + outcome.Reason);
+        view_.AddSummaryLine(SignInAdvice(account.Address));
+        return outcome;
+    }
     refusal_.clear();
     view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
     TCheckOutcome record;
     try {
-        pop3_.Password = passwords_->Find(account, pop3_.TimeOut).Password;
         pop3_.Cancel();
-        pop3_.Connect();
+        login_->Connect(pop3_, account);
         record.LoggedIn = Now();
         record.LoginDelay = LoginDelaySeconds(pop3_.Capabilities());
         const int count = pop3_.MessageCount();
@@ -221,11 +227,17 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
             view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
         }
     } catch (const std::exception& error) {
-        const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
+        const bool signIn = NeedsSignIn(error);
+        const std::string reason =
+            signIn ? SignInNeededReason(error.what()) : FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);
         view_.AddSummaryLine("Reason: " + reason);
+        if (signIn)
+            view_.AddSummaryLine(SignInAdvice(account.Address));
         // A connection that the machine's sleep cut off says nothing about the account.
-        outcome.Result = sleptDuringRun_ ? TAccountResult::Slept : TAccountResult::Failed;
+        outcome.Result = sleptDuringRun_ ? TAccountResult::Slept
+                         : signIn        ? TAccountResult::NeedsSignIn
+                                         : TAccountResult::Failed;
         outcome.Reason = reason;
         record.Result = sleptDuringRun_ ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
         record.Reason = reason;

@@ -17,6 +17,7 @@ namespace skywren {
 class TNMPOP3;
 class TKeptSummaries;
 class TAccountPasswords;
+class TAccountLogin;
 
 // Runs mail operations on the one POP3 component and answers its failure events with log
 // lines. Its caller keeps other operations off the component while one runs (the window turns
@@ -55,6 +56,7 @@ private:
     // The rows of messages listed before, for the checks that follow in this program's life.
     std::unique_ptr<TKeptSummaries> kept_;
     std::unique_ptr<TAccountPasswords> passwords_;  // while a run is in progress
+    std::unique_ptr<TAccountLogin> login_;          // likewise
 };
 
 // What the user is told when the accounts file cannot be read (empty when it can): why, and

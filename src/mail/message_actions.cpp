@@ -1,5 +1,6 @@
 #include "mail/message_actions.h"
 
+#include "mail/account_login.h"
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "platform/text.h"
@@ -95,6 +96,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
                              const TActionLog& log)
 {
     TAccountPasswords passwords;
+    TAccountLogin login(passwords);
     size_t first = 0;
     while (first < keys.size()) {
         const std::string& address = keys[first].Account;
@@ -105,12 +107,8 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
         const std::optional<Account> account = LookUpAccount(address);
         if (!account)
             return TDeleteResult::AccountNotFound;
-        pop3.UserID = account->AccountName;
-        pop3.Password = passwords.Find(*account, pop3.TimeOut).Password;
-        pop3.Host = account->Server;
-        pop3.Port = account->Port;
         Log(log, "Connecting to server: " + account->Server);
-        pop3.Connect();
+        login.Connect(pop3, *account);
         try {
             // Every message is found before the first DELE: message numbers stay fixed for the
             // whole conversation (RFC 1939 section 5), and a refusal leaves nothing deleted.

@@ -1,5 +1,6 @@
 #include "mail/message_fetch.h"
 
+#include "mail/account_login.h"
 #include "mail/list_texts.h"
 #include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
@@ -91,13 +92,11 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
                                                   TMailFileName naming, const TFetchProgress& progress)
 {
     pop3.SetAttachFilePath(WithSlash(folder));
-    pop3.UserID = account.AccountName;
-    pop3.Password = TAccountPasswords().Find(account, pop3.TimeOut).Password;
-    pop3.Host = account.Server;
-    pop3.Port = account.Port;
+    TAccountPasswords passwords;
+    TAccountLogin login(passwords);
     if (log)
         log("Connecting to server: " + account.Server);
-    pop3.Connect();
+    login.Connect(pop3, account);
     std::optional<int> number;
     try {
         // A number the user gave needs no listing of the unique ids.

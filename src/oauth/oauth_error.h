@@ -19,6 +19,7 @@ enum class TOAuthErrorKind {
     ExpiredToken,  // the device code ran out before the user approved it
     NoClientId,    // nothing to identify this program to the provider
     Cancelled,     // the user (or the program) stopped the sign-in
+    SignInNeeded,  // the account must be signed in again before it can log in (the need is recorded)
     Other,         // any other error code of the provider
 };
 

@@ -76,7 +76,8 @@ bool IsBuiltInProvider(const std::string& provider)
 
 bool IsKnownProvider(const std::string& provider)
 {
-    return IsBuiltInProvider(provider) || THttpClient::AllowedEndpoint(QUrl(QString::fromStdString(provider)));
+    return IsBuiltInProvider(provider) || SameAsciiText(provider, kCustomProvider) ||
+           THttpClient::AllowedEndpoint(QUrl(QString::fromStdString(provider)));
 }
 
 TOAuthSettings WithDefaults(const TOAuthSettings& overrides)
@@ -98,6 +99,12 @@ TOAuthSettings Discover(const TOAuthSettings& settings, const THttpClient& http,
     TOAuthSettings s = settings;
     if (IsBuiltInProvider(s.Provider))
         return s;
+    // A custom provider has no issuer to ask: its endpoints and client id are all given.
+    if (SameAsciiText(s.Provider, kCustomProvider)) {
+        if (s.TokenUrl.empty())
+            throw EOAuthError(TOAuthErrorKind::BadResponse, "no token endpoint is set for this account");
+        return s;
+    }
     const bool needsMetadata = s.AuthorizeUrl.empty() || s.TokenUrl.empty() || s.ClientId.empty();
     if (needsMetadata) {
         // RFC 8414 section 3: the well-known path goes between the host and the issuer's path.

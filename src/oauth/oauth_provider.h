@@ -1,7 +1,8 @@
 #pragma once
 // Where an account signs in: the endpoints, the scope and this program's client id at one
 // provider. Built in: "microsoft" (Outlook.com, Microsoft 365) and "google" (Gmail); any other
-// provider by its issuer URL and its RFC 8414 metadata. Every value can be set per account.
+// provider by its issuer URL and its RFC 8414 metadata, or as "custom" with every endpoint and
+// the client id given. Every value can be set per account.
 
 #include <string>
 
@@ -10,7 +11,7 @@ namespace skywren::oauth {
 class THttpClient;
 
 struct TOAuthSettings {
-    std::string Provider;  // "microsoft", "google", or an issuer URL
+    std::string Provider;  // "microsoft", "google", "custom", or an issuer URL
     std::string ClientId;
     std::string ClientSecret;  // Google's "desktop" secret, which is not confidential; usually empty
     std::string AuthorizeUrl;
@@ -23,7 +24,10 @@ struct TOAuthSettings {
 
 // The provider's name is one of the built-in ones (letter case aside).
 bool IsBuiltInProvider(const std::string& provider);
-bool IsKnownProvider(const std::string& provider);  // built in, or an https (or loopback) issuer URL
+// Built in, "custom", or an https (or loopback) issuer URL.
+bool IsKnownProvider(const std::string& provider);
+
+inline constexpr const char* kCustomProvider = "custom";
 
 // The built-in endpoints and this build's client id for the provider, with every non-empty
 // value of overrides taking their place. An issuer URL gives the overrides only.

@@ -42,7 +42,23 @@ bool FreshEnough(const TCachedToken& token, const QDateTime& now)
     return !token.Token.empty() && (!token.ExpiresAt.isValid() || now.secsTo(token.ExpiresAt) > kRefreshMarginSeconds);
 }
 
+bool& KeptInKeyring()
+{
+    static bool kept = false;
+    return kept;
+}
+
 }  // namespace
+
+void SetAccessTokensKeptInKeyring(bool kept)
+{
+    KeptInKeyring() = kept;
+}
+
+bool AccessTokensKeptInKeyring()
+{
+    return KeptInKeyring();
+}
 
 TOAuthTokens::TOAuthTokens(TSecretStore& keyring, const THttpClient& http) : keyring_(keyring), http_(http) {}
 

@@ -20,6 +20,11 @@ class THttpClient;
 
 inline constexpr int kRefreshMarginSeconds = 5 * 60;
 
+// Whether this process keeps access tokens in the keyring too: skywren-cli does (its runs are
+// short, and a status bar starts one every minute); the window program keeps them in memory.
+void SetAccessTokensKeptInKeyring(bool kept);
+bool AccessTokensKeptInKeyring();
+
 class TOAuthTokens {
 public:
     TOAuthTokens(TSecretStore& keyring, const THttpClient& http);

@@ -154,6 +154,17 @@ void TNMPOP3::Connect()
     }
 
     CheckAccountTexts();
+    Session([this] { LogInAsUser(); });
+}
+
+void TNMPOP3::Connect(TLoginMethod& method)
+{
+    CheckAccountTexts();
+    Session([this, &method] { LogIn(method); });
+}
+
+void TNMPOP3::Session(const std::function<void()>& logIn)
+{
     const bool wasBusy = busy_;
     busy_ = true;
     bool loggedIn = false;
@@ -175,7 +186,7 @@ void TNMPOP3::Connect()
         try {
             ReadGreeting();
             Secure();
-            LogInAsUser();
+            logIn();
             loggedIn = true;
             Stat();
         } catch (...) {

@@ -16,6 +16,7 @@
 #include "pop3/uu_processor.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -129,6 +130,10 @@ public:
     // connection opened, QUIT is sent where the connection allows it and the socket closed
     // before the first failure goes on (a failed QUIT never replaces it).
     void Connect() override;
+    // The same log-in with another credentials step (a SASL mechanism, login_method.h): no
+    // password is asked for and OnAuthenticationFailed is not fired; the method decides what
+    // it needs and whether to try again.
+    void Connect(TLoginMethod& method);
 
     // --- The log-in, one step at a time. Connect runs them in this order; a caller that
     // reports on each (the diagnosis) runs them itself, in the same order. A step raises what
@@ -227,6 +232,9 @@ private:
     // DELE must not count it as success, and no error may go out without a text. A line that
     // holds CR, LF or NUL is refused unsent (EPop3Error, UnsafeText), named by `what`.
     std::string Exchange(const std::string& line, const char* what);
+    // Open, ReadGreeting, Secure, logIn and Stat, with OnConnect once logged in; on a failure
+    // the log-out that Connect describes.
+    void Session(const std::function<void()>& logIn);
     // Refuses a user name, password or host that holds CR, LF or NUL, before anything is opened:
     // from a damaged or tampered accounts file such a text would smuggle in a command of its own.
     void CheckAccountTexts() const;

@@ -19,6 +19,9 @@ enum class TPop3ErrorKind {
     Authentication,
     // A user name, password, server name or command held CR, LF or NUL: nothing was sent.
     UnsafeText,
+    // The server offers none of the SASL mechanisms (RFC 5034) a log-in method can use: nothing
+    // of the credentials was sent.
+    MechanismUnavailable,
 };
 
 class EPop3Error : public Exception {

@@ -1,11 +1,18 @@
 #include "settings/settings_dialog.h"
 
+#include "oauth/account_sign_in.h"
+#include "oauth/http_client.h"
+#include "oauth/oauth_account.h"
+#include "oauth/oauth_error.h"
 #include "platform/convert.h"
+#include "platform/desktop.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "secrets/account_password.h"
 #include "secrets/password_moves.h"
+#include "secrets/secret_service.h"
 #include "settings/account_security.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
@@ -227,8 +234,10 @@ TfrmSettings::TfrmSettings(QWidget* parent)
         if (commandRow_ >= 1)
             commands_[static_cast<size_t>(commandRow_ - 1)] = FromDisplay(text);
     });
-    connect(GrdAccounts, &QTableWidget::currentCellChanged, this,
-            [this](int row, int, int, int) { ShowCommandOfRow(row + 1); });
+    connect(GrdAccounts, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        ShowCommandOfRow(row + 1);
+        ShowSignInOfRow(row + 1);
+    });
 
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
@@ -256,9 +265,19 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     MakeNavy(btnOK);
     connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
 
+    btnSignIn = new QPushButton("Sign &in...", this);
+    btnSignIn->setObjectName("btnSignIn");
+    btnSignIn->setGeometry(232 + kSecurityWidth, 208, 83, 33);
+    btnSignIn->setAutoDefault(false);
+    btnSignIn->setToolTip("Signs the selected account in with its provider (OAuth 2.0) in the browser.");
+    btnSignIn->hide();
+    MakeNavy(btnSignIn);
+    connect(btnSignIn, &QPushButton::clicked, this, [this] { Guarded([this] { btnSignInClick(); }); });
+
     setTabOrder(GrdAccounts, CheckPass);
     setTabOrder(CheckPass, CheckKeyring);
-    setTabOrder(CheckKeyring, btnCancel);
+    setTabOrder(CheckKeyring, btnSignIn);
+    setTabOrder(btnSignIn, btnCancel);
     setTabOrder(btnCancel, btnOK);
     setTabOrder(btnOK, ComboAutoCheck);
     setTabOrder(ComboAutoCheck, EdtPasswordCommand);
@@ -328,11 +347,83 @@ void TfrmSettings::FormCreate()
         if (account.Address.empty())
             continue;
         commands_[slot] = ReadPasswordCommand(account.Address);
-        // An empty field is no missing password: say where it comes from.
-        if (account.Password.empty())
+        oauth_[slot] = oauth::ReadOAuthSettings(account.Address).has_value();
+        // An empty field is no missing password: say where it comes from. An OAuth account has
+        // none: its Password cell stays empty.
+        if (oauth_[slot]) {
+            Edits[slot]->setPlaceholderText("OAuth");
+            Edits[slot]->setReadOnly(true);
+        } else if (account.Password.empty()) {
             Edits[slot]->setPlaceholderText(!commands_[slot].empty() ? "command" : keyringAtLoad_ ? "keyring" : "");
+        }
     }
+    btnSignIn->setVisible(std::find(oauth_.begin(), oauth_.end(), true) != oauth_.end());
     ShowCommandOfRow(GrdAccounts->currentRow() + 1);
+    ShowSignInOfRow(GrdAccounts->currentRow() + 1);
+}
+
+void TfrmSettings::ShowSignInOfRow(int row)
+{
+    if (signingIn_)
+        return;  // the button stops the sign-in under way
+    btnSignIn->setEnabled(row >= 1 && row <= static_cast<int>(kSlotCount) && oauth_[static_cast<size_t>(row - 1)]);
+}
+
+void TfrmSettings::btnSignInClick()
+{
+    if (signingIn_) {
+        signInStopped_ = true;
+        return;
+    }
+    const int row = GrdAccounts->currentRow() + 1;
+    if (row < 1 || row > static_cast<int>(kSlotCount) || !oauth_[static_cast<size_t>(row - 1)])
+        return;
+    // The account as the file holds it: its tokens belong to its server, port and user.
+    const Account account = loaded_.Slots[static_cast<size_t>(row - 1)];
+    const std::optional<oauth::TOAuthSettings> settings = oauth::ReadOAuthSettings(account.Address);
+    if (!settings)
+        return;
+
+    signingIn_ = true;
+    signInStopped_ = false;
+    btnSignIn->setText("Stop sign-&in");
+    btnOK->setEnabled(false);
+    btnCancel->setEnabled(false);
+    struct TRestore {
+        TfrmSettings& dialog;
+        ~TRestore()
+        {
+            dialog.signingIn_ = false;
+            dialog.btnSignIn->setText("Sign &in...");
+            dialog.btnOK->setEnabled(true);
+            dialog.btnCancel->setEnabled(true);
+            dialog.ShowSignInOfRow(dialog.GrdAccounts->currentRow() + 1);
+        }
+    } restore{*this};
+
+    // The dialog closed (Escape) or the button pressed again: the sign-in stops.
+    const auto stopped = [this] { return signInStopped_ || !isVisible(); };
+    try {
+        oauth::THttpClient http;
+        http.Cancelled = stopped;
+        TSecretService keyring(KeyringMayPrompt() ? TUnlockPolicy::Prompt : TUnlockPolicy::Refuse);
+        oauth::TBrowserSignIn how;
+        how.Cancelled = stopped;
+        how.OpenBrowser = [](const std::string& url) {
+            if (!Desktop().OpenUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)))
+                ShowMessage("No browser could be opened. To sign in, open this address in one:\r\n\r\n" + url);
+        };
+        oauth::SignInAccount(account, *settings, keyring, http, how);
+        ShowMessage(account.Address + " is signed in.");
+    } catch (const oauth::EOAuthError& error) {
+        if (error.Kind != oauth::TOAuthErrorKind::Cancelled)
+            ShowMessage("The sign-in of " + account.Address + " failed: " + error.Message());
+    } catch (const ESecretError& error) {
+        ShowMessage("The sign-in of " + account.Address +
+                    " worked, but the desktop's keyring cannot keep it: " + error.Message());
+    } catch (const Exception& error) {
+        ShowMessage("The sign-in of " + account.Address + " worked, but it could not be kept: " + error.Message());
+    }
 }
 
 void TfrmSettings::ShowCommandOfRow(int row)

@@ -53,6 +53,9 @@ public:
     void CheckKeyringClick();
     void btnSaveClick();
     void btnCancelClick();
+    // Signs the selected row's account in with OAuth 2.0 in the browser (as skywren-cli
+    // accounts sign-in does); while the sign-in waits for the browser, a second click stops it.
+    void btnSignInClick();
 
     QTableWidget* GrdAccounts;
     std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
@@ -65,6 +68,8 @@ public:
     QComboBox* ComboAutoCheck;
     QPushButton* btnCancel;
     QPushButton* btnOK;
+    // "Sign in...": shown when an account of the file signs in with OAuth 2.0, enabled on its row.
+    QPushButton* btnSignIn;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +106,12 @@ private:
     bool keyringAtLoad_ = false;
     std::array<std::string, kSlotCount> commands_;  // each row's password command
     int commandRow_ = 0;                            // the row EdtPasswordCommand shows (1..10), 0: none
+
+    // Accounts that sign in with OAuth 2.0 (as the file was read): no password of their own.
+    std::array<bool, kSlotCount> oauth_{};
+    void ShowSignInOfRow(int row);
+    bool signingIn_ = false;
+    bool signInStopped_ = false;
 };
 
 }  // namespace skywren

@@ -101,6 +101,7 @@ QVariantMap StatusToBus(const TStatusState& state)
             {"Address", ToDisplay(account.Address)},
             {"Messages", static_cast<uint>(state.MessagesOf(account.Address))},
             {"Failing", account.Health.Failing()},
+            {"NeedsSignIn", account.NeedsSignIn},
             {"LastSuccess", TimeText(account.Health.LastSuccess)},
             {"LastFailure", TimeText(account.Health.LastFailure)},
             {"LastError", ToDisplay(account.Health.LastError)},
@@ -141,6 +142,7 @@ TStatusState StatusFromBus(const QVariantMap& map)
         account.Health.LastError = Bytes(entry, "LastError");
         account.Health.LastLogin = TimeFrom(String(entry, "LastLogin"));
         account.Health.LoginDelay = std::max(0, Int32(entry, "LoginDelay"));
+        account.NeedsSignIn = Bool(entry, "NeedsSignIn");
         state.Accounts.push_back(std::move(account));
     }
     return state;

@@ -21,7 +21,8 @@
 //                            (as a person reads them), "Bytes" i, "UniqueId" s
 //   "Accounts"       aa{sv}  in slot order: "Address" s, "Messages" u, "Failing" b,
 //                            "LastSuccess" s, "LastFailure" s, "LastError" s,
-//                            "LastLogin" s, "LoginDelay" i (seconds)
+//                            "LastLogin" s, "LoginDelay" i (seconds), "NeedsSignIn" b (an
+//                            OAuth account that must be signed in again)
 // Texts are UTF-8 (bytes that are not are read as Latin-1).
 
 #include "status/status_state.h"

@@ -110,6 +110,7 @@ std::string StatusJson(const TStatusState& state)
             {"address", ToDisplay(account.Address)},
             {"messages", state.MessagesOf(account.Address)},
             {"failing", account.Health.Failing()},
+            {"needs_sign_in", account.NeedsSignIn},
             {"last_success", TimeText(account.Health.LastSuccess)},
             {"last_failure", TimeText(account.Health.LastFailure)},
             {"last_error", ToDisplay(account.Health.LastError)},

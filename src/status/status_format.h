@@ -35,7 +35,7 @@ std::string FormatStatus(const TStatusState& state, TStatusFormat format, bool h
 //    "accounts_error":"",
 //    "messages":[{"account":"ann@example.org","number":1,"from":"Bob <bob@example.org>",
 //                 "subject":"Hello","bytes":2048,"size":"2.00 Kb","uid":"0001"}],
-//    "accounts":[{"address":"ann@example.org","messages":1,"failing":false,
+//    "accounts":[{"address":"ann@example.org","messages":1,"failing":false,"needs_sign_in":false,
 //                 "last_success":"...","last_failure":"","last_error":""}]}
 // Times are UTC in ISO 8601; an empty text means never.
 std::string StatusJson(const TStatusState& state);

@@ -1,5 +1,6 @@
 #include "status/status_state.h"
 
+#include "mail/account_login.h"
 #include "settings/accounts_file.h"
 
 #include <algorithm>
@@ -8,14 +9,14 @@ namespace skywren {
 
 int TStatusState::FailingAccounts() const
 {
-    return static_cast<int>(
-        std::count_if(Accounts.begin(), Accounts.end(), [](const TAccountStatus& a) { return a.Health.Failing(); }));
+    return static_cast<int>(std::count_if(Accounts.begin(), Accounts.end(),
+                                          [](const TAccountStatus& a) { return a.Health.Failing() || a.NeedsSignIn; }));
 }
 
 int TStatusState::UncheckedAccounts() const
 {
     return static_cast<int>(std::count_if(Accounts.begin(), Accounts.end(), [](const TAccountStatus& a) {
-        return a.LastCheck ? *a.LastCheck != TAccountResult::Checked : a.Health.Failing();
+        return a.LastCheck ? *a.LastCheck != TAccountResult::Checked : a.Health.Failing() || a.NeedsSignIn;
     }));
 }
 
@@ -67,8 +68,15 @@ TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<s
 {
     TStatusState state;
     state.Rows = std::move(rows);
-    for (const std::string& address : addresses)
-        state.Accounts.push_back({address, healthOf(address)});
+    for (const std::string& address : addresses) {
+        TAccountStatus account{address, healthOf(address)};
+        try {
+            account.NeedsSignIn = SignInNeeded(address).has_value();
+        } catch (const std::exception&) {
+            // A settings store that cannot be read knows of no need; the next check says more.
+        }
+        state.Accounts.push_back(std::move(account));
+    }
     return state;
 }
 
@@ -105,7 +113,8 @@ TStatusState StatusStateOf(const TCheckResult& result)
     TStatusState state;
     state.Rows = result.Rows;
     for (const TAccountOutcome& account : result.Accounts)
-        state.Accounts.push_back({account.Address, account.Health, account.Result});
+        state.Accounts.push_back(
+            {account.Address, account.Health, account.Result, account.Result == TAccountResult::NeedsSignIn});
     state.AccountsError = AccountsErrorText(result.AccountsFile);
     state.AccountsFile = AccountsFileName();
     state.LastCheck = result.Ended;

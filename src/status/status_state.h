@@ -31,10 +31,12 @@ struct TStatusState {
     int Count() const { return static_cast<int>(Rows.size()); }
     // The rows of this account.
     int MessagesOf(const std::string& address) const;
+    // The accounts whose last check failed, and those that must be signed in again.
     int FailingAccounts() const;
     // The accounts that count as not checked, as skywren-cli's exit status counts them: those
     // the check did not check (failed, held back by the log-in delay, broken off by the
-    // machine's sleep); where the state does not know the check, those whose last check failed.
+    // machine's sleep, needing sign-in); where the state does not know the check, those whose
+    // last check failed or that need sign-in.
     int UncheckedAccounts() const;
     TStatusClass Class() const;
 };

@@ -21,6 +21,10 @@ std::string StatusTooltip(int waiting, const std::vector<TAccountStatus>& accoun
     text += '\n';
     text += accounts.empty() ? std::string("No accounts set up") : WaitingText(waiting);
     for (const TAccountStatus& account : accounts) {
+        if (account.NeedsSignIn) {
+            text += std::string("\n").append(account.Address).append(" needs sign-in");
+            continue;
+        }
         if (!account.Health.Failing())
             continue;
         // A tooltip is no place for a long server reply (the icon shows 127 characters at most):

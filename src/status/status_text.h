@@ -19,17 +19,20 @@ struct TAccountStatus {
     // How the check this state comes from ended for the account; none when the state was read
     // from what the settings store remembers.
     std::optional<TAccountResult> LastCheck{};
+    // An OAuth account that must be signed in again before it can be checked.
+    bool NeedsSignIn = false;
 };
 
 // "No messages waiting", "1 message waiting", "3 messages waiting".
 std::string WaitingText(int waiting);
 
 // The icon's hint, then how many messages wait (or that no account is set up), then one line
-// for each account whose last check failed:
+// for each account whose last check failed or that must be signed in again:
 //
 //   Skywren by Varrow
 //   3 messages waiting
 //   ann@example.org failed at 14:03:27: Connection refused
+//   bob@outlook.com needs sign-in
 std::string StatusTooltip(int waiting, const std::vector<TAccountStatus>& accounts,
                           const QDateTime& now = QDateTime::currentDateTime());
 

@@ -1,6 +1,7 @@
 // The status a bar shows: its class, the accounts and their counts, the lines of each format,
 // and its form on the session bus (without a bus: the dictionaries a peer would send).
 
+#include "oauth/oauth_account.h"
 #include "settings/accounts_file.h"
 #include "status/status_bus.h"
 #include "status/status_format.h"
@@ -60,6 +61,13 @@ TStatusState State(std::vector<TMessageRow> rows, TAccountHealth ann = Healthy()
     return state;
 }
 
+// The same state with bob@x waiting to be signed in again.
+TStatusState NeedsSignIn(TStatusState state)
+{
+    state.Accounts[1].NeedsSignIn = true;
+    return state;
+}
+
 TEST(StatusState, ClassAndFailingAccounts)
 {
     TStatusState accountsMissing = State({});
@@ -83,6 +91,8 @@ TEST(StatusState, ClassAndFailingAccounts)
          TStatusClass::Error, 1},
         {"both failed", State({}, Failed("x"), Failed("y")), TStatusClass::Error, 2},
         {"accounts file unreadable", accountsMissing, TStatusClass::Error, 0},
+        {"needs sign-in", NeedsSignIn(State({Row("ann@x", 1, "a", "b")})), TStatusClass::Error, 1},
+        {"needs sign-in after a failure", NeedsSignIn(State({}, Healthy(), Failed("refused"))), TStatusClass::Error, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.state.Class(), c.expected) << c.name;
@@ -139,6 +149,17 @@ TEST(StatusState, AccountsComeFromTheAccountsFile)
     EXPECT_EQ(state.Accounts[1].Address, "bob@x");
     EXPECT_EQ(state.MessagesOf("bob@x"), 1);
     EXPECT_EQ(state.Class(), TStatusClass::New);
+
+    // Before the first check, an OAuth account's need to be signed in again comes from the
+    // settings store.
+    oauth::TOAuthSettings microsoft;
+    microsoft.Provider = "microsoft";
+    oauth::WriteOAuthSettings("bob@x", microsoft);
+    oauth::RecordSignInNeed("bob@x", {true, "invalid_grant"});
+    state = ReadStatusState({}, healthy);
+    EXPECT_FALSE(state.Accounts[0].NeedsSignIn);
+    EXPECT_TRUE(state.Accounts[1].NeedsSignIn);
+    EXPECT_EQ(state.Class(), TStatusClass::Error);
 }
 
 // The state a check leaves comes from its result alone: rows, accounts with their health and
@@ -148,16 +169,20 @@ TEST(StatusState, BuiltFromACheckResult)
     TCheckResult result;
     result.Rows = {Row("ann@x", 1, "a", "b"), Row("ann@x", 2, "c", "d")};
     result.Accounts = {{"ann@x", TAccountResult::Checked, 2, "", {}, Healthy()},
-                       {"bob@x", TAccountResult::Failed, 0, "refused", {}, Failed("refused")}};
+                       {"bob@x", TAccountResult::Failed, 0, "refused", {}, Failed("refused")},
+                       {"cid@x", TAccountResult::NeedsSignIn, 0, "needs sign-in: invalid_grant", {}, Healthy()}};
     result.Ended = kNoon;
     const TStatusState state = StatusStateOf(result);
     EXPECT_EQ(state.Count(), 2);
     EXPECT_EQ(state.LastCheck, kNoon);
     EXPECT_EQ(state.AccountsError, "");
-    ASSERT_EQ(state.Accounts.size(), 2u);
+    ASSERT_EQ(state.Accounts.size(), 3u);
     EXPECT_EQ(state.Accounts[1].Address, "bob@x");
     EXPECT_EQ(state.Accounts[1].Health.LastError, "refused");
     EXPECT_EQ(state.Accounts[1].LastCheck, TAccountResult::Failed);
+    EXPECT_FALSE(state.Accounts[1].NeedsSignIn);
+    EXPECT_TRUE(state.Accounts[2].NeedsSignIn);
+    EXPECT_EQ(state.UncheckedAccounts(), 2);
     EXPECT_EQ(state.MessagesOf("ann@x"), 2);
     EXPECT_EQ(state.Class(), TStatusClass::Error);
 
@@ -180,6 +205,7 @@ TEST(StatusState, UncheckedAccounts)
         std::optional<TAccountResult> lastCheck;
         TAccountHealth health;
         int unchecked;
+        bool signIn = false;
     } cases[] = {
         {"checked", TAccountResult::Checked, Healthy(), 0},
         {"checked after failures", TAccountResult::Checked, recovered, 0},
@@ -189,10 +215,12 @@ TEST(StatusState, UncheckedAccounts)
         {"unknown, healthy", std::nullopt, Healthy(), 0},
         {"unknown, never checked", std::nullopt, TAccountHealth(), 0},
         {"unknown, failing", std::nullopt, Failed("refused"), 1},
+        {"needs sign-in", TAccountResult::NeedsSignIn, Healthy(), 1, true},
+        {"unknown, healthy, needs sign-in", std::nullopt, Healthy(), 1, true},
     };
     for (const auto& c : cases) {
         TStatusState state;
-        state.Accounts = {{"ann@x", Healthy(), TAccountResult::Checked}, {"bob@x", c.health, c.lastCheck}};
+        state.Accounts = {{"ann@x", Healthy(), TAccountResult::Checked}, {"bob@x", c.health, c.lastCheck, c.signIn}};
         EXPECT_EQ(state.UncheckedAccounts(), c.unchecked) << c.name;
     }
 }
@@ -215,6 +243,7 @@ TEST(StatusFormat, LinesOfEveryFormat)
     const TStatusState two = State({Row("ann@x", 1, "Ann", "Hi"), Row("bob@x", 3, "Bob", "Yo")});
     const TStatusState failing = State({}, Healthy(), Failed("-ERR locked"));
     const TStatusState failingWithMail = State({Row("ann@x", 1, "Ann", "Hi")}, Healthy(), Failed("-ERR locked"));
+    const TStatusState signIn = NeedsSignIn(State({}, Healthy(), Failed("needs sign-in: invalid_grant")));
     const struct {
         const char* name;
         const TStatusState& state;
@@ -244,11 +273,16 @@ TEST(StatusFormat, LinesOfEveryFormat)
              .append("bob@x failed at ")
              .append(MomentText(kNoon, kNoon))
              .append(R"(: -ERR locked"})")},
+        // An account that needs sign-in says so, in place of its failure.
+        {"waybar needs sign-in", signIn, TStatusFormat::Waybar, true,
+         R"({"alt":"error","class":"error","text":"0","tooltip":"Skywren by Varrow\nNo messages waiting\n)"
+         R"(bob@x needs sign-in"})"},
+        {"polybar needs sign-in", signIn, TStatusFormat::Polybar, true, "0 !"},
         {"json none hidden", none, TStatusFormat::Json, true, ""},
         {"json two", two, TStatusFormat::Json, false,
          R"({"accounts":[)"
-         R"({"address":"ann@x","failing":false,"last_error":"","last_failure":"","last_success":"2026-12-12T12:00:00Z","messages":1},)"
-         R"({"address":"bob@x","failing":false,"last_error":"","last_failure":"","last_success":"2026-12-12T12:00:00Z","messages":1}],)"
+         R"({"address":"ann@x","failing":false,"last_error":"","last_failure":"","last_success":"2026-12-12T12:00:00Z","messages":1,"needs_sign_in":false},)"
+         R"({"address":"bob@x","failing":false,"last_error":"","last_failure":"","last_success":"2026-12-12T12:00:00Z","messages":1,"needs_sign_in":false}],)"
          R"("accounts_error":"","checking":false,"class":"new","count":2,"last_check":"2026-12-12T12:00:00Z","messages":[)"
          R"({"account":"ann@x","bytes":2048,"from":"Ann","number":1,"size":"2.00 Kb","subject":"Hi","uid":""},)"
          R"({"account":"bob@x","bytes":2048,"from":"Bob","number":3,"size":"2.00 Kb","subject":"Yo","uid":""}]})"},
@@ -312,6 +346,7 @@ TEST(StatusBus, StateSurvivesTheDictionaries)
                                Healthy(), limited);
     state.Checking = true;
     state.AccountsFile = QString::fromUtf8("/home/j\xC3\xBCrgen/.config/skywren/Ferrolin.dat");
+    state.Accounts[1].NeedsSignIn = true;
     const QVariantMap map = StatusToBus(state);
     EXPECT_EQ(map["Count"].toUInt(), 2u);
 
@@ -334,6 +369,8 @@ TEST(StatusBus, StateSurvivesTheDictionaries)
     EXPECT_EQ(back.Accounts[1].Health.LastError, "-ERR [IN-USE] mailbox locked");
     EXPECT_EQ(back.Accounts[1].Health.LastLogin, kNoon);
     EXPECT_EQ(back.Accounts[1].Health.LoginDelay, 300);
+    EXPECT_FALSE(back.Accounts[0].NeedsSignIn);
+    EXPECT_TRUE(back.Accounts[1].NeedsSignIn);
     // Every format reads the same from either side.
     for (const TStatusFormat format :
          {TStatusFormat::Plain, TStatusFormat::Json, TStatusFormat::Waybar, TStatusFormat::Polybar})
