@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A throw-away Dovecot POP3 server on 127.0.0.1, for the tests, the demo and the benchmarks.
 
-  dovecot_local.py start DIR [--tls-cert FILE --tls-key FILE] [--oauth-key FILE] [--ipv6]
+  dovecot_local.py start DIR [--tls-cert FILE --tls-key FILE] [--oauth-key FILE]
+                            [--oauth-mechanisms "xoauth2 oauthbearer"] [--ipv6]
                                           set up DIR, start Dovecot, print the port
   dovecot_local.py add-message DIR USER FILE
                                           deliver one RFC 822 file into USER's Maildir
@@ -24,7 +25,9 @@ reachable for that user (DIR becomes mode 0755); otherwise they run as the calle
 With --oauth-key FILE, Dovecot also takes OAuth 2.0 bearer tokens (SASL XOAUTH2 and
 OAUTHBEARER): HS256 JSON Web Tokens signed with the raw key in FILE, checked locally (no
 HTTP), whose "sub" names the user; the stand-in authorization server of the tests
-(tests/support/fake_oauth_server.py) mints such tokens with the same key.
+(tests/support/fake_oauth_server.py) mints such tokens with the same key. --oauth-mechanisms
+names the SASL mechanisms that carry them (both by default; "xoauth2" for a server that offers
+only that one, as Microsoft's do).
 
 With --tls-cert and --tls-key, Dovecot also offers STLS on the port and listens for POP3
 over TLS (RFC 8314 implicit TLS) on a second free port; start then prints that port on a
@@ -313,19 +316,19 @@ def _maildir(directory, user):
 # ---------------------------------------------------------------------------------------
 # The configuration
 
-def _oauth_config(directory):
+def _oauth_config(directory, mechanisms):
     """The passdb that checks bearer tokens, and the mechanisms that carry them."""
     return f"""
-auth_mechanisms = plain xoauth2 oauthbearer
+auth_mechanisms = plain {mechanisms}
 passdb {{
   driver = oauth2
-  mechanisms = xoauth2 oauthbearer
+  mechanisms = {mechanisms}
   args = {directory}/oauth2.conf.ext
 }}
 """
 
 
-def _config(directory, owner, port, tls, oauth=False, host=HOST):
+def _config(directory, owner, port, tls, oauth=None, host=HOST):
     ssl = "ssl = no"
     pop3s = "port = 0"
     if tls:
@@ -364,7 +367,7 @@ passdb {{
   args = scheme=PLAIN username_format=%u {directory}/users
   mechanisms = plain
 }}
-{_oauth_config(directory) if oauth else ""}
+{_oauth_config(directory, oauth) if oauth else ""}
 userdb {{
   driver = static
   args = uid={owner.uid} gid={owner.gid} home={directory}/mail/%u
@@ -419,11 +422,14 @@ def _write_oauth_key(directory, owner, key_file):
 
 
 def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_parent=False, oauth_key=None,
-          host=HOST):
+          host=HOST, oauth_mechanisms="xoauth2 oauthbearer"):
     """Sets up directory, starts Dovecot on host (127.0.0.1, or ::1) and waits for its greeting.
     Returns the port, or (port, tls_port) when a certificate is given."""
     if host not in (HOST, HOST6):
         raise Failure(f"Dovecot listens on {HOST} or {HOST6} only, not on {host}")
+    mechanisms = oauth_mechanisms.lower().split()
+    if not mechanisms or any(m not in ("xoauth2", "oauthbearer") for m in mechanisms):
+        raise Failure(f"--oauth-mechanisms takes xoauth2 and oauthbearer, not '{oauth_mechanisms}'")
     dovecot = find_dovecot()
     if not dovecot:
         raise Failure("dovecot is not installed (Debian: apt-get install dovecot-core dovecot-pop3d)")
@@ -479,7 +485,8 @@ def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_p
             tls["port"] = _free_port(host)
             while tls["port"] == port:
                 tls["port"] = _free_port(host)
-        _write_private(config_path, _config(directory, owner, port, tls, oauth=bool(oauth_key), host=host), 0o644)
+        _write_private(config_path, _config(directory, owner, port, tls,
+                                                   oauth=" ".join(mechanisms) if oauth_key else None, host=host), 0o644)
         with open(out_path, "ab") as out:
             # Dovecot forks into the background; its output goes to the file, never to ours.
             done = subprocess.run([dovecot, "-c", config_path], stdin=subprocess.DEVNULL,
@@ -648,6 +655,8 @@ def main(argv):
     p.add_argument("--tls-cert", metavar="FILE", help="PEM certificate (chain) for STLS and POP3S")
     p.add_argument("--tls-key", metavar="FILE", help="its PEM private key")
     p.add_argument("--oauth-key", metavar="FILE", help="HS256 key of the bearer tokens to accept")
+    p.add_argument("--oauth-mechanisms", metavar="LIST", default="xoauth2 oauthbearer",
+                   help="the SASL mechanisms that carry them")
     p.add_argument("--ipv6", action="store_true", help=f"listen on {HOST6} instead of {HOST}")
     p = commands.add_parser("add-message", help="deliver one RFC 822 file into USER's Maildir")
     p.add_argument("dir")
@@ -669,7 +678,8 @@ def main(argv):
             ports = start(args.dir, args.tls_cert, args.tls_key,
                           parent_pid=int(parent) if parent.isdigit() else None,
                           remove_with_parent=os.environ.get("DOVECOT_LOCAL_REMOVE_WITH_PARENT") == "1",
-                          oauth_key=args.oauth_key, host=HOST6 if args.ipv6 else HOST)
+                          oauth_key=args.oauth_key, host=HOST6 if args.ipv6 else HOST,
+                          oauth_mechanisms=args.oauth_mechanisms)
             for port in ports if isinstance(ports, tuple) else (ports,):
                 print(port)
         elif args.command == "add-message":

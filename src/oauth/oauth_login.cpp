@@ -66,6 +66,7 @@ bool MeansNewSignIn(TOAuthErrorKind kind)
 struct TOAuthLogin::TAttempt {
     bool Accepted = false;
     bool TokenSent = false;  // the response with the token reached the server
+    bool Ended = true;       // the server ended the exchange (not: it went on challenging)
     std::string Reply;       // the server's last reply
 };
 
@@ -117,8 +118,10 @@ TOAuthLogin::TAttempt TOAuthLogin::Authenticate(TNMPOP3& pop3, TSaslMechanism me
         // A server that goes on asking: the exchange is cancelled (RFC 5034 section 4), once.
         if (IsContinuation(attempt.Reply))
             attempt.Reply = pop3.Respond("*");
-        if (IsContinuation(attempt.Reply))
+        if (IsContinuation(attempt.Reply)) {
+            attempt.Ended = false;
             return attempt;
+        }
     }
     attempt.Accepted = IsAcceptance(attempt.Reply);
     return attempt;
@@ -140,7 +143,7 @@ void TOAuthLogin::LogIn(TNMPOP3& pop3)
     // mechanism before the token went out.
     const auto tokenRefused = [](const TAttempt& attempt) {
         const TResponseCode code = ResponseCode(attempt.Reply);
-        return attempt.TokenSent && (code == TResponseCode::Auth || code == TResponseCode::None);
+        return attempt.TokenSent && attempt.Ended && (code == TResponseCode::Auth || code == TResponseCode::None);
     };
     TAttempt attempt = Authenticate(pop3, *mechanism, tokens_(false));
     if (attempt.Accepted)

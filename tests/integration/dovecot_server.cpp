@@ -146,6 +146,12 @@ bool DovecotServer::StartOnIPv6(const std::vector<User>& users)
     return StartServer(users, {QStringLiteral("--ipv6")});
 }
 
+bool DovecotServer::StartWithOAuth(const std::vector<User>& users, const QString& keyFile, const QString& mechanisms)
+{
+    return StartServer(users,
+                       {QStringLiteral("--oauth-key"), keyFile, QStringLiteral("--oauth-mechanisms"), mechanisms});
+}
+
 bool DovecotServer::StartServer(const std::vector<User>& users, const QStringList& extraArguments)
 {
     Stop();

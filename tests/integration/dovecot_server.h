@@ -46,6 +46,10 @@ public:
                       bool onIPv6 = false);
     // The same as Start, listening on ::1 instead of 127.0.0.1 (ListenAddress() says which).
     bool StartOnIPv6(const std::vector<User>& users);
+    // The same as Start, also taking OAuth 2.0 bearer tokens signed with the raw HS256 key in
+    // keyFile (tests/support/fake_oauth.h), over these SASL mechanisms ("xoauth2 oauthbearer").
+    bool StartWithOAuth(const std::vector<User>& users, const QString& keyFile,
+                        const QString& mechanisms = QStringLiteral("xoauth2 oauthbearer"));
     // Stops the server and waits until its processes are gone; the folder stays until
     // destruction. Safe to call more than once.
     void Stop();

@@ -16,7 +16,10 @@ Endpoints (all JSON unless said):
   POST /device         RFC 8628 device authorization; GET /device/verify?user_code=X approves
   POST /register       RFC 7591: a new public client id
   POST /revoke         RFC 7009: revokes a refresh token
-  POST /admin          form: token_lifetime=S, revoke_all=1, deny=1 (the next sign-in is refused)
+  POST /admin          form: token_lifetime=S, revoke_all=1, deny=1 (the next sign-in is refused),
+                       token_exp=S (the tokens' "exp" lies S seconds ahead while "expires_in"
+                       still says token_lifetime: a token that expires before its client thinks;
+                       0 ends that), pad=N (as --pad-token)
   GET  /stats          counters of the requests, for the tests' assertions
 
 Access tokens are HS256 JSON Web Tokens with sub = the user, signed with the key in --key-file
@@ -47,6 +50,7 @@ class State:
             self.key = f.read()
         self.user = args.user
         self.lifetime = args.token_lifetime
+        self.exp = 0
         self.rotate = not args.no_rotate
         self.pad = args.pad_token
         self.clients = {args.client_id}
@@ -63,7 +67,7 @@ class State:
     def access_token(self, user):
         header = {"alg": "HS256", "typ": "JWT"}
         now = int(time.time())
-        claims = {"sub": user, "iat": now, "exp": now + self.lifetime, "iss": "skywren-test"}
+        claims = {"sub": user, "iat": now, "exp": now + (self.exp or self.lifetime), "iss": "skywren-test"}
         if self.pad:
             claims["pad"] = "x" * self.pad
         signing = b64url(json.dumps(header).encode()) + "." + b64url(json.dumps(claims).encode())
@@ -199,6 +203,10 @@ class Handler(BaseHTTPRequestHandler):
                     st.refresh.clear()
                 if f.get("deny"):
                     st.deny_next = True
+                if "token_exp" in f:
+                    st.exp = int(f["token_exp"])
+                if "pad" in f:
+                    st.pad = int(f["pad"])
                 return self.send_json(200, {})
         self.error("not_found", "", 404)
 
