@@ -272,6 +272,12 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     btnSignIn->setToolTip("Signs the selected account in with its provider (OAuth 2.0) in the browser.");
     btnSignIn->hide();
     MakeNavy(btnSignIn);
+    {
+        // Disabled on the rows of password accounts, and it has to look so.
+        QPalette palette = btnSignIn->palette();
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::gray);
+        btnSignIn->setPalette(palette);
+    }
     connect(btnSignIn, &QPushButton::clicked, this, [this] { Guarded([this] { btnSignInClick(); }); });
 
     setTabOrder(GrdAccounts, CheckPass);
@@ -431,7 +437,11 @@ void TfrmSettings::ShowCommandOfRow(int row)
     commandRow_ = row >= 1 && row <= static_cast<int>(kSlotCount) ? row : 0;
     lblPasswordCommand->setText(commandRow_ ? QString("Password &command, row %1:").arg(commandRow_)
                                             : QString("Password &command:"));
-    EdtPasswordCommand->setEnabled(commandRow_ != 0);
+    // An account that signs in with OAuth 2.0 has no password, nor a command for one.
+    const bool oauth = commandRow_ != 0 && oauth_[static_cast<size_t>(commandRow_ - 1)];
+    EdtPasswordCommand->setEnabled(commandRow_ != 0 && !oauth);
+    EdtPasswordCommand->setPlaceholderText(oauth ? "none: the account signs in with OAuth (Sign in...)"
+                                                 : "none: the password above, or from the keyring");
     EdtPasswordCommand->setText(commandRow_ ? ToDisplay(commands_[static_cast<size_t>(commandRow_ - 1)]) : QString());
 }
 

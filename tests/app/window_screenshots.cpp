@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
+#include "oauth/oauth_account.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/password_prompt.h"
@@ -33,7 +34,11 @@ int main(int argc, char** argv)
     std::array<TSlotTexts, kSlotCount> rows;
     rows[0] = {"ann@example.org", "ann", "secret", "pop.example.org", "110"};
     rows[1] = {"bob@example.net", "bob", "hunter2", "127.0.0.1", "1100"};
+    rows[2] = {"dan@outlook.com", "dan@outlook.com", "", "outlook.office365.com", "995"};
     WriteAccountsFile(rows, "");
+    oauth::TOAuthSettings microsoft;
+    microsoft.Provider = "microsoft";
+    oauth::WriteOAuthSettings("dan@outlook.com", microsoft);
 
     TfrmMain main;
     const struct {
@@ -64,6 +69,10 @@ int main(int argc, char** argv)
     settings.GrdAccounts->setCurrentCell(1, TfrmSettings::colServer);
     app.processEvents();
     settings.grab().save(out + "/settings.png");
+    // The row of an account that signs in with OAuth 2.0: "Sign in..." for it.
+    settings.GrdAccounts->setCurrentCell(2, TfrmSettings::colServer);
+    app.processEvents();
+    settings.grab().save(out + "/settings_oauth.png");
 
     TfrmSummary summary;
     summary.AddLine("@@@ - ann@example.org - @@@");

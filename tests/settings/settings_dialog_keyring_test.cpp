@@ -1,10 +1,13 @@
 // The settings dialog's "Keep passwords in the desktop's keyring" against a real keyring
 // (GNOME Keyring on a private bus), and each row's password command.
 
+#include "oauth/oauth_account.h"
+#include "platform/desktop.h"
 #include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 #include "settings/settings_dialog.h"
 #include "support/accounts_fixture.h"
+#include "support/fake_oauth.h"
 #include "support/keyring_session.h"
 #include "support/recording_messages.h"
 #include "support/temp_environment.h"
@@ -12,8 +15,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -241,6 +248,82 @@ TEST_F(SettingsKeyringTest, EachRowHasItsPasswordCommand)
     }
     EXPECT_EQ(ReadPasswordCommand("ann@y"), "echo 'ann pw'");
     EXPECT_EQ(ReadPasswordCommand("ann@x"), "");
+}
+
+// An account that signs in with OAuth 2.0: its Password cell stays empty, and "Sign in..."
+// signs it in through the browser (here a stand-in that follows the address), keeping the
+// refresh token in the keyring. A second click while it waits stops the sign-in.
+TEST_F(SettingsKeyringTest, SignInButtonSignsTheSelectedOAuthAccountIn)
+{
+    START(KeyringSession::TState::Unlocked);
+    test::FakeOAuthServer server;
+    ASSERT_TRUE(server.Running());
+    WriteTwoAccounts();
+    oauth::TOAuthSettings settings;
+    settings.Provider = "custom";
+    settings.ClientId = "skywren-test";
+    settings.AuthorizeUrl = server.Url("/authorize");
+    settings.TokenUrl = server.Url("/token");
+    oauth::WriteOAuthSettings("bob@x", settings);
+    oauth::RecordSignInNeed("bob@x", {true, "invalid_grant"});
+
+    std::vector<QUrl> opened;
+    Desktop().OpenUrl = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        QProcess::startDetached("curl", {"-s", "-L", "--max-time", "20", "-o", "/dev/null", url.toString()});
+        return true;
+    };
+    {
+        TfrmSettings dialog;
+        dialog.show();
+        EXPECT_TRUE(dialog.btnSignIn->isVisible());
+        EXPECT_EQ(dialog.btnSignIn->text(), "Sign &in...");
+        dialog.GrdAccounts->setCurrentCell(0, TfrmSettings::colAddress);
+        EXPECT_FALSE(dialog.btnSignIn->isEnabled());  // ann logs in with a password
+        EXPECT_EQ(dialog.Edits[0]->placeholderText(), "");
+        dialog.GrdAccounts->setCurrentCell(1, TfrmSettings::colAddress);
+        EXPECT_TRUE(dialog.btnSignIn->isEnabled());
+        EXPECT_EQ(dialog.Edits[1]->placeholderText(), "OAuth");
+        EXPECT_TRUE(dialog.Edits[1]->isReadOnly());
+
+        QTest::mouseClick(dialog.btnSignIn, Qt::LeftButton);
+        EXPECT_EQ(messages_.shown, std::vector<std::string>{"bob@x is signed in."});
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(opened[0].toString().startsWith(QString::fromStdString(server.Url("/authorize?"))));
+        EXPECT_TRUE(QUrlQuery(opened[0]).queryItemValue("login_hint") == "bob");
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+        EXPECT_EQ(dialog.btnSignIn->text(), "Sign &in...");
+    }
+    EXPECT_NE(keyring_->SecretTool({"lookup", "application", "skywren", "kind", "oauth-refresh", "user", "bob"}).Out,
+              "");
+    EXPECT_FALSE(oauth::ReadSignInNeed("bob@x").Needed);
+
+    // Nobody comes back from the browser: the second click stops the wait, and nothing is said.
+    Desktop().OpenUrl = [](const QUrl&) { return true; };
+    messages_.shown.clear();
+    {
+        TfrmSettings dialog;
+        dialog.show();
+        dialog.GrdAccounts->setCurrentCell(1, TfrmSettings::colAddress);
+        QTimer::singleShot(200, &dialog, [&dialog] {
+            EXPECT_EQ(dialog.btnSignIn->text(), "Stop sign-&in");
+            EXPECT_FALSE(dialog.btnOK->isEnabled());
+            QTest::mouseClick(dialog.btnSignIn, Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.btnSignIn, Qt::LeftButton);
+        EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.shown);
+        EXPECT_TRUE(dialog.btnOK->isEnabled());
+    }
+    ResetDesktop();
+}
+
+// Without OAuth accounts the dialog shows no Sign in... at all.
+TEST_F(SettingsKeyringTest, NoSignInButtonWithoutOAuthAccounts)
+{
+    WriteTwoAccounts();
+    TfrmSettings dialog;
+    dialog.show();
+    EXPECT_FALSE(dialog.btnSignIn->isVisible());
 }
 
 }  // namespace
