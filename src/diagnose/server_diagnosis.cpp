@@ -292,6 +292,11 @@ bool TServerDiagnosis::FindAccessToken()
                                                                                   : TStepOutcome::Ok,
          "Sign-in", "OAuth 2.0 with " + ProviderText(settings) + ", " + client);
     try {
+        // Known before: the check would not log in, nor ask the provider (nor the keyring).
+        if (const oauth::TSignInNeed need = oauth::ReadSignInNeed(account_.Address); need.Needed)
+            throw oauth::EOAuthError(oauth::TOAuthErrorKind::SignInNeeded, need.Reason.rfind("needs sign-in", 0) == 0
+                                                                               ? need.Reason
+                                                                               : "needs sign-in: " + need.Reason);
         passwords_ = std::make_unique<TAccountPasswords>();
         http_ = std::make_unique<oauth::THttpClient>();
         if (timeOut_ > 0)
@@ -511,12 +516,14 @@ void TServerDiagnosis::StageDone(TLoginStage stage)
         found_->StlsDone = true;
         Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
         break;
-    case TLoginStage::Encryption:
+    case TLoginStage::Encryption: {
+        const std::string secret = found_->OAuth ? "access token" : "password";
         Step(TStepOutcome::Warning, "Encryption",
-             "none: the server does not offer STLS, so the password goes to it in plain text, as in the check");
-        Advise("Anybody on the way to " + account_.Server +
-               " can read the password. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).");
+             "none: the server does not offer STLS, so the " + secret + " goes to it in plain text, as in the check");
+        Advise("Anybody on the way to " + account_.Server + " can read the " + secret +
+               ". Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).");
         break;
+    }
     default:
         break;  // the steps report these themselves, with what they return
     }

@@ -1,6 +1,7 @@
 // skywren-cli accounts, run as the program it is, against accounts files built byte by byte
 // from the record table: what it writes, what it refuses, and that a refusal changes nothing.
 
+#include "oauth/oauth_account.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
@@ -237,6 +238,82 @@ TEST_F(CliAccounts, EachAccountsSecurityIsSetWithAddListedAndForgottenWithRemove
     run = Cli({"accounts", "list"});
     EXPECT_EQ(run.out, "1\tb@example.org\tben\tpop.b.org\t110\tstls\n"
                        "2\ta@example.org\tanna\tpop.a.org\t2995\tauto\n");
+}
+
+// An OAuth account: no password is read or kept, its provider and overrides go into the
+// settings store; what could never sign in is refused before anything is written.
+TEST_F(CliAccounts, OAuthAccountsTakeNoPasswordAndAreRefusedWhenIncomplete)
+{
+    const QStringList account{"accounts", "add", "ann@outlook.com", "ann@outlook.com", "outlook.office365.com", "995"};
+    oauth::TOAuthSettings microsoft;
+    microsoft.Provider = "microsoft";
+    const bool buildHasMicrosoftId = !oauth::WithDefaults(microsoft).ClientId.empty();
+    struct Case {
+        const char* name;
+        QStringList options;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"no provider", {"--oauth"}, "usage:"},
+        {"with a keyring password", {"--oauth", "microsoft", "--keyring"}, "usage:"},
+        {"with a password command", {"--oauth", "google", "--password-command", "pass x"}, "usage:"},
+        {"an override without --oauth", {"--client-id", "abc"}, "usage:"},
+        {"a provider given twice", {"--oauth", "google", "--oauth=microsoft"}, "usage:"},
+        {"unknown provider", {"--oauth", "yahoo"}, "unknown OAuth provider yahoo"},
+        {"plain http issuer", {"--oauth", "http://login.example.org/"}, "unknown OAuth provider"},
+        {"custom without endpoints", {"--oauth", "custom", "--client-id", "abc"}, "needs --token-url"},
+        {"custom without client id",
+         {"--oauth", "custom", "--token-url", "https://id.example.org/t", "--authorize-url",
+          "https://id.example.org/a"},
+         "needs --client-id"},
+        {"plain http endpoint",
+         {"--oauth", "custom", "--client-id", "abc", "--token-url", "http://id.example.org/t", "--device-url",
+          "https://id.example.org/d"},
+         "http://id.example.org/t is not an https URL"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = Cli(account + c.options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(c.why)) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(AccountsFileName()));
+    }
+    if (!buildHasMicrosoftId) {
+        // A build without its own registration says how to get one.
+        const CliRun run = Cli(account + QStringList{"--oauth", "microsoft"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains("This build has no Microsoft client id")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("--client-id")) << run.err.toStdString();
+    }
+
+    // Nothing on standard input: no password is asked for.
+    CliRun run = Cli(account + QStringList{"--oauth", "Microsoft", "--client-id=11111111-2222", "--security", "tls"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("now sign in: skywren-cli accounts sign-in ann@outlook.com")) << run.err.toStdString();
+    EXPECT_EQ(ReadAllSlots().Accounts.at(0).Password, "");
+    std::optional<oauth::TOAuthSettings> kept = oauth::ReadOAuthSettings("ann@outlook.com");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->Provider, "microsoft");
+    EXPECT_EQ(kept->ClientId, "11111111-2222");
+    EXPECT_EQ(kept->TokenUrl, "");  // the built-in one, not a copy of it
+    EXPECT_EQ(Cli({"accounts", "list"}).out, "1\tann@outlook.com\tann@outlook.com\toutlook.office365.com\t995\ttls\n");
+
+    run =
+        Cli({"accounts", "add", "b@x.org", "b", "pop.x.org", "110", "--oauth", "https://id.x.org/", "--scope", "pop"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    kept = oauth::ReadOAuthSettings("b@x.org");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->Provider, "https://id.x.org/");
+    EXPECT_EQ(kept->Scope, "pop");
+
+    // Removed, and added again with a password: the OAuth settings are gone with the account.
+    oauth::RecordSignInNeed("b@x.org", {true, "invalid_grant"});
+    ASSERT_EQ(Cli({"accounts", "remove", "b@x.org"}).exitCode, 0);
+    EXPECT_FALSE(oauth::ReadOAuthSettings("b@x.org").has_value());
+    ASSERT_EQ(Cli({"accounts", "add", "b@x.org", "b", "pop.x.org", "110"}, "pw\n").exitCode, 0);
+    EXPECT_FALSE(oauth::ReadOAuthSettings("b@x.org").has_value());
+    EXPECT_FALSE(oauth::ReadSignInNeed("b@x.org").Needed);
+    EXPECT_EQ(ReadAllSlots().Accounts.at(1).Password, "pw");
 }
 
 TEST_F(CliAccounts, AProtectedFileAsksForItsAccessPasswordAndKeepsIt)

@@ -6,6 +6,7 @@
 #include "diagnose/server_diagnosis.h"
 #include "fakes/scripted_peer.h"
 #include "net/known_servers.h"
+#include "oauth/oauth_account.h"
 #include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
 #include "support/temp_environment.h"
@@ -92,6 +93,47 @@ TEST(ServerDiagnosis, ALogInThatCannotWorkIsNotTried)
         EXPECT_TRUE(peer.WaitDone());
         EXPECT_EQ(peer.Received(), "CAPA\r\nQUIT\r\n");
     }
+}
+
+// An OAuth account that needs sign-in: the provider's error is the step's text, the way to the
+// server is diagnosed all the same, with the SASL mechanisms it offers, and no AUTH is sent.
+TEST(ServerDiagnosis, AnOAuthAccountThatNeedsSignInShowsWhyAndWhatTheServerOffers)
+{
+    ScopedWorkDir dir;
+    oauth::TOAuthSettings settings;
+    settings.Provider = "custom";
+    settings.ClientId = "skywren-test";
+    settings.TokenUrl = "https://id.example.org/token";
+    oauth::WriteOAuthSettings("ann@x", settings);
+    oauth::RecordSignInNeed("ann@x", {true, "the token endpoint refused: invalid_grant (token revoked)"});
+    ScriptedPeer peer;
+    peer.Send("+OK\r\n")
+        .Expect("CAPA\r\n")
+        .Reply("+OK\r\nSASL PLAIN XOAUTH2\r\n.\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .ReadUntilClosed();
+    peer.Start();
+    TServerDiagnosis diagnosis({"ann@x", "ann", "", "127.0.0.1", peer.Port()}, 5000);
+    const TDiagnosisResult result = diagnosis.Run();
+    std::vector<std::string> steps;
+    for (const TDiagnosisStep& step : result.Steps)
+        steps.push_back(std::string(step.Outcome == TStepOutcome::Failed ? "FAILED " : "") + step.Title + ": " +
+                        step.Text);
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{
+                  "Sign-in: OAuth 2.0 with the token endpoint https://id.example.org/token, the account's "
+                  "client id",
+                  "FAILED Access token: needs sign-in: the token endpoint refused: invalid_grant (token revoked)",
+                  "Name look-up: 127.0.0.1 is an address: nothing to look up",
+                  "Connection: connected to 127.0.0.1 port " + std::to_string(peer.Port()), "Greeting: +OK",
+                  "Capabilities before log-in: SASL PLAIN XOAUTH2",
+                  "Encryption: none: the server does not offer STLS, so the access token goes to it in plain "
+                  "text, as in the check",
+                  "SASL: offered: PLAIN XOAUTH2", "Log-in: not tried: no access token (see the step Access token)"}));
+    EXPECT_THAT(result.Advice, testing::Contains(HasSubstr("skywren-cli accounts sign-in ann@x")));
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Received(), "CAPA\r\nQUIT\r\n");
 }
 
 // TLS from the first byte to a server that greets in plain text: the handshake fails, and a
