@@ -1,12 +1,11 @@
 #include "app/main_window.h"
 
-#include "mail/list_texts.h"
-#include "mail/message_actions.h"
-#include "mail/message_fetch.h"
-#include "status/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
+#include "mail/list_texts.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
 #include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -18,6 +17,7 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "settings/settings_dialog.h"
+#include "status/status_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -56,7 +56,7 @@ public:
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), startMinimized_(startMinimized)
 {
     InitAppResources();
     setObjectName("frmMain");
@@ -103,10 +103,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setStatusBar(StatusBar);
 
     CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
-    Tray = new TTrayIntegration(*this, [this] { btnQuitClick(); });
+    Tray = new TTrayIntegration(
+        *this, [this] { btnQuitClick(); },
+        [this] {
+            if (Idle())
+                btnReceiveClick();
+        });
     NotificationIcon = Tray->NotificationIcon;
     PopIcon = Tray->PopIcon;
     mnuShow = Tray->mnuShow;
+    mnuReceive = Tray->mnuReceive;
     mnuExit = Tray->mnuExit;
 
     POP3 = std::make_unique<TNMPOP3>(this);
@@ -251,14 +257,20 @@ void TfrmMain::FormCreate()
     }
 
     ShowStatus();  // an account that failed in the last session is named from the start
-    show();
-    Tray->SetMinimizeHides(true);
+    if (startMinimized_) {
+        Tray->SetMinimizeHides(true);
+        Tray->StartHidden();
+    } else {
+        show();
+        Tray->SetMinimizeHides(true);
+    }
 }
 
 void TfrmMain::DisableCommands()
 {
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(false);
+    mnuReceive->setEnabled(false);
     SetOpenVisible(false);
 }
 
@@ -266,6 +278,7 @@ void TfrmMain::EnableCommands()
 {
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(true);
+    mnuReceive->setEnabled(true);
     SetOpenVisible(true);
 }
 
@@ -521,7 +534,7 @@ void TfrmMain::mnuShowSummaryClick()
 
 void TfrmMain::mnuHideClick()
 {
-    hide();
+    Tray->HideWindow();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

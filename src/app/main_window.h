@@ -34,7 +34,9 @@ class TfrmMain : public QMainWindow, private TCheckRunView {
 public:
     // Creating the window runs FormCreate: Open's availability, the automatic check, and
     // showing the window. (The access password is asked before, at the program's start.)
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // startMinimized: only the icon at first (the window hidden; minimised where the desktop
+    // has no notification area).
+    explicit TfrmMain(QWidget* parent = nullptr, bool startMinimized = false);
     ~TfrmMain() override;
 
     // The other windows, created after this one.
@@ -101,6 +103,7 @@ public:
     TNotificationIcon* NotificationIcon;  // the Tray's controls, by their designed names
     QMenu* PopIcon;
     QAction* mnuShow;
+    QAction* mnuReceive;
     QAction* mnuExit;
 
 protected:
@@ -130,6 +133,7 @@ private:
     QLabel* statusLabel_;
     TfrmSummary* frmSummary_ = nullptr;
     QDialog* frmAbout_ = nullptr;
+    bool startMinimized_ = false;
     bool openAvailable_ = true;  // the desktop can show mail files
     bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;

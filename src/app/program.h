@@ -1,6 +1,10 @@
 #pragma once
-// The program's start: the one command-line option, then the three windows and the loop.
+// The program's start: the command line, one Skywren per session, then the three windows and
+// the loop.
 
+#include "app/command_line.h"
+
+#include <QDBusConnection>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -15,6 +19,9 @@ class TfrmSummary;
 
 // The exit code of an uninstall whose settings store could not be written.
 inline constexpr int kExitUninstallFailed = 1;
+// The exit code of a start that cannot run: no display, or a running Skywren that does not
+// answer.
+inline constexpr int kExitCannotStart = 1;
 
 // "-u" or "-U" as the first argument (exactly): says "Uninstalling", removes the key
 // "Software\Skywren" with everything beneath it, and gives the program's exit code: 0, or
@@ -38,11 +45,21 @@ struct TProgramWindows {
     TProgramWindows& operator=(TProgramWindows&&) noexcept;
 };
 
-TProgramWindows CreateProgramWindows();
+// startMinimized: only the icon at first (--minimized).
+TProgramWindows CreateProgramWindows(bool startMinimized = false);
 
-// The whole program: options, windows, message loop. Returns the exit code.
+// The whole program: options, windows, message loop. Returns the exit code. --help,
+// --version, --autostart and -u need no display; they run before any application object.
 int RunProgram(int argc, char** argv);
-// The same inside an application object that exists already, with the given arguments.
-int RunProgram(TApplication& app, const QStringList& arguments);
+// The same inside an application object that exists already, with the given arguments and
+// the bus on which one Skywren per session is kept.
+int RunProgram(TApplication& app, const QStringList& arguments, QDBusConnection bus = QDBusConnection::sessionBus());
+
+// The start after its command line was read: hands over to a running Skywren, or asks the
+// access password, makes the windows and runs the loop.
+int RunWindows(TApplication& app, const TCommandLine& line, QDBusConnection bus);
+
+// --autostart on|off: writes or removes the start-up entry and says so on standard output.
+int SwitchAutostart(bool on);
 
 }  // namespace skywren

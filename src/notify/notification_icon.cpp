@@ -88,11 +88,31 @@ QString GetShortHint(const QString& hint)
 TNotificationIcon::TNotificationIcon(QObject* owner) : QObject(owner)
 {
     shell_ = NotifyShellFactory()(*this);
+    shell_->OnShownChange = [this](bool shown) { ShellShownChange(shown); };
+}
+
+void TNotificationIcon::ShellShownChange(bool shown)
+{
+    // Only an icon the component has put in can be there.
+    shown_ = shown && active_ && !icon_.isNull();
+    if (shown_) {
+        leftDown_ = rightDown_ = false;
+    }
+    if (OnShownChange) {
+        try {
+            OnShownChange(this);
+        } catch (const std::exception& error) {
+            ReportException(error);
+        } catch (...) {
+            ReportUnknownException();
+        }
+    }
 }
 
 TNotificationIcon::~TNotificationIcon()
 {
     enabled_ = false;
+    shell_->OnShownChange = nullptr;
     RemoveIcon();
 }
 

@@ -107,6 +107,11 @@ public:
     virtual bool HasBalloons() = 0;
     // The icon's rectangle on screen; empty when the desktop does not tell.
     virtual QRect IconGeometry() = 0;
+
+    // Set by the component. A shell whose notification area comes and goes (a panel that
+    // starts after the program, restarts or ends) calls it with true while the icon added
+    // last is in a notification area, false while it is not; also once when it first knows.
+    std::function<void(bool shown)> OnShownChange;
 };
 
 // Makes the shell for a new component. The default is the desktop's tray (tray_shell.h).
@@ -141,8 +146,12 @@ public:
     // Only meaningful in a form designer, which this program does not have.
     bool ShowDesign = false;
 
-    // The shell has accepted the icon.
+    // The icon is in a notification area now: the shell accepted it and has not reported it
+    // gone since.
     bool Shown() const { return shown_; }
+    // After the shell reported whether the icon is in a notification area (a panel appeared,
+    // went, or the shell's first answer); Shown() has the new state.
+    TNotifyEvent OnShownChange;
 
     TMouseEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -189,6 +198,7 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
 private:
+    void ShellShownChange(bool shown);
     bool CanPopup() const;
     bool PopupAtCursor();
     void Dispatch(int code);

@@ -79,14 +79,65 @@ QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup)
     return call;
 }
 
-TTrayShell::TTrayShell(TNotificationIcon& owner)
+namespace {
+
+// The toolkit's choice between the two kinds of notification area, made once per process
+// with the first tray icon.
+enum class TTrayKind { None, StatusNotifier, SystemTray };
+TTrayKind gTrayKind = TTrayKind::None;
+
+}  // namespace
+
+TTrayShell::TTrayShell(TNotificationIcon& owner) : owner_(owner)
 {
-    // Handled after the tray's own mouse handling has returned, so that a menu opened by
-    // the handler runs its loop outside the tray's event.
-    QPointer<TNotificationIcon> icon(&owner);
-    QObject::connect(
-        &tray_, &QSystemTrayIcon::activated, &tray_,
-        [icon](QSystemTrayIcon::ActivationReason reason) {
+    hosts_ = new TTrayHostWatcher(&context_);
+    hosts_->OnChange = [this] { HostsChanged(); };
+    // Without a bus to ask, the first answer is known already; it is told from the event loop,
+    // once the owner is ready to hear it.
+    if (hosts_->Settled())
+        QTimer::singleShot(0, &context_, [this] { HostsChanged(); });
+}
+
+TTrayShell::~TTrayShell()
+{
+    hosts_->OnChange = nullptr;
+}
+
+bool TTrayShell::HostForIcon() const
+{
+    switch (gTrayKind) {
+    case TTrayKind::StatusNotifier:
+        return hosts_->StatusNotifierHost();
+    case TTrayKind::SystemTray:
+        return hosts_->SystemTray();
+    default:
+        return hosts_->Present();
+    }
+}
+
+void TTrayShell::MakeTray()
+{
+    if (gTrayKind == TTrayKind::None)
+        gTrayKind = hosts_->StatusNotifierHost() ? TTrayKind::StatusNotifier : TTrayKind::SystemTray;
+    tray_.reset();
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    QObject::connect(tray_.get(), &QSystemTrayIcon::activated, &context_,
+                     [this](QSystemTrayIcon::ActivationReason reason) { Activated(reason); });
+    // A status-notifier host shows the menu itself (over the bus), as its desktop draws menus;
+    // an X11 tray reports the right click, and the component opens the menu at the cursor.
+    if (gTrayKind == TTrayKind::StatusNotifier)
+        tray_->setContextMenu(owner_.PopupMenu());
+    tray_->setIcon(data_.Icon);
+    tray_->setToolTip(data_.Tip);
+    tray_->show();
+}
+
+void TTrayShell::Activated(QSystemTrayIcon::ActivationReason reason)
+{
+    QPointer<TNotificationIcon> icon(&owner_);
+    QMetaObject::invokeMethod(
+        &context_,
+        [icon, reason] {
             for (int code : NotificationCodes(reason)) {
                 if (!icon)
                     return;
@@ -96,14 +147,29 @@ TTrayShell::TTrayShell(TNotificationIcon& owner)
         Qt::QueuedConnection);
 }
 
-TTrayShell::~TTrayShell() = default;
+void TTrayShell::HostsChanged()
+{
+    const bool there = HostForIcon();
+    // A host that appears, or appears again: the icon is made (anew) in it.
+    if (there && !hostWasThere_ && added_)
+        MakeTray();
+    hostWasThere_ = there;
+    if (OnShownChange)
+        OnShownChange(added_ && there && tray_);
+}
 
 void TTrayShell::SetIconAndTip(const TNotifyIconData& data)
 {
     if (data.Flags & NIF_ICON)
-        tray_.setIcon(data.Icon);
+        data_.Icon = data.Icon;
     if (data.Flags & NIF_TIP)
-        tray_.setToolTip(data.Tip);
+        data_.Tip = data.Tip;
+    if (!tray_)
+        return;
+    if (data.Flags & NIF_ICON)
+        tray_->setIcon(data.Icon);
+    if (data.Flags & NIF_TIP)
+        tray_->setToolTip(data.Tip);
 }
 
 bool TTrayShell::Add(const TNotifyIconData& data)
@@ -111,11 +177,17 @@ bool TTrayShell::Add(const TNotifyIconData& data)
     // A delete just before (every add starts with one) is dropped: taking the icon out of
     // an X tray and putting it back at once races the tray's own embedding.
     pendingHide_ = false;
+    added_ = true;
     SetIconAndTip(data);
-    // Shown even without a tray now: Qt embeds the icon when a tray appears later.
-    if (!tray_.isVisible())
-        tray_.show();
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Without a notification area nothing is made yet: the icon goes in when one appears.
+    if (!HostForIcon())
+        return false;
+    if (!tray_)
+        MakeTray();
+    else if (!tray_->isVisible())
+        tray_->show();
+    hostWasThere_ = true;
+    return true;
 }
 
 void TTrayShell::Modify(const TNotifyIconData& data)
@@ -127,14 +199,16 @@ void TTrayShell::Modify(const TNotifyIconData& data)
 
 void TTrayShell::Delete(const TNotifyIconData&)
 {
+    added_ = false;
     // Taken out when control returns to the event loop, unless an add came first.
-    if (!tray_.isVisible() || pendingHide_)
+    if (!tray_ || !tray_->isVisible() || pendingHide_)
         return;
     pendingHide_ = true;
-    QTimer::singleShot(0, &tray_, [this] {
+    QTimer::singleShot(0, &context_, [this] {
         if (pendingHide_) {
             pendingHide_ = false;
-            tray_.hide();
+            if (tray_)
+                tray_->hide();
         }
     });
 }
@@ -148,7 +222,7 @@ bool TTrayShell::HasBalloons()
 
 QRect TTrayShell::IconGeometry()
 {
-    return tray_.isVisible() && !pendingHide_ ? tray_.geometry() : QRect();
+    return tray_ && tray_->isVisible() && !pendingHide_ ? tray_->geometry() : QRect();
 }
 
 void TTrayShell::SendBalloon(const TNotifyIconData& data)
@@ -159,8 +233,8 @@ void TTrayShell::SendBalloon(const TNotifyIconData& data)
     auto notify = [this, data](bool markup) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         auto* sent = new QDBusPendingCallWatcher(
-            bus.asyncCall(BalloonNotifyMessage(data, markup), kNotifyReplyTimeoutMs), &tray_);
-        QObject::connect(sent, &QDBusPendingCallWatcher::finished, &tray_, [data](QDBusPendingCallWatcher* w) {
+            bus.asyncCall(BalloonNotifyMessage(data, markup), kNotifyReplyTimeoutMs), &context_);
+        QObject::connect(sent, &QDBusPendingCallWatcher::finished, &context_, [data](QDBusPendingCallWatcher* w) {
             w->deleteLater();
             if (w->isError() && data.BalloonRefused)
                 data.BalloonRefused();
@@ -174,8 +248,8 @@ void TTrayShell::SendBalloon(const TNotifyIconData& data)
     const QDBusMessage capabilities =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     auto* asked = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(capabilities, kNotifyReplyTimeoutMs), &tray_);
-    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &tray_, [notify](QDBusPendingCallWatcher* w) {
+        QDBusConnection::sessionBus().asyncCall(capabilities, kNotifyReplyTimeoutMs), &context_);
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &context_, [notify](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QStringList> reply = *w;
         notify(reply.isValid() && reply.value().contains(QStringLiteral("body-markup")));

@@ -4,10 +4,12 @@
 // the balloons the shell draws itself.
 
 #include "notify/notification_icon.h"
+#include "notify/tray_host_watcher.h"
 
 #include <QDBusMessage>
 #include <QSystemTrayIcon>
 
+#include <memory>
 #include <vector>
 
 namespace skywren {
@@ -29,6 +31,11 @@ bool HoldsMarkup(const QString& text);
 // (the service's own default for none).
 QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup);
 
+// The icon goes into the desktop's notification area through QSystemTrayIcon. The toolkit
+// decides once, when the first tray icon is made, between a status-notifier host and an X11
+// system tray, and never again: an icon made before any panel runs would never appear. So the
+// QSystemTrayIcon is made only when a host is there (TTrayHostWatcher), and made anew when a
+// host appears again after one went.
 class TTrayShell : public TNotifyShell {
 public:
     explicit TTrayShell(TNotificationIcon& owner);
@@ -40,7 +47,13 @@ public:
     bool HasBalloons() override;
     QRect IconGeometry() override;
 
-    QSystemTrayIcon& Tray() { return tray_; }
+    // The tray icon now; none before a notification area was found.
+    QSystemTrayIcon* Tray() { return tray_.get(); }
+    // What the tray icon's activation does: the notification codes it stands for reach the
+    // component from the event loop, after the tray's own mouse handling has returned (so
+    // that a menu opened by the handler runs its loop outside the tray's event).
+    void Activated(QSystemTrayIcon::ActivationReason reason);
+    TTrayHostWatcher& Hosts() { return *hosts_; }
 
     // How long a notice waits for the service's answer before it counts as refused.
     static constexpr int kNotifyReplyTimeoutMs = 10000;
@@ -48,8 +61,18 @@ public:
 private:
     void SetIconAndTip(const TNotifyIconData& data);
     void SendBalloon(const TNotifyIconData& data);
+    // A host of the kind the toolkit uses is there.
+    bool HostForIcon() const;
+    void HostsChanged();
+    void MakeTray();
 
-    QSystemTrayIcon tray_;
+    TNotificationIcon& owner_;
+    QObject context_;  // owns the watcher and the pending bus calls
+    TTrayHostWatcher* hosts_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    TNotifyIconData data_;  // the icon and tip last given
+    bool added_ = false;    // added and not deleted since
+    bool hostWasThere_ = false;
     bool pendingHide_ = false;
 };
 

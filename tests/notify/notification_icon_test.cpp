@@ -590,9 +590,9 @@ TEST(TrayShellTest, TrayActivationsReachTheHandlerAfterTheTraysOwnEvent)
     QObject::connect(show, &QAction::triggered, [&log] { log.push_back("Show"); });
     icon.SetPopupMenu(&menu);
 
-    emit tray->Tray().activated(QSystemTrayIcon::Trigger);
+    tray->Activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(log.empty());  // queued: nothing runs inside the tray's own event
-    emit tray->Tray().activated(QSystemTrayIcon::DoubleClick);
+    tray->Activated(QSystemTrayIcon::DoubleClick);
     QCoreApplication::processEvents();
     EXPECT_THAT(log, ElementsAre("Down L+left@30,40", "Click L@30,40", "Up L+left@30,40", "Show", "Down L+double@30,40",
                                  "Up L+left@30,40"));
