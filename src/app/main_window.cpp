@@ -503,7 +503,11 @@ void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title
 void TfrmMain::btnSettingsClick()
 {
     try {
-        TfrmSettings frmSettings(this);
+        // Over the summary window when that is up: a dialog of the main window would stay in
+        // the main window's layer, underneath it.
+        QWidget* owner = DialogParent();
+        TfrmSettings frmSettings(owner ? owner : this);
+        KeepAboveOnTopWindows(frmSettings);
         frmSettings.exec();
         if (const auto interval = frmSettings.SavedCheckInterval())
             CheckTimer.SetInterval(*interval);
@@ -514,8 +518,11 @@ void TfrmMain::btnSettingsClick()
 
 void TfrmMain::btnAboutClick()
 {
-    if (frmAbout_)
-        frmAbout_->exec();
+    if (!frmAbout_)
+        return;
+    frmAbout_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    KeepAboveOnTopWindows(*frmAbout_);
+    frmAbout_->exec();
 }
 
 void TfrmMain::btnQuitClick()
