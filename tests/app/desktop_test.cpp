@@ -20,11 +20,13 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -140,6 +142,103 @@ protected:
 
 using QuestionsOnTop = DesktopTest;
 
+// A panel that the test starts, ends and starts again, as a log-in and a panel restart do.
+class Panel {
+public:
+    explicit Panel(QString program, QStringList arguments)
+        : program_(std::move(program)), arguments_(std::move(arguments))
+    {
+        process_.setProcessChannelMode(QProcess::SeparateChannels);
+    }
+    ~Panel() { Stop(); }
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    bool Start()
+    {
+        output_.clear();
+        process_.start(program_, arguments_);
+        return process_.waitForStarted(10000);
+    }
+    void Stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    // Everything the panel printed since it was started (read as it comes).
+    const QByteArray& Output()
+    {
+        output_ += process_.readAllStandardOutput();
+        return output_;
+    }
+    // Waits until the panel has printed a line that starts with one of `prefixes` (or has
+    // ended); the line, or empty.
+    QByteArray WaitForLine(const QByteArrayList& prefixes, int timeoutMs = 10000)
+    {
+        QByteArray found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const QByteArray& line : Output().split('\n')) {
+                    for (const QByteArray& prefix : prefixes) {
+                        if (line.startsWith(prefix)) {
+                            found = line;
+                            return true;
+                        }
+                    }
+                }
+                return !Running();
+            },
+            timeoutMs);
+        return found;
+    }
+    QByteArray WaitForLine(const QByteArray& prefix, int timeoutMs = 10000)
+    {
+        return WaitForLine(QByteArrayList{prefix}, timeoutMs);
+    }
+    int ExitCode() const { return process_.exitCode(); }
+    bool Running() const { return process_.state() != QProcess::NotRunning; }
+
+private:
+    QString program_;
+    QStringList arguments_;
+    QProcess process_;
+    QByteArray output_;
+};
+
+Panel Trayer()
+{
+    return Panel("trayer",
+                 {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "24", "--SetDockType",
+                  "true", "--expand", "false", "--transparent", "false", "--tint", "0x404040"});
+}
+
+class LateTray : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        windows = CreateProgramWindows();
+        ASSERT_TRUE(Mapped(*windows.frmMain));
+    }
+
+    TfrmMain& Main() { return *windows.frmMain; }
+    bool Shown() { return Main().NotificationIcon->Shown(); }
+    void Minimise()
+    {
+        Main().setWindowState(Main().windowState() | Qt::WindowMinimized);
+        QTest::qWait(300);
+    }
+
+    TProgramWindows windows;
+};
+
 }  // namespace
 
 // Receive with no accounts file: the error comes up over the summary window that Receive
@@ -234,4 +333,67 @@ TEST_F(QuestionsOnTop, ABoxWithNoWindowShownStillComesUp)
     TProgramWindows windows = CreateProgramWindows();
     windows.frmMain->hide();
     WhileModal([&] { ShowMessage("Error reading from file."); }, [&](QWidget& box) { EXPECT_TRUE(box.isVisible()); });
+}
+
+// An X11 system tray (trayer) that starts after the program, ends, and starts again.
+TEST_F(LateTray, SystemTrayThatStartsAfterTheProgram)
+{
+    if (QStandardPaths::findExecutable("trayer").isEmpty())
+        GTEST_SKIP() << "trayer is not installed";
+    EXPECT_FALSE(Shown());
+    // No notification area: minimising leaves the window minimised, never hidden.
+    Minimise();
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_TRUE(Main().isMinimized());
+
+    Panel trayer = Trayer();
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(trayer.Start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(); }, 10000)) << "round " << round;
+        auto* shell = dynamic_cast<TTrayShell*>(&Main().NotificationIcon->Shell());
+        ASSERT_NE(shell, nullptr);
+        // Embedded: trayer sits at the bottom right of the 1024 x 768 screen.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QRect icon = shell->IconGeometry();
+                return icon.width() > 0 && icon.center().x() > 512 && icon.center().y() > 768 - 40;
+            },
+            10000))
+            << "round " << round;
+        // The minimised window went into the panel that came.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Main().isVisible(); }, 5000)) << "round " << round;
+        Screenshot(QString("late-system-tray-%1.png").arg(round));
+
+        trayer.Stop();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Shown(); }, 10000)) << "round " << round;
+        // The panel went: the hidden window comes back minimised, so it can be found.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Main().isVisible(); }, 5000)) << "round " << round;
+        EXPECT_TRUE(Main().isMinimized());
+    }
+}
+
+// A status-notifier watcher (the panels of KDE, waybar, GNOME's extension) that starts after
+// the program, ends, and starts again; the item shows the tooltip and the menu with Receive.
+TEST_F(LateTray, StatusNotifierWatcherThatStartsAfterTheProgram)
+{
+    const QString python = QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    Panel watcher(python, {QStringLiteral(SKYWREN_TESTS_DIR "/app/status_notifier_watcher.py")});
+    EXPECT_FALSE(Shown());
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(watcher.Start());
+        const QByteArray first = watcher.WaitForLine({"ready", "SKIP"});
+        if (first.startsWith("SKIP"))
+            GTEST_SKIP() << first.toStdString();
+        ASSERT_EQ(first, "ready") << watcher.Output().toStdString();
+        EXPECT_FALSE(watcher.WaitForLine("item ").isEmpty())
+            << "round " << round << ": " << watcher.Output().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(); }, 10000)) << "round " << round;
+        const QByteArray menu = watcher.WaitForLine("menu ");
+        EXPECT_EQ(menu, "menu _Show|_Receive|E_xit") << watcher.Output().toStdString();
+        const QByteArray tooltip = watcher.WaitForLine("tooltip ");
+        EXPECT_THAT(tooltip.toStdString(), HasSubstr("Skywren by Varrow")) << watcher.Output().toStdString();
+
+        watcher.Stop();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Shown(); }, 10000)) << "round " << round;
+    }
 }
