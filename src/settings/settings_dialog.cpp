@@ -1,5 +1,6 @@
 #include "settings/settings_dialog.h"
 
+#include "platform/autostart.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -138,6 +140,12 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     MakeNavy(CheckPass);
     connect(CheckPass, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckPassClick(); }); });
 
+    CheckAutostart = new QCheckBox("Start at log-in", this);
+    CheckAutostart->setObjectName("CheckAutostart");
+    CheckAutostart->setGeometry(176, 192, 150, 17);
+    CheckAutostart->setToolTip("Starts Skywren minimised when you log in, in the folder it runs in now");
+    MakeNavy(CheckAutostart);
+
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
     lblAutoCheck->move(8, 216);
@@ -165,7 +173,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
 
     setTabOrder(GrdAccounts, CheckPass);
-    setTabOrder(CheckPass, btnCancel);
+    setTabOrder(CheckPass, CheckAutostart);
+    setTabOrder(CheckAutostart, btnCancel);
     setTabOrder(btnCancel, btnOK);
     setTabOrder(btnOK, ComboAutoCheck);
 
@@ -195,6 +204,8 @@ QPoint TfrmSettings::Selection() const
 
 void TfrmSettings::FormCreate()
 {
+    CheckAutostart->setChecked(AutostartEnabled());
+
     // 1. The automatic-check setting; an absent value is written as 0. A value of the wrong
     // type selects nothing, like an unknown index, and Save writes a proper one over it.
     const int32_t index = ReadAutoCheckIfValid(true).value_or(-1);
@@ -355,7 +366,20 @@ void TfrmSettings::btnSaveClick()
     const int index = ComboAutoCheck->currentIndex();
     WriteAutoCheck(index);
     savedCheckInterval_ = AutoCheckInterval(index);
+    SaveAutostart();
     accept();
+}
+
+void TfrmSettings::SaveAutostart()
+{
+    if (CheckAutostart->isChecked() == AutostartEnabled())
+        return;
+    try {
+        SetAutostart(CheckAutostart->isChecked(), RunningProgramPath(), QDir::currentPath());
+    } catch (const std::exception& error) {
+        // The accounts are saved; only the start at log-in is not what the box says.
+        ShowMessage(error.what());
+    }
 }
 
 void TfrmSettings::btnCancelClick()

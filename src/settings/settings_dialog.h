@@ -47,6 +47,8 @@ public:
     QTableWidget* GrdAccounts;
     std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
     QCheckBox* CheckPass;
+    // Start at log-in: the desktop's autostart entry, written or removed on Save.
+    QCheckBox* CheckAutostart;
     QLabel* lblAutoCheck;
     QComboBox* ComboAutoCheck;
     QPushButton* btnCancel;
@@ -60,6 +62,8 @@ private:
     void PlaceEdits();
     void LoadSlots();
     int RowOfEdit(const QLineEdit* edit) const;
+
+    void SaveAutostart();
 
     std::optional<int> savedCheckInterval_;
     std::string loadedPassword_;  // the access password the file held when the dialog opened
