@@ -203,6 +203,7 @@ void TfrmMain::CreatePopupMenu()
     bold.setBold(true);
     mnuOpen->setFont(bold);
     popupmenu->setDefaultAction(mnuOpen);
+    popupmenu->setToolTipsVisible(true);  // only Open has one, when it is greyed
     N1 = popupmenu->addSeparator();
     N1->setObjectName("N1");
     mnuShowSummary = popupmenu->addAction("Show summary window");
@@ -243,10 +244,7 @@ void TfrmMain::FormCreate()
     // has answered yes.
     openAvailable_ = false;
     mnuOpen->setEnabled(false);
-    AskMailViewer(this, [this](bool available) {
-        openAvailable_ = available;
-        mnuOpen->setEnabled(mnuOpen->isVisible() && available);
-    });
+    AskForMailViewer();
 
     // The automatic check. A damaged setting is reported and leaves the check off.
     try {
@@ -303,6 +301,22 @@ void TfrmMain::popupmenuPopup()
     const bool offerOpen = !ListView->selectedItems().isEmpty() && Idle();
     SetOpenVisible(offerOpen);
     N1->setVisible(offerOpen);
+    // A mail program installed (or removed) since the last look counts from now on.
+    if (offerOpen)
+        AskForMailViewer();
+}
+
+void TfrmMain::AskForMailViewer()
+{
+    // One question at a time: a menu opened again meanwhile waits for the same answer.
+    if (askingViewer_)
+        return;
+    askingViewer_ = true;
+    AskMailViewer(this, [this](bool available) {
+        askingViewer_ = false;
+        openAvailable_ = available;
+        SetOpenVisible(mnuOpen->isVisible());
+    });
 }
 
 void TfrmMain::SetOpenVisible(bool visible)
@@ -310,6 +324,8 @@ void TfrmMain::SetOpenVisible(bool visible)
     // A hidden QAction also reports itself disabled; the greyed state is kept apart.
     mnuOpen->setVisible(visible);
     mnuOpen->setEnabled(visible && openAvailable_);
+    // A greyed Open says why.
+    mnuOpen->setToolTip(openAvailable_ ? QString() : QString::fromLatin1(kMsgNoMailViewer));
 }
 
 void TfrmMain::btnReceiveClick()
@@ -420,7 +436,7 @@ void TfrmMain::mnuOpenClick()
     if (frmSummary_)
         frmSummary_->hide();
     if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(mailFile))))
-        ShowMessage("Error opening message file.");
+        ShowMessage(kMsgOpenFileError);
 }
 
 void TfrmMain::CheckTimerTimer()

@@ -29,6 +29,8 @@ class TfrmSummary;
 class TWakeWatcher;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
+// The tooltip of a greyed Open.
+inline constexpr const char* kMsgNoMailViewer = "No program on this desktop opens mail files (message/rfc822)";
 
 class TfrmMain : public QMainWindow, private TCheckRunView {
 public:
@@ -115,6 +117,8 @@ private:
     void CreateListView();
     void CreatePopupMenu();
     void SetOpenVisible(bool visible);
+    // Asks the desktop in the background whether it can show mail files; Open follows.
+    void AskForMailViewer();
     // The notification icon's tooltip from the rows and each account's health.
     void ShowStatus();
     // The message a row lists, as the check found it (address bytes, number, unique id, size,
@@ -135,6 +139,7 @@ private:
     QDialog* frmAbout_ = nullptr;
     bool startMinimized_ = false;
     bool openAvailable_ = true;  // the desktop can show mail files
+    bool askingViewer_ = false;  // the desktop is being asked about mail files now
     bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;
     std::vector<TMessageRow> rows_;
