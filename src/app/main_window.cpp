@@ -4,6 +4,7 @@
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
 #include "mail/list_texts.h"
+#include "mail/mail_notice.h"
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
 #include "notify/notification_icon.h"
@@ -342,6 +343,7 @@ void TfrmMain::btnReceiveClick()
 void TfrmMain::CheckMail()
 {
     checker_->CheckMail();
+    notices_.Remember(rows_);
     ShowStatus();
     if (CheckEnded)
         CheckEnded();
@@ -510,10 +512,42 @@ bool TfrmMain::Terminating() const
 
 void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout)
 {
-    if (BalloonHint)
-        BalloonHint(text, title, kind, timeout);
-    else
-        NotificationIcon->ShowBalloonHint(ToDisplay(text), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
+    // The notice of new mail names who wrote what, for the messages no list showed before.
+    std::string body = text;
+    std::vector<TMessageRow> fresh;
+    if (text == kGotMail) {
+        fresh = notices_.Fresh(rows_);
+        body = NewMailNotice(fresh);
+    }
+    if (BalloonHint) {
+        BalloonHint(body, title, kind, timeout);
+        return;
+    }
+    if (!fresh.empty()) {
+        // Where the notification service shows actions: Show, and Open for the first message
+        // named. A click on the notice itself shows the window.
+        NotificationIcon->BalloonActions = {{"default", ""}, {"show", "Show"}, {"open", "Open"}};
+        NotificationIcon->OnBalloonAction = [this, key = NoticeKey(fresh.front())](const QString& action) {
+            NoticeAction(action, key);
+        };
+    }
+    NotificationIcon->ShowBalloonHint(ToDisplay(body), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
+}
+
+void TfrmMain::NoticeAction(const QString& action, const std::string& key)
+{
+    Tray->mnuShowClick();
+    if (action != QLatin1String("open"))
+        return;
+    // The message as the notice named it, if the list still holds it and Open can run now.
+    for (int i = 0; i < RowCount() && i < static_cast<int>(rows_.size()); ++i) {
+        if (NoticeKey(rows_[static_cast<std::size_t>(i)]) != key)
+            continue;
+        ListView->setCurrentItem(ListView->topLevelItem(i));
+        if (Idle() && openAvailable_)
+            mnuOpenClick();
+        return;
+    }
 }
 
 void TfrmMain::btnSettingsClick()

@@ -3,6 +3,7 @@
 // the command state that keeps two mail operations apart, and the automatic-check timer.
 
 #include "mail/check_run.h"
+#include "mail/mail_notice.h"
 #include "platform/timer.h"
 
 #include <QMainWindow>
@@ -76,10 +77,14 @@ public:
     // The list's rows as the check added them.
     const std::vector<TMessageRow>& Rows() const { return rows_; }
 
-    // The notice at the notification icon.
+    // The notice at the notification icon. "You've got mail !" gains the senders and subjects
+    // of the messages no list showed before.
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
     // Where notices go; tests put a recorder here.
     std::function<void(const std::string& text, const std::string& title, int kind, int timeout)> BalloonHint;
+    // An action chosen on the notice: "show" (or "default", a click on it) shows the window,
+    // "open" also opens the message with that key (NoticeKey) when the list holds it.
+    void NoticeAction(const QString& action, const std::string& key);
 
     // Controls, by their designed names.
     QToolBar* ToolBar;
@@ -143,6 +148,7 @@ private:
     bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;
     std::vector<TMessageRow> rows_;
+    TNoticeMemory notices_;  // the messages the list showed so far
 };
 
 }  // namespace skywren

@@ -188,6 +188,8 @@ void TNotificationIcon::UpdateNotifyData()
     data_.Timeout = BalloonTimeout;
     data_.InfoFlags = BalloonFlags;
     data_.Flags = NIF_MESSAGE | NIF_ICON | (BalloonText.isEmpty() ? NIF_TIP : NIF_INFO);
+    data_.Actions = BalloonText.isEmpty() ? std::vector<TBalloonAction>() : BalloonActions;
+    data_.OnAction = BalloonText.isEmpty() ? nullptr : OnBalloonAction;
 }
 
 void TNotificationIcon::HandleNotification(int code)
@@ -358,8 +360,14 @@ void TNotificationIcon::ShowBalloonHint(const QString& Text, const QString& Titl
         data_.BalloonRefused = nullptr;
         // Later updates of the icon are plain ones again.
         BalloonText.clear();
+        BalloonActions.clear();
+        OnBalloonAction = nullptr;
+        data_.Actions.clear();
+        data_.OnAction = nullptr;
         return;
     }
+    BalloonActions.clear();
+    OnBalloonAction = nullptr;
     ShowOwnBalloon(Text, Title, Kind, Timeout);
 }
 

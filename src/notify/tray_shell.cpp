@@ -1,5 +1,7 @@
 #include "notify/tray_shell.h"
 
+#include "platform/error_report.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -64,7 +66,7 @@ bool HoldsMarkup(const QString& text)
     return text.contains(u'<') || text.contains(u'>') || text.contains(u'&');
 }
 
-QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup)
+QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup, bool withActions)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     QString appName = QGuiApplication::applicationDisplayName();
@@ -74,9 +76,54 @@ QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup)
     // A time-out of 0 means "never expires" to the service; a balloon always goes away by
     // itself, so no time-out asks for the service's default instead.
     const std::int32_t timeout = data.Timeout > 0 ? data.Timeout : -1;
-    call << appName << quint32(0) << IconName(data.InfoFlags) << data.InfoTitle << body << QStringList()
-         << QVariantMap() << timeout;
+    QStringList actions;
+    if (withActions) {
+        for (const TBalloonAction& action : data.Actions)
+            actions << action.Key << action.Label;
+    }
+    QVariantMap hints;
+    hints.insert(QStringLiteral("category"), QStringLiteral("email.arrived"));
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.skywren.Skywren"));
+    call << appName << quint32(0) << IconName(data.InfoFlags) << data.InfoTitle << body << actions << hints << timeout;
     return call;
+}
+
+TNoticeActions::TNoticeActions(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus))
+{
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                 SLOT(ActionInvoked(uint, QString)));
+    bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                 SLOT(NotificationClosed(uint, uint)));
+}
+
+TNoticeActions::~TNoticeActions()
+{
+    bus_.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                    SLOT(ActionInvoked(uint, QString)));
+    bus_.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                    SLOT(NotificationClosed(uint, uint)));
+}
+
+void TNoticeActions::Expect(uint id, std::function<void(const QString& key)> onAction)
+{
+    waiting_[id] = std::move(onAction);
+}
+
+void TNoticeActions::ActionInvoked(uint id, const QString& key)
+{
+    const auto found = waiting_.find(id);
+    if (found == waiting_.end())
+        return;
+    // A notice is acted on once; the service closes it afterwards.
+    const std::function<void(const QString&)> onAction = std::move(found->second);
+    waiting_.erase(found);
+    if (onAction)
+        Guarded([&] { onAction(key); });
+}
+
+void TNoticeActions::NotificationClosed(uint id, uint)
+{
+    waiting_.erase(id);
 }
 
 namespace {
@@ -230,30 +277,45 @@ void TTrayShell::SendBalloon(const TNotifyIconData& data)
     // Asynchronous all the way: the GUI thread never waits for the bus or the service.
     // An error answer (no service on the bus, a service that fails or does not answer in
     // time) hands the balloon back to the component.
-    auto notify = [this, data](bool markup) {
+    const bool offersActions = !data.Actions.empty() && data.OnAction;
+    if (offersActions && !actions_)
+        actions_ = new TNoticeActions(QDBusConnection::sessionBus(), &context_);
+    QPointer<TNoticeActions> actions(actions_);
+    auto notify = [this, data, actions](bool markup, bool withActions) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         auto* sent = new QDBusPendingCallWatcher(
-            bus.asyncCall(BalloonNotifyMessage(data, markup), kNotifyReplyTimeoutMs), &context_);
-        QObject::connect(sent, &QDBusPendingCallWatcher::finished, &context_, [data](QDBusPendingCallWatcher* w) {
-            w->deleteLater();
-            if (w->isError() && data.BalloonRefused)
-                data.BalloonRefused();
-        });
+            bus.asyncCall(BalloonNotifyMessage(data, markup, withActions), kNotifyReplyTimeoutMs), &context_);
+        QObject::connect(sent, &QDBusPendingCallWatcher::finished, &context_,
+                         [data, actions, withActions](QDBusPendingCallWatcher* w) {
+                             w->deleteLater();
+                             if (w->isError()) {
+                                 if (data.BalloonRefused)
+                                     data.BalloonRefused();
+                                 return;
+                             }
+                             const QDBusPendingReply<uint> id = *w;
+                             if (withActions && actions && id.isValid())
+                                 actions->Expect(id.value(), data.OnAction);
+                         });
     };
-    if (!HoldsMarkup(data.Info)) {
-        notify(false);  // the same text for services with and without markup
+    if (!HoldsMarkup(data.Info) && !offersActions) {
+        notify(false, false);  // the same text for services with and without markup
         return;
     }
-    // A text that a markup-reading service would misread: escape it for such a service only.
+    // A text that a markup-reading service would misread is escaped for such a service only;
+    // actions go only to a service that shows them.
     const QDBusMessage capabilities =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     auto* asked = new QDBusPendingCallWatcher(
         QDBusConnection::sessionBus().asyncCall(capabilities, kNotifyReplyTimeoutMs), &context_);
-    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &context_, [notify](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<QStringList> reply = *w;
-        notify(reply.isValid() && reply.value().contains(QStringLiteral("body-markup")));
-    });
+    QObject::connect(asked, &QDBusPendingCallWatcher::finished, &context_,
+                     [notify, offersActions](QDBusPendingCallWatcher* w) {
+                         w->deleteLater();
+                         const QDBusPendingReply<QStringList> reply = *w;
+                         const QStringList offered = reply.isValid() ? reply.value() : QStringList();
+                         notify(offered.contains(QStringLiteral("body-markup")),
+                                offersActions && offered.contains(QStringLiteral("actions")));
+                     });
 }
 
 }  // namespace skywren

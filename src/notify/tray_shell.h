@@ -6,9 +6,12 @@
 #include "notify/notification_icon.h"
 #include "notify/tray_host_watcher.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QSystemTrayIcon>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -27,9 +30,32 @@ bool NotificationServiceRunning();
 bool HoldsMarkup(const QString& text);
 
 // The service's Notify call for a balloon record: application name, the information,
-// warning or error icon, title, text (escaped where the service reads markup) and time-out
-// (the service's own default for none).
-QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup);
+// warning or error icon, title, text (escaped where the service reads markup), the record's
+// actions where the service shows actions, and time-out (the service's own default for none).
+QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup, bool withActions = false);
+
+// The actions chosen on notices the service shows: the service's ActionInvoked signal, by the
+// notice's id, until the notice is closed.
+class TNoticeActions : public QObject {
+    Q_OBJECT
+
+public:
+    TNoticeActions(QDBusConnection bus, QObject* parent);
+    ~TNoticeActions() override;
+    TNoticeActions(const TNoticeActions&) = delete;
+    TNoticeActions& operator=(const TNoticeActions&) = delete;
+
+    void Expect(uint id, std::function<void(const QString& key)> onAction);
+    std::size_t Waiting() const { return waiting_.size(); }
+
+private Q_SLOTS:
+    void ActionInvoked(uint id, const QString& key);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    QDBusConnection bus_;
+    std::map<uint, std::function<void(const QString&)>> waiting_;
+};
 
 // The icon goes into the desktop's notification area through QSystemTrayIcon. The toolkit
 // decides once, when the first tray icon is made, between a status-notifier host and an X11
@@ -67,7 +93,8 @@ private:
     void MakeTray();
 
     TNotificationIcon& owner_;
-    QObject context_;  // owns the watcher and the pending bus calls
+    QObject context_;                    // owns the watcher and the pending bus calls
+    TNoticeActions* actions_ = nullptr;  // made with the first notice that offers actions
     TTrayHostWatcher* hosts_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     TNotifyIconData data_;  // the icon and tip last given

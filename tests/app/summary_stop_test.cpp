@@ -124,7 +124,7 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
     ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
     EXPECT_EQ(main().ListView->topLevelItem(0)->text(0), "a2@x");
     EXPECT_EQ(main().ListView->topLevelItem(0)->text(3), "Hi");  // the subject as read: outer blanks trimmed
-    EXPECT_EQ(notices, std::vector<std::string>{"You've got mail !"});
+    EXPECT_EQ(notices, std::vector<std::string>{"You've got mail !\nBob: Hi"});
     EXPECT_FALSE(windows.frmSummary->isVisible());
     EXPECT_TRUE(main().Idle());
     EXPECT_FALSE(main().POP3->Connected());

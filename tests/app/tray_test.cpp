@@ -267,3 +267,21 @@ TEST_F(TrayBehaviourTest, AMinimizedStartShowsOnlyTheIconOrAMinimisedWindow)
         EXPECT_TRUE(main.isMinimized());
     }
 }
+
+// The tooltip names every failing account, however long it gets: no cut at the classic 127
+// characters.
+TEST_F(TrayBehaviourTest, TheTooltipKeepsEveryFailingAccount)
+{
+    std::array<TSlotTexts, kSlotCount> rows;
+    const std::string port = std::to_string(skywren::test::ClosedPort());
+    for (int i = 0; i < 4; ++i)
+        rows[static_cast<size_t>(i)] = {"account" + std::to_string(i) + "@example.org", "bob", "pw", "127.0.0.1", port};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    TfrmMain main;
+    main.CheckMail();
+    const QString tip = shell->calls.back().data.Tip;
+    EXPECT_GT(tip.size(), 127);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(tip.contains(QString("account%1@example.org failed at").arg(i))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith("Connection refused)")) << tip.toStdString();
+}

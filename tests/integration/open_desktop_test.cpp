@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "integration/dovecot_server.h"
+#include "mail/mail_notice.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -190,4 +191,29 @@ TEST_F(OpenDesktop, APortalThatCannotOpenTheMessageIsReported)
     main().mnuOpen->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 15000));
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening message file."});
+}
+
+// Open on the notice of new mail: the window comes up and the message the notice named opens.
+TEST_F(OpenDesktop, OpenOnTheNoticeOpensTheMessageItNamed)
+{
+    InstallViewer();
+    Start();
+    ASSERT_TRUE(OpenOffered());
+    main().ListView->clearSelection();
+    main().hide();
+    ASSERT_EQ(main().Rows().size(), 1u);
+    main().NoticeAction("open", NoticeKey(main().Rows()[0]));
+    EXPECT_TRUE(main().isVisible());
+    QFile opened(xdg.filePath("opened.eml"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.exists(); }, 10000)) << "the viewer was not started";
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), DovecotServer::Sample("attachment.eml"));
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A message the list no longer holds: only the window.
+    opened.close();
+    QFile::remove(opened.fileName());
+    main().NoticeAction("open", "gone@x\nuid nothing");
+    QTest::qWait(500);
+    EXPECT_FALSE(opened.exists());
 }
