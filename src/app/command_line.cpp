@@ -75,6 +75,16 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
                 return UsageError("--autostart needs on or off, not '" + value.toStdString() + "'");
             autostart = true;
             line.AutostartOn = value == QLatin1String("on");
+        } else if (argument == QLatin1String("--accounts") || argument.startsWith(QLatin1String("--accounts="))) {
+            QString file;
+            if (argument.contains(u'=')) {
+                file = argument.mid(argument.indexOf(u'=') + 1);
+            } else if (i + 1 < arguments.size()) {
+                file = arguments[++i];
+            }
+            if (file.isEmpty())
+                return UsageError("--accounts needs the name of an accounts file");
+            line.AccountsFile = file;
         } else if (argument == QLatin1String("-u") || argument == QLatin1String("-U")) {
             return UsageError(argument.toStdString() + " must be the first argument");
         } else if (const QString name = OptionName(argument); !name.isEmpty()) {
@@ -102,17 +112,19 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
 
 std::string UsageText()
 {
-    return "Usage: skywren [--minimized]\n"
-           "       skywren --autostart on|off\n"
+    return "Usage: skywren [--minimized] [--accounts FILE]\n"
+           "       skywren --autostart on|off [--accounts FILE]\n"
            "       skywren -u | -U\n"
            "       skywren --help | --version\n"
            "\n"
-           "Skywren, a POP3 mail checker for the notification area. It reads the accounts file\n"
-           "Ferrolin.dat from the folder it is started in.\n"
+           "Skywren, a POP3 mail checker for the notification area. Its accounts file is\n"
+           "Ferrolin.dat in the folder it is started in when there is one there, else\n"
+           "$XDG_CONFIG_HOME/skywren/Ferrolin.dat (~/.config/skywren/Ferrolin.dat).\n"
            "\n"
+           "  --accounts FILE    work on this accounts file\n"
            "  --minimized        start with the window hidden: only the icon in the notification\n"
            "                     area (where the desktop has none, the window starts minimised)\n"
-           "  --autostart on     start Skywren at log-in, minimised, in this folder\n"
+           "  --autostart on     start Skywren at log-in, minimised, with this accounts file\n"
            "  --autostart off    no longer start it at log-in\n"
            "  -u, -U             remove the stored settings (not the accounts file) and end\n"
            "  -h, --help         show this text and end\n"

@@ -3,6 +3,7 @@
 // --help, --version, -u and --autostart work without a display.
 
 #include <QStringList>
+#include <optional>
 #include <string>
 
 namespace skywren {
@@ -19,7 +20,9 @@ struct TCommandLine {
     TAction Action = TAction::Run;
     bool Minimized = false;    // --minimized: the icon only, the window hidden
     bool AutostartOn = false;  // with Action Autostart
-    std::string Error;         // with Action UsageError
+    // --accounts FILE (or --accounts=FILE; the last one given): the accounts file of the run.
+    std::optional<QString> AccountsFile;
+    std::string Error;  // with Action UsageError
 };
 
 // arguments[0] is the program. "-u"/"-U" count only as the first argument, exactly. The

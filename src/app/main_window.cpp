@@ -134,7 +134,11 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The last Open's files go with the program: the private folder keeps no mail.
+    RemoveFiles(openedFiles_);
+}
 
 QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                      void (TfrmMain::*handler)())
@@ -407,6 +411,9 @@ void TfrmMain::mnuOpenClick()
         frmSummary_->show();
         frmSummary_->raise();
     }
+    // Only this Open's files stay in the private folder: the previous one's go now.
+    RemoveFiles(openedFiles_);
+    openedFiles_.clear();
     std::string mailFile;
     try {
         const std::string folder = PrivateTempFolder();
@@ -429,7 +436,9 @@ void TfrmMain::mnuOpenClick()
             return;
         }
         EnableCommands();
+        openedFiles_ = FilesOfOpen(*POP3, folder, {});
         mailFile = WriteMailFile(POP3->MailMessage(), folder);
+        openedFiles_.push_back(mailFile);
     } catch (...) {
         EnableCommands();
         throw;

@@ -147,6 +147,8 @@ private:
     bool askingViewer_ = false;  // the desktop is being asked about mail files now
     bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;
+    // The files the last Open wrote (its attachments and the mail file), full paths.
+    std::vector<std::string> openedFiles_;
     std::vector<TMessageRow> rows_;
     TNoticeMemory notices_;  // the messages the list showed so far
 };

@@ -100,17 +100,22 @@ TProgramWindows CreateProgramWindows(bool startMinimized)
     return windows;
 }
 
+QStringList AutostartArguments()
+{
+    return {QStringLiteral("--accounts"), AccountsFileName()};
+}
+
 int SwitchAutostart(bool on)
 {
     try {
-        SetAutostart(on, RunningProgramPath(), QDir::currentPath());
+        SetAutostart(on, RunningProgramPath(), AutostartArguments());
     } catch (const std::exception& error) {
         std::cerr << "skywren: " << error.what() << std::endl;
         return 1;
     }
     if (on)
-        std::cout << "Skywren starts at log-in, minimised, in " << QDir::currentPath().toStdString() << " ("
-                  << AutostartFileName().toStdString() << ")" << std::endl;
+        std::cout << "Skywren starts at log-in, minimised, with the accounts file " << AccountsFileName().toStdString()
+                  << " (" << AutostartFileName().toStdString() << ")" << std::endl;
     else
         std::cout << "Skywren no longer starts at log-in" << std::endl;
     return 0;
@@ -130,8 +135,11 @@ int RunProgram(int argc, char** argv)
     case TCommandLine::TAction::UsageError:
         std::cerr << "skywren: " << line.Error << "\nTry 'skywren --help' for more information." << std::endl;
         return kExitUsage;
-    case TCommandLine::TAction::Autostart:
+    case TCommandLine::TAction::Autostart: {
+        // The entry names the accounts file this start would use.
+        const TAccountsFileChoice choice(line.AccountsFile.value_or(QString()));
         return SwitchAutostart(line.AutostartOn);
+    }
     case TCommandLine::TAction::Uninstall:
         if (!DisplayProblem(arguments).empty()) {
             // Without a display the message goes to the terminal.
@@ -157,15 +165,20 @@ int RunProgram(TApplication& app, const QStringList& arguments, QDBusConnection 
     switch (line.Action) {
     case TCommandLine::TAction::Uninstall:
         return UninstallIfAsked(arguments).value_or(0);
+    case TCommandLine::TAction::UsageError:
+        ShowMessage(line.Error);
+        return kExitUsage;
     case TCommandLine::TAction::Help:
     case TCommandLine::TAction::Version:
     case TCommandLine::TAction::Autostart:
-    case TCommandLine::TAction::UsageError:
         // The form without an application object answers these (RunProgram(argc, argv)).
-        return line.Action == TCommandLine::TAction::UsageError ? kExitUsage : 0;
+        return 0;
     case TCommandLine::TAction::Run:
         break;
     }
+    // One accounts file for the whole run: the Settings dialog, the checks, Open, Delete and
+    // the state on the session bus all work on it.
+    const TAccountsFileChoice choice(line.AccountsFile.value_or(QString()));
     return RunWindows(app, line, bus);
 }
 

@@ -22,6 +22,8 @@ inline constexpr int kExitUninstallFailed = 1;
 // The exit code of a start that cannot run: no display, or a running Skywren that does not
 // answer.
 inline constexpr int kExitCannotStart = 1;
+// The exit code of a wrong option, such as "--accounts" with no file name.
+inline constexpr int kExitBadOption = kExitUsage;
 
 // "-u" or "-U" as the first argument (exactly): says "Uninstalling", removes the key
 // "Software\Skywren" with everything beneath it, and gives the program's exit code: 0, or
@@ -60,6 +62,10 @@ int RunProgram(TApplication& app, const QStringList& arguments, QDBusConnection 
 int RunWindows(TApplication& app, const TCommandLine& line, QDBusConnection bus);
 
 // --autostart on|off: writes or removes the start-up entry and says so on standard output.
+// The entry names the accounts file this program works on.
 int SwitchAutostart(bool on);
+// The arguments the start-up entry gives the program besides --minimized: the accounts file
+// this program works on, so that a start at log-in uses it whatever its working folder.
+QStringList AutostartArguments();
 
 }  // namespace skywren

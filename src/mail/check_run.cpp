@@ -137,7 +137,10 @@ void TMailChecker::CheckMail()
 
     const TAccountsRead accounts = ReadAccountsToCheck();
     if (accounts.Status != TAccountsStatus::Ok) {
-        view_.ShowMessage(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted);
+        // The designed text, then where the file is: a new user learns where the accounts go.
+        view_.ShowMessage(
+            std::string(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted) +
+            "\r\n\r\n" + AccountsFileHint());
         view_.EnableCommands();
         return;
     }
@@ -195,7 +198,15 @@ void TMailChecker::CheckAccount(const Account& account)
             view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
             view_.AddSummaryLine("");
         }
-        pop3_.Disconnect();
+        try {
+            pop3_.Disconnect();
+        } catch (const std::exception& error) {
+            // A check deletes nothing, so a log-out that the server refuses (or a connection
+            // that ends on it) loses nothing: the listing stands, and the account is not failed.
+            // Disconnect has closed the socket.
+            view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
+        }
+        view_.AccountChecked(account.Address, count);
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);

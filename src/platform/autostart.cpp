@@ -49,10 +49,10 @@ QString ExecArgument(const QString& argument)
     return quote ? u'"' + out + u'"' : out;
 }
 
-void RefuseLineBreaks(const QString& path)
+void RefuseLineBreaks(const QString& text)
 {
-    if (path.contains(u'\n') || path.contains(u'\r'))
-        throw Exception("A path with a line break cannot go into a start-up entry: " + path.toStdString());
+    if (text.contains(u'\n') || text.contains(u'\r'))
+        throw Exception("A name with a line break cannot go into a start-up entry: " + text.toStdString());
 }
 
 }  // namespace
@@ -65,23 +65,24 @@ QString AutostartFileName()
     return config + QStringLiteral("/autostart/") + QLatin1String(kEntryName);
 }
 
-QByteArray AutostartEntry(const QString& program, const QString& workFolder)
+QByteArray AutostartEntry(const QString& program, const QStringList& arguments)
 {
     RefuseLineBreaks(program);
-    RefuseLineBreaks(workFolder);
+    for (const QString& argument : arguments)
+        RefuseLineBreaks(argument);
     QString command = program;
     const QString onPath = QStandardPaths::findExecutable(QFileInfo(program).fileName());
     if (!onPath.isEmpty() && QFileInfo(onPath).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
         command = QFileInfo(program).fileName();
+    QString exec = ExecArgument(command) + u' ' + QLatin1String(kAutostartOption);
+    for (const QString& argument : arguments)
+        exec += u' ' + ExecArgument(argument);
     QString entry = QStringLiteral("[Desktop Entry]\n"
                                    "Type=Application\n"
                                    "Name=Skywren\n"
                                    "Comment=Checks the POP3 mailboxes from the notification area\n"
                                    "Icon=org.skywren.Skywren\n");
-    entry +=
-        QStringLiteral("Exec=") + EscapeValue(ExecArgument(command) + u' ' + QLatin1String(kAutostartOption)) + u'\n';
-    // The folder that holds the accounts file, as when the program was started by hand.
-    entry += QStringLiteral("Path=") + EscapeValue(workFolder) + u'\n';
+    entry += QStringLiteral("Exec=") + EscapeValue(exec) + u'\n';
     entry += QStringLiteral("Terminal=false\n"
                             "X-GNOME-Autostart-enabled=true\n");
     return entry.toUtf8();
@@ -112,7 +113,7 @@ bool AutostartEnabled()
     return true;
 }
 
-void SetAutostart(bool on, const QString& program, const QString& workFolder)
+void SetAutostart(bool on, const QString& program, const QStringList& arguments)
 {
     const QString fileName = AutostartFileName();
     if (!on) {
@@ -122,7 +123,7 @@ void SetAutostart(bool on, const QString& program, const QString& workFolder)
         }
         return;
     }
-    const QByteArray entry = AutostartEntry(program, workFolder);
+    const QByteArray entry = AutostartEntry(program, arguments);
     if (!QDir().mkpath(QFileInfo(fileName).absolutePath()) || !WriteFileAtomically(fileName, entry, 0644))
         throw EFCreateError(fileName.toStdString());
 }

@@ -53,7 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{{"--style=fusion"}, Action::Run}, LineCase{{"-reverse"}, Action::Run},
                     LineCase{{"-display", ":3"}, Action::Run}, LineCase{{"-platform"}, Action::UsageError},
                     // After "--" nothing is an option.
-                    LineCase{{"--", "--bogus"}, Action::Run}));
+                    LineCase{{"--", "--bogus"}, Action::Run},
+                    LineCase{{"--accounts", "a.dat", "--minimized"}, Action::Run, true},
+                    LineCase{{"--accounts=a.dat", "--autostart", "on"}, Action::Autostart, false, true},
+                    LineCase{{"--accounts"}, Action::UsageError}, LineCase{{"--accounts="}, Action::UsageError}));
+
+TEST(CommandLineAccounts, TheLastFileNamedCounts)
+{
+    EXPECT_FALSE(ParseCommandLine({"skywren"}).AccountsFile);
+    EXPECT_EQ(ParseCommandLine({"skywren", "--accounts", "a.dat", "--accounts=b.dat"}).AccountsFile, "b.dat");
+    EXPECT_EQ(ParseCommandLine({"skywren", "--accounts"}).Error, "--accounts needs the name of an accounts file");
+}
 
 TEST(CommandLineTexts, UsageNamesEveryOptionAndVersionTheRelease)
 {

@@ -205,8 +205,18 @@ TEST_F(AppTest, AutostartOnAndOffWithoutADisplay)
     QFile entry(AutostartFileName());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
-    EXPECT_THAT(text.toStdString(), HasSubstr("Exec=" SKYWREN_PROGRAM " --minimized\n"));
-    EXPECT_THAT(text.toStdString(), HasSubstr("Path=" + dir.Path().toStdString() + "\n"));
+    // The accounts file this start would use: none in the folder, so the one in the configuration.
+    EXPECT_THAT(text.toStdString(), HasSubstr("Exec=" SKYWREN_PROGRAM " --minimized --accounts " +
+                                              dir.File("config/skywren/Ferrolin.dat").toStdString() + "\n"));
+    entry.close();
+
+    // A file named with --accounts goes in with its full path.
+    const Started named = RunSkywren({"--autostart", "on", "--accounts", "mine.dat"}, environment, dir.Path());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_THAT(entry.readAll().toStdString(),
+                HasSubstr(" --minimized --accounts " + dir.File("mine.dat").toStdString() + "\n"));
+    entry.close();
 
     const Started off = RunSkywren({"--autostart=off"}, environment, dir.Path());
     EXPECT_EQ(off.exitCode, 0) << off.err;

@@ -2,8 +2,8 @@
 // byte, and base64 attachments are what Python's email package decodes from it; then
 // skywren-cli fetch from the outside, with its output and exit statuses.
 
-#include "mail/message_fetch.h"
 #include "integration/dovecot_server.h"
+#include "mail/message_fetch.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/temp_environment.h"
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +63,7 @@ QByteArray Base64Lines(const QByteArray& data)
 }
 
 // A message with binary attachments of awkward sizes, a body line that needs dot-stuffing
-// and a quoted-printable part that stays as it is.
+// and a quoted-printable part (decoded too; the retrieval tests hold its reference).
 QByteArray BinaryMessage()
 {
     const QByteArray b = "=_b1n4ry_b0undary";
@@ -290,7 +291,8 @@ TEST_P(CliFetchStatus, SaysWhatWentWrong)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
-const char* const kUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--dir DIR]\n";
+const char* const kUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--dir DIR] [--timeout SECONDS]\n"
+                           "       skywren-cli fetch ADDRESS --id ID [--dir DIR] [--timeout SECONDS]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFetchStatus,
@@ -301,32 +303,146 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ExtraArgument", {"alice@example.com", "1", "2"}, 2, kUsage},
         StatusCase{"UnknownOption", {"alice@example.com", "1", "--all"}, 2, kUsage},
         StatusCase{"DirWithoutValue", {"alice@example.com", "1", "--dir"}, 2, kUsage},
-        StatusCase{"DirNotAFolder", {"alice@example.com", "1", "--dir", "DIR/none"}, 2, "skywren-cli: not a folder: "},
+        StatusCase{"DirNotAFolder",
+                   {"alice@example.com", "1", "--dir", "/dev/null"},
+                   2,
+                   "skywren-cli: not a folder: /dev/null\n"},
         StatusCase{"NoSuchAddress",
                    {"nobody@example.com", "1", "--dir", "DIR"},
                    1,
-                   "skywren-cli: Error getting account informations from file.\n"},
+                   "skywren-cli: no account with the address nobody@example.com in "},
+        StatusCase{"IdAndNumber", {"alice@example.com", "1", "--id", "x"}, 2, kUsage},
+        StatusCase{"IdNotAnId", {"alice@example.com", "--id", "a b"}, 2, "skywren-cli: not a unique id: a b\n"},
+        StatusCase{"IdGone",
+                   {"alice@example.com", "--id", "no-such-id", "--dir", "DIR"},
+                   3,
+                   "skywren-cli: no message with the unique id no-such-id on the server of alice@example.com\n"},
+        StatusCase{"TimeOutMissing",
+                   {"alice@example.com", "1", "--timeout"},
+                   2,
+                   "skywren-cli: --timeout needs a number of seconds (1 to 86400)\n"},
+        StatusCase{"TimeOutZero",
+                   {"alice@example.com", "1", "--timeout", "0"},
+                   2,
+                   "skywren-cli: --timeout takes 1 to 86400 seconds, not 0\n"},
         StatusCase{
             "WrongPassword", {"wrong@example.com", "1", "--dir", "DIR"}, 3, "skywren-cli: Authentication failed\n"},
         StatusCase{"NoSuchMessage", {"alice@example.com", "2", "--dir", "DIR"}, 3, "skywren-cli: -ERR "},
         StatusCase{"ServerDown", {"bob@example.com", "1", "--dir", "DIR"}, 3, "skywren-cli: Connection Failed\n"}),
     [](const auto& info) { return info.param.name; });
 
+// The message arrived whole, only its parts cannot be found: the mail file is there to open,
+// the reason on standard error, and the status is success.
+TEST_F(CliFetch, AMessageWhoseAttachmentsCannotBeExtractedIsFetchedAllTheSame)
+{
+    QFile sample(QStringLiteral(SKYWREN_MIME_DATA "/boundary-never-appears.eml"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray message = sample.readAll();
+    ASSERT_TRUE(server.AddMessage("alice", message));
+    QTemporaryDir dir;
+    const CliRun run = Run({"alice@example.com", "2", "--dir", dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "attachments could not be extracted: no line of the message is the boundary its header names\n");
+    EXPECT_EQ(run.out, QStringList{dir.filePath("tmpmsg.eml")});
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg.eml")), message);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"tmpmsg.eml"});
+}
+
+// DIR is the user's: a mail file, an attachment or a temporary file of the same name already
+// there stays as it is, and the fetched files take free names. Nothing temporary is left.
+TEST_F(CliFetch, NothingInDirIsReplacedOrRemoved)
+{
+    QTemporaryDir dir;
+    const std::vector<std::pair<QString, QByteArray>> mine{
+        {"tmpmsg.eml", "my mail"}, {"figures.csv", "my figures"}, {"Temp1.mme", "my temp"}};
+    for (const auto& [name, content] : mine) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const CliRun first = Run({"alice@example.com", "1", "--dir", dir.path()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, (QStringList{dir.filePath("tmpmsg_1.eml"), dir.filePath("figures_1.csv")}));
+    const CliRun second = Run({"alice@example.com", "1", "--dir", dir.path()});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, (QStringList{dir.filePath("tmpmsg_2.eml"), dir.filePath("figures_2.csv")}));
+
+    for (const auto& [name, content] : mine)
+        EXPECT_EQ(ReadBytes(dir.filePath(name)), content) << name.toStdString();
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg_2.eml")), DovecotServer::Sample("attachment.eml"));
+    EXPECT_EQ(ReadBytes(dir.filePath("figures_2.csv")), "id,name,amount\r\n1,Widget,4.50\r\n2,Gadget,12.00\r\n");
+    QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"Temp1.mme", "figures.csv", "figures_1.csv", "figures_2.csv", "tmpmsg.eml",
+                                  "tmpmsg_1.eml", "tmpmsg_2.eml"}));
+}
+
 TEST_F(CliFetch, WithoutAnAccountsFileTheStatusIsOne)
 {
-    ASSERT_TRUE(QFile::remove(work.File("Ferrolin.dat")));
+    const QString file = AccountsFileName();
+    ASSERT_TRUE(QFile::remove(file));
     const CliRun run = Run({"alice@example.com", "1"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file.\n");
+    EXPECT_EQ(run.err, "skywren-cli: no accounts file at " + file.toStdString() + "\n");
 }
 
 TEST_F(CliFetch, WithADamagedAccountsFileTheStatusIsOne)
 {
-    QFile file(work.File("Ferrolin.dat"));
+    QFile file(AccountsFileName());
     ASSERT_TRUE(file.resize(200));  // the header and a piece of the first slot
     const CliRun run = Run({"alice@example.com", "1"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file. Read beyond end of file\n");
+    EXPECT_EQ(run.err, "skywren-cli: " + AccountsFileName().toStdString() + ": Read beyond end of file\n");
+}
+
+// A missing --dir is made, every missing part of it for its owner only.
+TEST_F(CliFetch, AMissingDirIsCreatedForItsOwnerOnly)
+{
+    QTemporaryDir base;
+    const QString dir = base.filePath("new/inner");
+    const CliRun run = Run({"alice@example.com", "1", "--dir", dir});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (QStringList{dir + "/tmpmsg.eml", dir + "/figures.csv"}));
+    for (const QString& made : {base.filePath("new"), dir}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(made.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made.toStdString();
+    }
+}
+
+// --id takes the unique id that check prints: the message is found again by it after the
+// mailbox was renumbered, as Open finds a listed message.
+TEST_F(CliFetch, ByIdFindsTheListedMessageAfterTheMailboxChanged)
+{
+    ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+    QProcess check;
+    check.setWorkingDirectory(work.Path());
+    check.start(SKYWREN_CLI, {"check", "-q"});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    std::map<int, QString> ids;  // alice's message number -> unique id
+    for (const QString& line : QString::fromUtf8(check.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList columns = line.split('\t');
+        ASSERT_EQ(columns.size(), 6) << line.toStdString();
+        if (columns[0] == "alice@example.com")
+            ids[columns[1].toInt()] = columns[5];
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_FALSE(ids[2].isEmpty());
+
+    // Message 1 goes: the plain message is number 1 now, and still has its id.
+    QProcess remove;
+    remove.setWorkingDirectory(work.Path());
+    remove.start(SKYWREN_CLI, {"delete", "alice@example.com", ids[1], "--timeout", "20"});
+    ASSERT_TRUE(remove.waitForFinished(60000));
+    ASSERT_EQ(remove.exitCode(), 0) << remove.readAllStandardError().toStdString();
+    ASSERT_EQ(server.MessageCount("alice"), 1);
+
+    QTemporaryDir dir;
+    const CliRun run = Run({"alice@example.com", "--id", ids[2], "--dir", dir.path(), "--timeout", "20"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, QStringList{dir.filePath("tmpmsg.eml")});
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg.eml")), DovecotServer::Sample("plain.eml"));
 }
 
 }  // namespace

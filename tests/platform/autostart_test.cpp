@@ -64,9 +64,8 @@ protected:
 
 struct EntryCase {
     const char* program;
-    const char* folder;
+    QStringList arguments;
     const char* exec;  // the Exec value as it stands in the file
-    const char* path;  // the Path value as it stands in the file
 };
 
 class AutostartEntryTest : public AutostartTest, public testing::WithParamInterface<EntryCase> {};
@@ -76,10 +75,9 @@ class AutostartEntryTest : public AutostartTest, public testing::WithParamInterf
 TEST_P(AutostartEntryTest, IsValidAndQuotesWhatTheDesktopWouldSplitOrExpand)
 {
     const EntryCase& c = GetParam();
-    const QByteArray entry = AutostartEntry(QString::fromUtf8(c.program), QString::fromUtf8(c.folder));
+    const QByteArray entry = AutostartEntry(QString::fromUtf8(c.program), c.arguments);
     EXPECT_EQ(Invalid(entry), "") << entry.toStdString();
     EXPECT_EQ(Value(entry, "Exec"), c.exec);
-    EXPECT_EQ(Value(entry, "Path"), c.path);
     EXPECT_EQ(Value(entry, "Type"), "Application");
     EXPECT_EQ(Value(entry, "Name"), "Skywren");
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
@@ -87,15 +85,22 @@ TEST_P(AutostartEntryTest, IsValidAndQuotesWhatTheDesktopWouldSplitOrExpand)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, AutostartEntryTest,
-    testing::Values(EntryCase{"/nowhere/bin/skywren", "/home/ann", "/nowhere/bin/skywren --minimized", "/home/ann"},
-                    EntryCase{"/opt/my apps/skywren", "/home/ann/my mail", "\"/opt/my apps/skywren\" --minimized",
-                              "/home/ann/my mail"},
+    testing::Values(EntryCase{"/nowhere/bin/skywren", {}, "/nowhere/bin/skywren --minimized"},
+                    EntryCase{"/nowhere/bin/skywren",
+                              {"--accounts", "/home/ann/.config/skywren/Ferrolin.dat"},
+                              "/nowhere/bin/skywren --minimized --accounts /home/ann/.config/skywren/Ferrolin.dat"},
+                    EntryCase{"/opt/my apps/skywren",
+                              {"--accounts", "/home/ann/my mail/Ferrolin.dat"},
+                              R"("/opt/my apps/skywren" --minimized --accounts "/home/ann/my mail/Ferrolin.dat")"},
                     // Inside quotes '$', '`', '"' and '\' are escaped, and the file doubles every '\'.
-                    EntryCase{"/opt/a$b`c\"d\\e/skywren", "/srv", R"("/opt/a\\$b\\`c\\"d\\\\e/skywren" --minimized)",
-                              "/srv"},
-                    EntryCase{"/opt/100%/skywren", "/home/a\\b", "/opt/100%%/skywren --minimized", "/home/a\\\\b"},
-                    EntryCase{"/opt/it's/skywren", "/home/ann", "\"/opt/it's/skywren\" --minimized", "/home/ann"},
-                    EntryCase{"/opt/Mäil/skywren", "/home/a\tb", "/opt/Mäil/skywren --minimized", "/home/a\\tb"}));
+                    EntryCase{"/opt/a$b`c\"d\\e/skywren", {}, R"("/opt/a\\$b\\`c\\"d\\\\e/skywren" --minimized)"},
+                    EntryCase{"/opt/100%/skywren",
+                              {"--accounts", "/srv/50%.dat"},
+                              "/opt/100%%/skywren --minimized --accounts /srv/50%%.dat"},
+                    EntryCase{"/opt/it's/skywren", {}, "\"/opt/it's/skywren\" --minimized"},
+                    EntryCase{"/opt/Mäil/skywren",
+                              {"--accounts", "/home/a\tb.dat"},
+                              "/opt/Mäil/skywren --minimized --accounts \"/home/a\\tb.dat\""}));
 
 TEST_F(AutostartTest, AProgramThatPathFindsIsNamedBare)
 {
@@ -108,16 +113,16 @@ TEST_F(AutostartTest, AProgramThatPathFindsIsNamedBare)
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray previous = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ":/usr/bin:/bin");
-    const QByteArray entry = AutostartEntry(program, dir.Path());
+    const QByteArray entry = AutostartEntry(program);
     qputenv("PATH", previous);
     EXPECT_EQ(Value(entry, "Exec"), "skywren --minimized");
 }
 
 TEST_F(AutostartTest, PathsWithLineBreaksAreRefused)
 {
-    EXPECT_THROW(AutostartEntry("/opt/a\nb/skywren", "/home"), Exception);
-    EXPECT_THROW(AutostartEntry("/usr/bin/skywren", "/home/a\rb"), Exception);
-    EXPECT_THROW(SetAutostart(true, "/usr/bin/skywren", "/home/a\nb"), Exception);
+    EXPECT_THROW(AutostartEntry("/opt/a\nb/skywren"), Exception);
+    EXPECT_THROW(AutostartEntry("/usr/bin/skywren", {"--accounts", "/home/a\rb"}), Exception);
+    EXPECT_THROW(SetAutostart(true, "/usr/bin/skywren", {"--accounts", "/home/a\nb"}), Exception);
     EXPECT_FALSE(QFileInfo::exists(AutostartFileName()));
 }
 
@@ -126,13 +131,13 @@ TEST_F(AutostartTest, OnWritesTheEntryInTheConfigFolderAndOffRemovesIt)
     EXPECT_EQ(AutostartFileName(), dir.File("config/autostart/org.skywren.Skywren.desktop"));
     EXPECT_FALSE(AutostartEnabled());
 
-    SetAutostart(true, "/nowhere/skywren", dir.Path());
+    SetAutostart(true, "/nowhere/skywren", {"--accounts", "/a.dat"});
     EXPECT_TRUE(AutostartEnabled());
     const QByteArray entry = ReadAll(AutostartFileName());
-    EXPECT_EQ(entry, AutostartEntry("/nowhere/skywren", dir.Path()));
+    EXPECT_EQ(entry, AutostartEntry("/nowhere/skywren", {"--accounts", "/a.dat"}));
     EXPECT_EQ(QFileInfo(AutostartFileName()).permissions() & (QFile::WriteGroup | QFile::WriteOther), 0);
 
-    SetAutostart(true, "/elsewhere/skywren", dir.Path());  // replaces the entry
+    SetAutostart(true, "/elsewhere/skywren");  // replaces the entry
     EXPECT_EQ(Value(ReadAll(AutostartFileName()), "Exec"), "/elsewhere/skywren --minimized");
 
     SetAutostart(false, {}, {});
@@ -144,14 +149,14 @@ TEST_F(AutostartTest, OnWritesTheEntryInTheConfigFolderAndOffRemovesIt)
 TEST_F(AutostartTest, AnEntryTheDesktopSwitchedOffCountsAsOff)
 {
     for (const QByteArray& off : {QByteArray("Hidden=true"), QByteArray("X-GNOME-Autostart-enabled=false")}) {
-        SetAutostart(true, "/nowhere/skywren", dir.Path());
+        SetAutostart(true, "/nowhere/skywren");
         QFile file(AutostartFileName());
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write(off + "\n");
         file.close();
         EXPECT_FALSE(AutostartEnabled()) << off.toStdString();
         // The same key in another group is no switch.
-        SetAutostart(true, "/nowhere/skywren", dir.Path());
+        SetAutostart(true, "/nowhere/skywren");
         ASSERT_TRUE(file.open(QIODevice::Append));
         file.write("[Desktop Action other]\n" + off + "\n");
         file.close();
@@ -167,7 +172,7 @@ TEST_F(AutostartTest, AnEntryThatCannotBeWrittenOrRemovedNamesItsFile)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     try {
-        SetAutostart(true, "/nowhere/skywren", dir.Path());
+        SetAutostart(true, "/nowhere/skywren");
         FAIL() << "no error";
     } catch (const Exception& error) {
         EXPECT_THAT(error.Message(), HasSubstr("org.skywren.Skywren.desktop"));
@@ -176,7 +181,7 @@ TEST_F(AutostartTest, AnEntryThatCannotBeWrittenOrRemovedNamesItsFile)
 
     if (geteuid() == 0)
         GTEST_SKIP() << "root may remove files from a read-only folder";
-    SetAutostart(true, "/nowhere/skywren", dir.Path());
+    SetAutostart(true, "/nowhere/skywren");
     QFile::setPermissions(dir.File("config/autostart"), QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_THROW(SetAutostart(false, {}, {}), Exception);
     QFile::setPermissions(dir.File("config/autostart"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -37,7 +37,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SettingsAutostartTest, SaveWritesTheEntryForThisFolderAndRemovesItAgain)
+TEST_F(SettingsAutostartTest, SaveWritesTheEntryForThisAccountsFileAndRemovesItAgain)
 {
     {
         TfrmSettings dialog;
@@ -48,8 +48,7 @@ TEST_F(SettingsAutostartTest, SaveWritesTheEntryForThisFolderAndRemovesItAgain)
     }
     EXPECT_TRUE(messages.shown.empty());
     const std::string entry = Entry().toStdString();
-    EXPECT_THAT(entry, testing::HasSubstr(" --minimized\n"));
-    EXPECT_THAT(entry, testing::HasSubstr("Path=" + QDir::currentPath().toStdString() + "\n"));
+    EXPECT_THAT(entry, testing::HasSubstr(" --minimized --accounts " + AccountsFileName().toStdString() + "\n"));
 
     {
         TfrmSettings dialog;
@@ -81,5 +80,5 @@ TEST_F(SettingsAutostartTest, AnEntryThatCannotBeWrittenIsReportedAndTheAccounts
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_THAT(messages.shown[0], testing::HasSubstr("org.skywren.Skywren.desktop"));
-    EXPECT_TRUE(QFileInfo::exists(kAccountsFileName));
+    EXPECT_TRUE(QFileInfo::exists(AccountsFileName()));
 }
