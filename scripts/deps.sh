@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core
   openssl libssl-dev
   desktop-file-utils appstream dpkg-dev file
+  gnome-keyring libsecret-tools
 )
 
 missing=()

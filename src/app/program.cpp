@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
 #include <QDialog>
@@ -204,6 +205,8 @@ int RunWindows(TApplication& app, const TCommandLine& line, QDBusConnection bus)
     // Two starts at once: the one that claims the name first runs.
     if (ClaimInstanceName(bus) == TInstanceClaim::Taken)
         return handOver();
+    // Someone sits at this program: a locked keyring may show its own unlock prompt.
+    SetKeyringMayPrompt(true);
     TProgramWindows windows = CreateProgramWindows(line.Minimized);
     if (app.Terminated())
         return 0;

@@ -21,5 +21,7 @@ int FetchCommand(const QStringList& args);
 int DeleteCommand(const QStringList& args);
 int StatusCommand(const QStringList& args);
 int DiagnoseCommand(const QStringList& args);
+// accounts sign-in, dispatched by AccountsCommand.
+int SignInCommand(const QStringList& args);
 
 }  // namespace skywren::cli
