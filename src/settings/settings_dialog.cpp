@@ -4,6 +4,7 @@
 #include "oauth/http_client.h"
 #include "oauth/oauth_account.h"
 #include "oauth/oauth_error.h"
+#include "platform/autostart.h"
 #include "platform/convert.h"
 #include "platform/desktop.h"
 #include "platform/exception.h"
@@ -239,6 +240,13 @@ TfrmSettings::TfrmSettings(QWidget* parent)
         ShowSignInOfRow(row + 1);
     });
 
+    CheckAutostart = new QCheckBox("Start at log-in", this);
+    CheckAutostart->setObjectName("CheckAutostart");
+    CheckAutostart->setGeometry(238, 216, 97, 17);
+    CheckAutostart->setToolTip("Starts Skywren minimised when you log in, with this accounts file");
+    MakeNavy(CheckAutostart);
+    CheckAutostart->setFont(DesignFont());  // the room beside the interval fits it only in plain type
+
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
     lblAutoCheck->move(8, 216);
@@ -267,7 +275,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
 
     btnSignIn = new QPushButton("Sign &in...", this);
     btnSignIn->setObjectName("btnSignIn");
-    btnSignIn->setGeometry(232 + kSecurityWidth, 208, 83, 33);
+    // At the end of the strip of the row's password command: both belong to the chosen row.
+    btnSignIn->setGeometry(441 + kSecurityWidth, 248, 83, 23);
     btnSignIn->setAutoDefault(false);
     btnSignIn->setToolTip("Signs the selected account in with its provider (OAuth 2.0) in the browser.");
     btnSignIn->hide();
@@ -282,11 +291,12 @@ TfrmSettings::TfrmSettings(QWidget* parent)
 
     setTabOrder(GrdAccounts, CheckPass);
     setTabOrder(CheckPass, CheckKeyring);
-    setTabOrder(CheckKeyring, btnSignIn);
-    setTabOrder(btnSignIn, btnCancel);
+    setTabOrder(CheckKeyring, btnCancel);
     setTabOrder(btnCancel, btnOK);
     setTabOrder(btnOK, ComboAutoCheck);
-    setTabOrder(ComboAutoCheck, EdtPasswordCommand);
+    setTabOrder(ComboAutoCheck, CheckAutostart);
+    setTabOrder(CheckAutostart, EdtPasswordCommand);
+    setTabOrder(EdtPasswordCommand, btnSignIn);
 
     FormCreate();
 }
@@ -314,6 +324,8 @@ QPoint TfrmSettings::Selection() const
 
 void TfrmSettings::FormCreate()
 {
+    CheckAutostart->setChecked(AutostartEnabled());
+
     // 1. The automatic-check setting; an absent value is written as 0. A value of the wrong
     // type selects nothing, like an unknown index, and Save writes a proper one over it.
     const int32_t index = ReadAutoCheckIfValid(true).value_or(-1);
@@ -363,7 +375,9 @@ void TfrmSettings::FormCreate()
             Edits[slot]->setPlaceholderText(!commands_[slot].empty() ? "command" : keyringAtLoad_ ? "keyring" : "");
         }
     }
-    btnSignIn->setVisible(std::find(oauth_.begin(), oauth_.end(), true) != oauth_.end());
+    const bool anyOAuth = std::find(oauth_.begin(), oauth_.end(), true) != oauth_.end();
+    btnSignIn->setVisible(anyOAuth);
+    EdtPasswordCommand->setGeometry(188, 249, (anyOAuth ? 247 : 336) + kSecurityWidth, 21);
     ShowCommandOfRow(GrdAccounts->currentRow() + 1);
     ShowSignInOfRow(GrdAccounts->currentRow() + 1);
 }
@@ -723,6 +737,7 @@ void TfrmSettings::btnSaveClick()
     const int index = ComboAutoCheck->currentIndex();
     WriteAutoCheck(index);
     savedCheckInterval_ = AutoCheckInterval(index);
+    SaveAutostart();
     accept();
 }
 
@@ -763,6 +778,20 @@ void TfrmSettings::SaveSecurity(const std::array<TSecurityChoice, kSlotCount>& s
     } catch (const Exception& error) {
         // The accounts are saved; what could not be stored is automatic.
         ShowMessage(std::string("The security of the accounts could not be stored: ") + error.what());
+    }
+}
+
+void TfrmSettings::SaveAutostart()
+{
+    if (CheckAutostart->isChecked() == AutostartEnabled())
+        return;
+    try {
+        // The entry names the accounts file this dialog edits, so that the start at log-in
+        // works on it whatever its working folder.
+        SetAutostart(CheckAutostart->isChecked(), RunningProgramPath(), {"--accounts", AccountsFileName()});
+    } catch (const std::exception& error) {
+        // The accounts are saved; only the start at log-in is not what the box says.
+        ShowMessage(error.what());
     }
 }
 
