@@ -171,7 +171,9 @@ const TCommand kCommands[] = {
      "desktop's keyring or the password command), name look-up, connection, greeting,\n"
      "capabilities (CAPA) before and after the log-in, STLS or TLS with its version and\n"
      "cipher, the certificate's subject, issuer, validity and SHA-256 fingerprint, the\n"
-     "log-in, the mailbox, and whether the server supports UIDL, TOP and PIPELINING; then\n"
+     "log-in, the mailbox, and whether the server supports UIDL, TOP and PIPELINING (for an\n"
+     "OAuth account: the provider, the access token's expiry, the SASL mechanisms offered and\n"
+     "the one used, the provider's error text when a refresh fails); then\n"
      "what to do about what failed, with the known rules of large providers. The password is never printed, and never "
      "sent\n"
      "unencrypted to a server that once offered STLS; nothing the program remembers about\n"
@@ -188,9 +190,9 @@ constexpr const char* kExitStatuses =
     "     change (no such account, address already used, no free slot)\n"
     "  2  a wrong command line or an unusable argument\n"
     "  3  check: at least one account failed (server, connection, time-out, its password\n"
-    "     from the keyring or its command); the other accounts' lines are still printed;\n"
-    "     diagnose: a step failed; accounts: the keyring could not be used, or the move was\n"
-    "     not agreed to\n"
+    "     from the keyring or its command) or needs sign-in; the other accounts' lines are\n"
+    "     still printed; diagnose: a step failed; accounts: the keyring could not be used,\n"
+    "     the sign-in failed, or the move was not agreed to\n"
     "  4  the access password of the accounts file was not given or is wrong\n";
 
 void PrintUsageLines(std::ostream& out, const TCommand& command, const char* first, const char* next)
