@@ -195,6 +195,10 @@ TEST_F(OAuthDovecot, CliAddsSignsInAndChecks)
     run = Cli({"check", "--count"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "1\n");
+    // Open's way: the message fetched whole over the same log-in.
+    run = Cli({"fetch", "alice@x", "1", "--dir", dir_.File("fetched")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("tmpmsg.eml"));
 
     run = Cli({"diagnose", "alice@x"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
