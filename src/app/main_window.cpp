@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/list_layout.h"
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
@@ -62,9 +63,7 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
     setWindowTitle(kApplicationTitle);
     setWindowIcon(QIcon(":/icons/skywren.png"));
     setFont(DesignFont());
-    resize(559, 283);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    resize(559, 283);  // the designed size, unless the user's is kept (TListLayout)
 
     auto* noToolTips = new NoToolTips(this);
 
@@ -90,6 +89,8 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
         button->installEventFilter(noToolTips);
 
     CreateListView();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     ListView->viewport()->installEventFilter(noToolTips);
     ListView->installEventFilter(noToolTips);
     CreatePopupMenu();
@@ -165,11 +166,6 @@ void TfrmMain::CreateListView()
     ListView = new QTreeView(this);
     ListView->setObjectName("ListView");
     ListView->setModel(ListModel);
-    const int widths[TMessageListModel::kColumnCount] = {100, 30, 100, 200, 75};
-    for (int i = 0; i < TMessageListModel::kColumnCount; ++i)
-        ListView->setColumnWidth(i, widths[i]);
-    ListView->header()->setSectionsClickable(false);
-    ListView->header()->setStretchLastSection(false);
     ListView->setRootIsDecorated(false);
     ListView->setItemsExpandable(false);
     ListView->setUniformRowHeights(true);
@@ -194,6 +190,8 @@ void TfrmMain::CreateListView()
     connect(ListView, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { ListView->setCurrentIndex(index); });
     setCentralWidget(ListView);
+    // The columns, the window's size and the sort order as the user left them.
+    new TListLayout(*this, *ListView, *ListModel);
 }
 
 void TfrmMain::CreatePopupMenu()

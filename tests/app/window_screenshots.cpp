@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTableWidget>
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
         int32_t bytes;
     } sample[] = {{"ann@example.org", 1, "Carol Jones", "Lunch on Friday?", 2468},
                   {"ann@example.org", 2, "Build robot", "Nightly build #4711 passed", 15237},
-                  {"bob@example.net", 1, "Zoë Dupré", "Photos from the trip", 2000000}};
+                  {"bob@example.net", 1, "Zoë Dupré", "Photos from the trip", 2000000},
+                  {"bob@example.net", 2, "Scanner", "Scans of the contract, all 40 pages", 20971520}};
     for (const auto& r : sample) {
         TMessageRow row;
         row.Account = r.account;
@@ -56,8 +58,15 @@ int main(int argc, char** argv)
     }
     main.ListModel->setData(main.ListModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     main.ListView->setCurrentIndex(main.ListModel->index(2, 0));
+    main.show();
     app.processEvents();
     main.grab().save(out + "/main.png");
+    main.ListModel->sort(TMessageListModel::colSize, Qt::DescendingOrder);
+    main.ListView->header()->setSortIndicator(TMessageListModel::colSize, Qt::DescendingOrder);
+    main.resize(760, 283);
+    app.processEvents();
+    main.grab().save(out + "/main_sorted_wide.png");
+    main.hide();
 
     TfrmSettings settings;
     settings.show();
