@@ -1,9 +1,10 @@
 #include "pop3/display_text.h"
 
+#include "pop3/gmime_options.h"
+
 #include <gmime/gmime.h>
 
 #include <memory>
-#include <mutex>
 
 namespace skywren {
 
@@ -22,24 +23,6 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
         if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i]))
             return false;
     return true;
-}
-
-// The parser options every decoding uses, made once together with GMime's own set-up. 8-bit
-// text that is not UTF-8 is read as windows-1252 (the usual meaning of undeclared 8-bit mail
-// text, and a superset of ISO-8859-1's printable characters); ISO-8859-1 takes what
-// windows-1252 cannot.
-GMimeParserOptions* DecodingOptions()
-{
-    static GMimeParserOptions* options = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_mime_init();
-        options = g_mime_parser_options_new();
-        const char* fallback[] = {"utf-8", "windows-1252", "iso-8859-1", nullptr};
-        g_mime_parser_options_set_fallback_charsets(options, fallback);
-        g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
-    });
-    return options;
 }
 
 struct GFreeDeleter {
@@ -163,18 +146,24 @@ std::string UnfoldedField(const TStringList& header, std::string_view name)
     return value;
 }
 
-std::string DecodeHeaderText(std::string_view raw)
+std::string DecodeHeaderWords(std::string_view raw)
 {
     // GMime takes C strings: a NUL byte would end the text early, and is a control character
-    // that is left out anyway.
+    // that no display shows anyway.
     std::string text;
     text.reserve(raw.size());
     for (const char c : raw)
         if (c != '\0')
             text += c;
     text = BWordsAsQWords(text);
-    const GChars decoded(g_mime_utils_header_decode_text(DecodingOptions(), text.c_str()));
-    return Readable(decoded ? decoded.get() : text.c_str());
+    const GChars decoded(g_mime_utils_header_decode_text(MimeDecodingOptions(), text.c_str()));
+    const GChars valid(g_utf8_make_valid(decoded ? decoded.get() : text.c_str(), -1));
+    return valid.get();
+}
+
+std::string DecodeHeaderText(std::string_view raw)
+{
+    return Readable(DecodeHeaderWords(raw).c_str());
 }
 
 std::string HeaderDisplayText(const TStringList& header, std::string_view name)

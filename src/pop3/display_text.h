@@ -25,6 +25,11 @@ std::string UnfoldedField(const TStringList& header, std::string_view name);
 // at both ends are trimmed. Never fails.
 std::string DecodeHeaderText(std::string_view raw);
 
+// The encoded words of a raw header value decoded as DecodeHeaderText decodes them, and nothing
+// else changed: control, format and bidirectional characters, line breaks and outer blanks
+// stay (invalid UTF-8 is made valid; NUL bytes go). For looking at what a display would hide.
+std::string DecodeHeaderWords(std::string_view raw);
+
 // DecodeHeaderText of UnfoldedField: what a list shows for "From" or "Subject".
 std::string HeaderDisplayText(const TStringList& header, std::string_view name);
 
