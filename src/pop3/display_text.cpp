@@ -116,9 +116,9 @@ std::string BWordsAsQWords(std::string_view text)
 
 }  // namespace
 
-std::string UnfoldedField(const TStringList& header, std::string_view name)
+std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_view name)
 {
-    std::string value;
+    std::vector<std::string> values;
     bool inField = false;  // the lines now read continue the field asked for
     for (const std::string& stored : header) {
         if (stored.empty() || stored == ".")
@@ -128,7 +128,7 @@ std::string UnfoldedField(const TStringList& header, std::string_view name)
             line.remove_prefix(1);  // RFC 1939 section 3: byte-stuffed
         if (!line.empty() && IsBlank(line.front())) {
             if (inField)
-                value += line;
+                values.back() += line;
             continue;
         }
         inField = false;
@@ -139,11 +139,17 @@ std::string UnfoldedField(const TStringList& header, std::string_view name)
         while (!fieldName.empty() && IsBlank(fieldName.back()))
             fieldName.remove_suffix(1);
         if (EqualIgnoringAsciiCase(fieldName, name)) {
-            value = line.substr(colon + 1);
+            values.emplace_back(line.substr(colon + 1));
             inField = true;
         }
     }
-    return value;
+    return values;
+}
+
+std::string UnfoldedField(const TStringList& header, std::string_view name)
+{
+    std::vector<std::string> values = UnfoldedFields(header, name);
+    return values.empty() ? std::string() : std::move(values.back());
 }
 
 std::string DecodeHeaderWords(std::string_view raw)

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skywren {
 
@@ -17,6 +18,8 @@ namespace skywren {
 // the header ends at its first empty line or at the "." that ends a TOP response, and a
 // dot-stuffed line loses its first dot. Empty when there is no such field.
 std::string UnfoldedField(const TStringList& header, std::string_view name);
+// As UnfoldedField, every field called `name`, from the top of the header down.
+std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_view name);
 
 // A raw header value as readable UTF-8: encoded words decoded (adjacent words joined without
 // the blanks between them, "_" a blank in Q words; an unknown charset, a broken word or a word
