@@ -3,11 +3,12 @@
 // UTF-8); --raw prints the exact-case header values as received instead. Nothing a server or
 // the accounts file sent reaches the terminal with its control characters.
 
-#include "mail/check_run.h"
-#include "mail/list_texts.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_options.h"
+#include "mail/check_run.h"
+#include "mail/list_texts.h"
+#include "mail/sender_warnings.h"
 #include "pop3/pop3_client.h"
 
 #include <iostream>
@@ -81,7 +82,7 @@ public:
         const std::string subject = options_.Raw ? row.Subject : row.DisplaySubject;
         std::cout << ConsoleText(row.Account) << '\t' << row.Number << '\t' << ConsoleText(from) << '\t'
                   << ConsoleText(subject) << '\t' << SizeText(row.Bytes, ',', '.') << '\t' << ConsoleText(row.UniqueId)
-                  << '\n'
+                  << '\t' << WarningNames(row.Warnings) << '\n'
                   << std::flush;
     }
     void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}

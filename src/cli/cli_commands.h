@@ -21,5 +21,7 @@ int FetchCommand(const QStringList& args);
 int DeleteCommand(const QStringList& args);
 int StatusCommand(const QStringList& args);
 int DiagnoseCommand(const QStringList& args);
+int PreviewCommand(const QStringList& args);
+int UnsubscribeCommand(const QStringList& args);
 
 }  // namespace skywren::cli

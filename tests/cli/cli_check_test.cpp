@@ -73,7 +73,7 @@ TEST_F(CliCheck, EveryAccountCheckedIsZero)
     WriteAccounts({Slot("me@x", peer.Port())});
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tHello\t2.00 Kb\tuid-one\n");
+    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tHello\t2.00 Kb\tuid-one\t\n");
 }
 
 // One account fails: its reason is logged, the other account's line is still printed, and
@@ -86,7 +86,7 @@ TEST_F(CliCheck, AFailedAccountIsThreeAndTheOthersAreStillPrinted)
     WriteAccounts({Slot("bad@x", ClosedPort()), Slot("good@x", peer.Port())});
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 3) << run.err;
-    EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\tuid-one\n");
+    EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\tuid-one\t\n");
     EXPECT_THAT(run.err, testing::HasSubstr("Error Connecting to bad@x\n"
                                             "Reason: Connection Failed (10061:Connection refused)\n"));
     EXPECT_THAT(run.err, testing::HasSubstr("@@@ - good@x - @@@"));
