@@ -144,9 +144,9 @@ def fill_maildir(directory, count):
 
 
 def write_accounts(cli, folder, port):
-    """Ferrolin.dat with that one account, written by skywren-cli (password on stdin)."""
-    subprocess.run([str(cli), "accounts", "add", "bench@example.net", USER, "127.0.0.1", str(port)],
-                   cwd=folder, input=(PASSWORD + "\n").encode(), check=True)
+    """Ferrolin.dat in folder with that one account, written by skywren-cli (password on stdin)."""
+    subprocess.run([str(cli), "--accounts", "Ferrolin.dat", "accounts", "add", "bench@example.net", USER,
+                    "127.0.0.1", str(port)], cwd=folder, input=(PASSWORD + "\n").encode(), check=True)
 
 
 def children_cpu():

@@ -71,12 +71,12 @@ for message in "$root"/tests/integration/data/*.eml; do
     count=$((count + 1))
 done
 
-# The accounts file, made by skywren-cli through the same writer as the settings dialog;
-# the password comes on standard input, never on the command line.
-(cd "$tmp/work" && printf 'demo\n' | "$cli" accounts add demo@localhost demo 127.0.0.1 "$port") ||
-    die "could not write the accounts file"
-
 export XDG_CONFIG_HOME=$tmp/config
+
+# The accounts file in the working folder, made by skywren-cli through the same writer as the
+# settings dialog; the password comes on standard input, never on the command line.
+printf 'demo\n' | "$cli" --accounts "$tmp/work/Ferrolin.dat" accounts add demo@localhost demo 127.0.0.1 "$port" ||
+    die "could not write the accounts file"
 cd "$tmp/work"
 echo "demo: Dovecot POP3 on 127.0.0.1:$port with $count messages for demo@localhost (user demo, password demo)"
 echo "demo: Skywren works in $tmp/work; everything there is removed when it ends"

@@ -75,10 +75,40 @@ int RunProgram(int argc, char** argv)
     return RunProgram(app, app.arguments());
 }
 
+std::optional<QString> AccountsFileOption(const QStringList& arguments, bool& bad)
+{
+    bad = false;
+    std::optional<QString> fileName;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (arg.startsWith(QLatin1String("--accounts="))) {
+            fileName = arg.mid(11);
+        } else if (arg == QLatin1String("--accounts")) {
+            if (i + 1 >= arguments.size()) {
+                bad = true;
+                return std::nullopt;
+            }
+            fileName = arguments[++i];
+        }
+    }
+    if (fileName && fileName->isEmpty())
+        bad = true;
+    return bad ? std::nullopt : fileName;
+}
+
 int RunProgram(TApplication& app, const QStringList& arguments)
 {
     if (const std::optional<int> code = UninstallIfAsked(arguments))
         return *code;
+    bool bad = false;
+    const std::optional<QString> accountsFile = AccountsFileOption(arguments, bad);
+    if (bad) {
+        ShowMessage("--accounts needs the name of an accounts file");
+        return kExitBadOption;
+    }
+    // One accounts file for the whole run: the Settings dialog, the checks, Open, Delete and
+    // the state on the session bus all work on it.
+    const TAccountsFileChoice choice(accountsFile.value_or(QString()));
     // A refused or withheld access password is no successful run: scripts and session
     // managers that start the program see it from the status.
     if (!PassAccessGate())

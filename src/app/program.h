@@ -1,5 +1,5 @@
 #pragma once
-// The program's start: the one command-line option, then the three windows and the loop.
+// The program's start: the command-line options, then the three windows and the loop.
 
 #include <QStringList>
 #include <memory>
@@ -15,6 +15,8 @@ class TfrmSummary;
 
 // The exit code of an uninstall whose settings store could not be written.
 inline constexpr int kExitUninstallFailed = 1;
+// The exit code of a start with "--accounts" and no file name.
+inline constexpr int kExitBadOption = 2;
 
 // "-u" or "-U" as the first argument (exactly): says "Uninstalling", removes the key
 // "Software\Skywren" with everything beneath it, and gives the program's exit code: 0, or
@@ -26,6 +28,10 @@ std::optional<int> UninstallIfAsked(const QStringList& arguments);
 // when the program may go on (no password, or the right one). No answer or a wrong one
 // ("Invalid password") ends the start. A damaged file is reported and the start goes on.
 bool PassAccessGate();
+
+// "--accounts FILE" or "--accounts=FILE" anywhere among the arguments: the accounts file to
+// work on (the last one given). bad when the name is missing or empty.
+std::optional<QString> AccountsFileOption(const QStringList& arguments, bool& bad);
 
 // The windows that live as long as the program, created in this order.
 struct TProgramWindows {

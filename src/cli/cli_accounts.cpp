@@ -1,6 +1,6 @@
 // skywren-cli accounts list | add ADDRESS USER SERVER PORT | remove ADDRESS: the account
-// slots of the accounts file in the working folder, edited through the same reader and the
-// same atomic writer as the settings dialog.
+// slots of the accounts file, edited through the same reader, rules and locked, atomic writer
+// as the settings dialog.
 //
 // A protected file (one with an access password) asks for that password first, as the window
 // does at start-up, and keeps it when it is written again. Passwords are read from the
@@ -9,15 +9,15 @@
 
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_console_text.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
 #include "settings/accounts_file.h"
 
-#include <array>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace skywren::cli {
@@ -39,50 +39,38 @@ std::string Bytes(const QString& argument)
     return argument.toUtf8().toStdString();
 }
 
-// A field as the list prints it: tabs and line ends would break the one-line format.
-std::string Clean(std::string text)
+// One change of the accounts file, made under its lock on the file as it is then: what another
+// program wrote since this command read it (while a password was typed, say) is kept. The
+// access password asked for must still be the file's. change says why it cannot be made (with
+// its exit status in status), or nothing.
+int SaveChange(const TAccountsState& asked,
+               const std::function<std::optional<std::string>(TAccountsContents&, int& status)>& change)
 {
-    for (auto& c : text)
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
-    return text;
-}
-
-bool HasControlCharacter(const std::string& text)
-{
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F)
-            return true;
-    return false;
-}
-
-// Why a text typed for a field cannot be stored, or nothing when it can. The file would cut
-// a longer text silently, and a cut password or server name could never work.
-std::optional<std::string> FieldError(const char* field, const std::string& text, size_t room)
-{
-    if (text.empty())
-        return std::string("the ") + field + " is empty";
-    if (text.size() > room)
-        return std::string("the ") + field + " is longer than " + std::to_string(room) + " bytes";
-    if (HasControlCharacter(text))
-        return std::string("the ") + field + " holds a control character";
-    return std::nullopt;
-}
-
-// Writes all ten slots and the access password through the settings dialog's writer.
-int Save(const TAccountsState& state)
-{
-    std::array<TSlotTexts, kSlotCount> rows;
-    for (size_t slot = 0; slot < kSlotCount; ++slot) {
-        const Account& account = state.Slots[slot];
-        rows[slot] = {account.Address, account.AccountName, account.Password, account.Server,
-                      std::to_string(account.Port)};
-    }
-    const TWriteResult result = WriteAccountsFile(rows, state.AccessPassword);
-    if (result.Result == TWriteResult::CannotWrite)
-        return Fail(kExitAccountsFile, kMsgWriteError);
-    if (result.Result == TWriteResult::BadPort)
-        return Fail(kExitAccountsFile, kMsgPortError + std::to_string(result.Slot));
+    int status = kExitOk;
+    std::optional<std::string> why;
+    const TChangeResult result = ChangeAccountsFile([&](TAccountsStatus read, TAccountsContents& contents) {
+        if (read == TAccountsStatus::Corrupt) {
+            status = kExitAccountsFile;
+            why = AccountsFileText() + ": " + kMsgAccountsFileCorrupt;
+            return false;
+        }
+        if (read == TAccountsStatus::CannotOpen && (asked.Exists || AccountsFileIsThere())) {
+            status = kExitAccountsFile;
+            why = "cannot read " + AccountsFileText();
+            return false;
+        }
+        if (contents.AccessPassword != asked.AccessPassword) {
+            status = kExitAccessPassword;
+            why = "the access password of " + AccountsFileText() + " was changed meanwhile; nothing was changed";
+            return false;
+        }
+        why = change(contents, status);
+        return !why;
+    });
+    if (why)
+        return Fail(status, *why);
+    if (result == TChangeResult::CannotWrite)
+        return Fail(kExitAccountsFile, std::string(kMsgWriteError) + " (" + AccountsFileText() + ")");
     return kExitOk;
 }
 
@@ -95,7 +83,7 @@ int List(const QStringList& args)
     if (!state)
         return status;
     if (!state->Exists) {
-        std::cerr << "skywren-cli: no accounts file (" << kAccountsFileName << ") in this folder\n";
+        std::cerr << "skywren-cli: no accounts file at " << ConsoleText(AccountsFileText()) << '\n';
         return kExitOk;
     }
     size_t firstEmpty = 0;  // 1-based; 0 while none was seen
@@ -108,8 +96,9 @@ int List(const QStringList& args)
             continue;
         }
         unreachable = unreachable || firstEmpty != 0;
-        std::cout << slot << '\t' << Clean(account.Address) << '\t' << Clean(account.AccountName) << '\t'
-                  << Clean(account.Server) << '\t' << account.Port << '\n';
+        // Tabs and line ends would break the one-line format, escape sequences the terminal.
+        std::cout << slot << '\t' << ConsoleText(account.Address) << '\t' << ConsoleText(account.AccountName) << '\t'
+                  << ConsoleText(account.Server) << '\t' << account.Port << '\n';
     }
     if (unreachable)
         std::cerr << "skywren-cli: slot " << firstEmpty
@@ -117,51 +106,62 @@ int List(const QStringList& args)
     return kExitOk;
 }
 
+// The first slot with this address, or kSlotCount.
+size_t SlotOf(const std::vector<Account>& held, const std::string& address)
+{
+    for (size_t slot = 0; slot < kSlotCount; ++slot)
+        if (held[slot].Address == address)
+            return slot;
+    return kSlotCount;
+}
+
+// Why the account cannot go into these slots (address taken, no free slot), or nothing; the
+// free slot in freeSlot.
+std::optional<std::string> PlaceFor(const std::vector<Account>& held, const std::string& address, size_t& freeSlot)
+{
+    if (const size_t taken = SlotOf(held, address); taken != kSlotCount)
+        return "an account with the address " + address + " exists already (slot " + std::to_string(taken + 1) + ")";
+    for (freeSlot = 0; freeSlot < kSlotCount; ++freeSlot)
+        if (held[freeSlot].Address.empty())
+            return std::nullopt;
+    return std::string("all ten account slots are in use; remove one first");
+}
+
 int Add(const QStringList& args)
 {
     if (args.size() != 4)
         return UsageError();
     Account account{Bytes(args[0]), Bytes(args[1]), {}, Bytes(args[2]), 0};
-    for (const auto& [field, text, room] :
-         {std::tuple{"address", &account.Address, kAddressRoom},
-          std::tuple{"user name", &account.AccountName, kTextRoom}, std::tuple{"server", &account.Server, kTextRoom}}) {
-        if (const auto why = FieldError(field, *text, room))
-            return Fail(kExitUsage, *why);
-    }
-    if (account.Server.find(' ') != std::string::npos)
-        return Fail(kExitUsage, "the server holds a space");
-    if (!TryStrToInt(Bytes(args[3]), account.Port) || account.Port < 1 || account.Port > 65535)
-        return Fail(kExitUsage, "the port must be a number from 1 to 65535");
+    // The same rules as the settings dialog's Save, the port first as typed.
+    if (!TryStrToInt(Bytes(args[3]), account.Port))
+        return Fail(kExitUsage, kMsgPortRange);
+    if (const auto problem = AccountProblem(account, false))
+        return Fail(kExitUsage, problem->Text);
 
     int status = kExitOk;
-    std::optional<TAccountsState> state = LoadAccountsFile(false, status);
+    const std::optional<TAccountsState> state = LoadAccountsFile(false, status);
     if (!state)
         return status;
     size_t freeSlot = kSlotCount;
-    for (size_t slot = 0; slot < kSlotCount; ++slot) {
-        const std::string& address = state->Slots[slot].Address;
-        if (address == account.Address)
-            return Fail(kExitAccountsFile, "an account with the address " + account.Address + " exists already (slot " +
-                                               std::to_string(slot + 1) + ")");
-        if (address.empty() && freeSlot == kSlotCount)
-            freeSlot = slot;
-    }
-    if (freeSlot == kSlotCount)
-        return Fail(kExitAccountsFile, "all ten account slots are in use; remove one first");
+    if (const auto why = PlaceFor(state->Slots, account.Address, freeSlot))
+        return Fail(kExitAccountsFile, *why);
 
     const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
     if (!password)
         return Fail(kExitUsage, "no password given");
-    if (password->empty())
-        return Fail(kExitUsage, "the password is empty");
-    if (password->size() > kTextRoom)
-        return Fail(kExitUsage, "the password is longer than " + std::to_string(kTextRoom) + " bytes");
-    if (password->find('\0') != std::string::npos)
-        return Fail(kExitUsage, "the password holds a NUL byte");
     account.Password = *password;
+    if (const auto problem = AccountProblem(account, true))
+        return Fail(kExitUsage, problem->Text);
 
-    state->Slots[freeSlot] = std::move(account);
-    return Save(*state);
+    return SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
+        size_t slot = kSlotCount;
+        if (auto taken = PlaceFor(contents.Slots, account.Address, slot)) {
+            why = kExitAccountsFile;
+            return taken;
+        }
+        contents.Slots[slot] = account;
+        return std::nullopt;
+    });
 }
 
 int Remove(const QStringList& args)
@@ -172,20 +172,24 @@ int Remove(const QStringList& args)
     if (address.empty())
         return Fail(kExitUsage, "the address is empty");
     int status = kExitOk;
-    std::optional<TAccountsState> state = LoadAccountsFile(true, status);
+    const std::optional<TAccountsState> state = LoadAccountsFile(true, status);
     if (!state)
         return status;
-    // The first slot with this address, as the message actions find it.
-    for (size_t slot = 0; slot < kSlotCount; ++slot) {
-        if (state->Slots[slot].Address != address)
-            continue;
+    if (SlotOf(state->Slots, address) == kSlotCount)
+        return NoSuchAccount(address);
+    return SaveChange(*state, [&address](TAccountsContents& contents, int& why) -> std::optional<std::string> {
+        // The first slot with this address, as the message actions find it.
+        const size_t slot = SlotOf(contents.Slots, address);
+        if (slot == kSlotCount) {
+            why = kExitAccountsFile;
+            return "no account with the address " + address + " in " + AccountsFileText();
+        }
         // The slots below move up one, so that the check, which stops at the first empty
         // slot, still reaches them.
-        state->Slots.erase(state->Slots.begin() + static_cast<std::ptrdiff_t>(slot));
-        state->Slots.emplace_back();
-        return Save(*state);
-    }
-    return Fail(kExitAccountsFile, "no account with the address " + address);
+        contents.Slots.erase(contents.Slots.begin() + static_cast<std::ptrdiff_t>(slot));
+        contents.Slots.emplace_back();
+        return std::nullopt;
+    });
 }
 
 }  // namespace

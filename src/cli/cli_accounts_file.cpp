@@ -16,6 +16,25 @@ int Fail(int status, const std::string& text)
     return status;
 }
 
+std::string AccountsFileText()
+{
+    return AccountsFileName().toLocal8Bit().toStdString();
+}
+
+bool AccountsFileIsThere()
+{
+    const QFileInfo info(AccountsFileName());
+    return info.exists() || info.isSymLink();
+}
+
+int NoSuchAccount(const std::string& address)
+{
+    if (!AccountsFileIsThere())
+        return Fail(kExitAccountsFile, "no accounts file at " + AccountsFileText());
+    return Fail(kExitAccountsFile, "no account with the address " + address + " in " + AccountsFileText() +
+                                       " (skywren-cli accounts list shows them)");
+}
+
 std::optional<TAccountsState> LoadAccountsFile(bool mustExist, int& status)
 {
     TAccountsState state;
@@ -26,25 +45,24 @@ std::optional<TAccountsState> LoadAccountsFile(bool mustExist, int& status)
         if (read.Status == TAccountsStatus::Ok)
             stored = ReadProtectionPassword();
     } catch (const std::exception& error) {
-        status = Fail(kExitAccountsFile, std::string(kAccountsFileName) + ": " + error.what());
+        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + error.what());
         return std::nullopt;
     }
     switch (read.Status) {
     case TAccountsStatus::CannotOpen:
         // Only a file that is not there at all counts as "no accounts yet"; one that is there
         // but cannot be read must never be replaced by a new one.
-        if (QFileInfo(kAccountsFileName).exists() || QFileInfo(kAccountsFileName).isSymLink()) {
-            status = Fail(kExitAccountsFile, std::string("cannot read ") + kAccountsFileName);
+        if (AccountsFileIsThere()) {
+            status = Fail(kExitAccountsFile, "cannot read " + AccountsFileText());
             return std::nullopt;
         }
         if (mustExist) {
-            status =
-                Fail(kExitAccountsFile, std::string("no accounts file (") + kAccountsFileName + ") in this folder");
+            status = Fail(kExitAccountsFile, "no accounts file at " + AccountsFileText());
             return std::nullopt;
         }
         return state;
     case TAccountsStatus::Corrupt:
-        status = Fail(kExitAccountsFile, kMsgAccountsFileCorrupt);
+        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + kMsgAccountsFileCorrupt);
         return std::nullopt;
     case TAccountsStatus::Ok:
         break;

@@ -24,4 +24,12 @@ std::optional<TAccountsState> LoadAccountsFile(bool mustExist, int& status);
 // Prints "skywren-cli: text" (cleaned for the terminal) on standard error; returns status.
 int Fail(int status, const std::string& text);
 
+// The accounts file's full name, as a terminal shows it.
+std::string AccountsFileText();
+// Whether anything (also a link that leads nowhere) has the accounts file's name.
+bool AccountsFileIsThere();
+// "no account with the address X in FILE" (or, without a file, "no accounts file at FILE");
+// returns kExitAccountsFile.
+int NoSuchAccount(const std::string& address);
+
 }  // namespace skywren::cli

@@ -1,7 +1,9 @@
-// skywren-cli check [--count] [--raw] [--timeout SECONDS] [-q]: the mail check run for scripts
-// and status bars. Senders and subjects are shown as a person reads them (decoded, unfolded,
-// UTF-8); --raw prints the exact-case header values as received instead. Nothing a server or
-// the accounts file sent reaches the terminal with its control characters.
+// skywren-cli check [--count | --format tsv|json] [--raw] [--timeout SECONDS] [-q | -v]: the
+// mail check run for scripts and status bars. Senders and subjects are shown as a person reads
+// them (decoded, unfolded, UTF-8); --raw prints the exact-case header values as received
+// instead. Nothing a server or the accounts file sent reaches the terminal with its control
+// characters. Standard error gets one line per account (-q: only the failed ones; -v: the
+// run's whole log).
 
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
@@ -9,8 +11,12 @@
 #include "mail/check_run.h"
 #include "mail/list_texts.h"
 #include "mail/sender_warnings.h"
+#include "platform/text.h"
 #include "pop3/pop3_client.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <iostream>
 #include <optional>
 
@@ -18,16 +24,30 @@ namespace skywren::cli {
 
 namespace {
 
+constexpr const char* kCheckUsage =
+    "usage: skywren-cli check [--count | --format tsv|json] [--raw] [--timeout SECONDS] [-q | -v]\n";
+
+// How much of the run goes to standard error.
+enum class TLogLevel {
+    Errors,    // -q: the accounts that failed
+    Accounts,  // one line per account
+    Whole,     // -v: the run's whole log
+};
+
 struct TCheckOptions {
     bool CountOnly = false;
+    bool Json = false;
     bool Raw = false;
-    bool Quiet = false;
+    TLogLevel Log = TLogLevel::Accounts;
     int32_t TimeOut = kDefaultTimeOut;  // ms
 };
 
 std::optional<TCheckOptions> ParseOptions(const QStringList& args)
 {
     TCheckOptions options;
+    bool quiet = false;
+    bool verbose = false;
+    bool format = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--count")) {
@@ -35,12 +55,47 @@ std::optional<TCheckOptions> ParseOptions(const QStringList& args)
         } else if (arg == QLatin1String("--raw")) {
             options.Raw = true;
         } else if (arg == QLatin1String("-q") || arg == QLatin1String("--quiet")) {
-            options.Quiet = true;
+            quiet = true;
+        } else if (arg == QLatin1String("-v") || arg == QLatin1String("--verbose")) {
+            verbose = true;
+        } else if (arg == QLatin1String("--format") || arg.startsWith(QLatin1String("--format="))) {
+            const bool joined = arg.size() > 8;
+            if (!joined && ++i >= args.size())
+                return std::nullopt;
+            const QString name = joined ? arg.mid(9) : args[i];
+            if (name != QLatin1String("json") && name != QLatin1String("tsv")) {
+                std::cerr << "skywren-cli: --format takes tsv or json\n";
+                return std::nullopt;
+            }
+            format = true;
+            options.Json = name == QLatin1String("json");
         } else if (TakeTimeOut(args, i, options.TimeOut) != TOptionMatch::Taken) {
             return std::nullopt;
         }
     }
+    if (quiet && verbose) {
+        std::cerr << "skywren-cli: -q and -v do not go together\n";
+        return std::nullopt;
+    }
+    if (options.CountOnly && format) {
+        std::cerr << "skywren-cli: --count and --format do not go together\n";
+        return std::nullopt;
+    }
+    options.Log = quiet ? TLogLevel::Errors : verbose ? TLogLevel::Whole : TLogLevel::Accounts;
     return options;
+}
+
+// One message as a JSON object; texts as a person reads them (or as sent, with --raw).
+QJsonObject JsonRow(const TMessageRow& row, bool raw)
+{
+    return QJsonObject{
+        {"account", ToDisplay(row.Account)},
+        {"number", row.Number},
+        {"from", ToDisplay(raw ? SenderText(row.From) : row.DisplayFrom)},
+        {"subject", ToDisplay(raw ? row.Subject : row.DisplaySubject)},
+        {"size", static_cast<qint64>(row.Bytes)},
+        {"uid", ToDisplay(row.UniqueId)},
+    };
 }
 
 // The check run's view on the command line: rows on standard output, the log on standard error.
@@ -50,20 +105,29 @@ public:
 
     void AddSummaryLine(const std::string& text) override
     {
-        if (!options_.Quiet)
+        if (options_.Log == TLogLevel::Whole)
             std::cerr << ConsoleText(text).append(1, '\n');  // one write a line: standard error is unbuffered
     }
     void ShowMessage(const std::string& text) override
     {
-        std::cerr << "skywren-cli: " << ConsoleText(text) << '\n';
+        std::cerr << ConsoleLines(text, "skywren-cli: ");
         accountsFileFailed_ = true;
     }
     void AccountFailed(const std::string& address, const std::string& reason) override
     {
         ++failedAccounts_;
         // Without the log, the one line that says which account failed and why.
-        if (options_.Quiet)
-            std::cerr << "skywren-cli: " << ConsoleText(address) << ": " << ConsoleText(reason) << '\n';
+        if (options_.Log != TLogLevel::Whole)
+            std::cerr << ConsoleText("skywren-cli: " + address + ": " + reason).append(1, '\n');
+    }
+    void AccountChecked(const std::string& address, int messages) override
+    {
+        if (options_.Log == TLogLevel::Accounts)
+            std::cerr << ConsoleText(address + ": checked, " +
+                                     (messages == 0   ? std::string("no messages")
+                                      : messages == 1 ? std::string("1 message")
+                                                      : std::to_string(messages) + " messages"))
+                             .append(1, '\n');
     }
     void AccountSkipped(const std::string& address, const std::string& reason) override
     {
@@ -76,7 +140,9 @@ public:
     void AddRow(const TMessageRow& row) override
     {
         ++rows_;
-        if (options_.CountOnly)
+        if (options_.Json)
+            json_.append(JsonRow(row, options_.Raw));
+        if (options_.CountOnly || options_.Json)
             return;
         const std::string from = options_.Raw ? SenderText(row.From) : row.DisplayFrom;
         const std::string subject = options_.Raw ? row.Subject : row.DisplaySubject;
@@ -90,9 +156,11 @@ public:
 
     bool AccountsFileFailed() const { return accountsFileFailed_; }
     int FailedAccounts() const { return failedAccounts_; }
+    const QJsonArray& Json() const { return json_; }
 
 private:
     const TCheckOptions& options_;
+    QJsonArray json_;
     int rows_ = 0;
     bool accountsFileFailed_ = false;
     int failedAccounts_ = 0;
@@ -104,7 +172,7 @@ int CheckCommand(const QStringList& args)
 {
     const std::optional<TCheckOptions> options = ParseOptions(args);
     if (!options) {
-        std::cerr << "usage: skywren-cli check [--count] [--raw] [--timeout SECONDS] [-q]\n";
+        std::cerr << kCheckUsage;
         return kExitUsage;
     }
 
@@ -118,6 +186,8 @@ int CheckCommand(const QStringList& args)
         return kExitAccountsFile;
     if (options->CountOnly)
         std::cout << view.RowCount() << '\n';
+    if (options->Json)
+        std::cout << QJsonDocument(view.Json()).toJson(QJsonDocument::Compact).toStdString() << '\n';
     return view.FailedAccounts() > 0 ? kExitFailed : kExitOk;
 }
 

@@ -70,4 +70,19 @@ std::string ConsoleText(std::string_view text)
     return out;
 }
 
+std::string ConsoleLines(std::string_view text, std::string_view prefix)
+{
+    std::string out;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            out.append(prefix).append(ConsoleText(line)).append(1, '\n');
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return out;
+}
+
 }  // namespace skywren::cli

@@ -13,4 +13,8 @@ namespace skywren::cli {
 // is kept byte for byte, so valid UTF-8 stays valid.
 std::string ConsoleText(std::string_view text);
 
+// A message of several lines (CR LF or LF between them) as lines of its own, each after
+// prefix and cleaned as ConsoleText does; empty lines are left out.
+std::string ConsoleLines(std::string_view text, std::string_view prefix);
+
 }  // namespace skywren::cli

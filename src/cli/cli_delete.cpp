@@ -1,10 +1,13 @@
-// skywren-cli delete ADDRESS ID...: deletes the messages with these unique ids (the sixth
+// skywren-cli delete ADDRESS ID... [--timeout SECONDS]: deletes the messages with these unique ids (the sixth
 // column of check) from the account's server, in one conversation. Ids, not numbers: a number
 // from an earlier check may name another message by now, an id never does.
 
-#include "mail/message_actions.h"
+#include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_options.h"
+#include "mail/check_run.h"
+#include "mail/message_actions.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -14,9 +17,7 @@ namespace skywren::cli {
 
 namespace {
 
-constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID...\n";
-// Each wait for the server (connect, every line) ends after this long.
-constexpr int32_t kTimeOutMs = 60000;
+constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID... [--timeout SECONDS]\n";
 
 // A server's reply line ends in CR LF, and no control character may reach the terminal.
 std::string OneLine(std::string_view text)
@@ -40,8 +41,19 @@ bool IsUniqueId(const std::string& id)
 
 }  // namespace
 
-int DeleteCommand(const QStringList& args)
+int DeleteCommand(const QStringList& allArgs)
 {
+    // Each wait for the server (connect, every line) ends after this long.
+    int32_t timeOut = kDefaultTimeOut;
+    QStringList args;
+    for (qsizetype i = 0; i < allArgs.size(); ++i) {
+        if (const TOptionMatch match = TakeTimeOut(allArgs, i, timeOut); match == TOptionMatch::Bad) {
+            std::cerr << kDeleteUsage;
+            return kExitUsage;
+        } else if (match == TOptionMatch::NotThis) {
+            args << allArgs[i];
+        }
+    }
     if (args.size() < 2) {
         std::cerr << kDeleteUsage;
         return kExitUsage;
@@ -60,15 +72,13 @@ int DeleteCommand(const QStringList& args)
     }
 
     TNMPOP3 pop3;
-    pop3.TimeOut = kTimeOutMs;
+    pop3.TimeOut = timeOut;
     pop3.ReportLevel = 2;
     try {
         const TDeleteResult result = DeleteMessages(
             pop3, keys, TIdentityMode::IdOnly, [](const std::string& line) { std::cerr << OneLine(line) << '\n'; });
-        if (result == TDeleteResult::AccountNotFound) {
-            std::cerr << "skywren-cli: " << kMsgAccountInfoError << '\n';
-            return kExitAccountsFile;
-        }
+        if (result == TDeleteResult::AccountNotFound)
+            return NoSuchAccount(address);
     } catch (const std::exception& error) {
         std::cerr << "skywren-cli: " << OneLine(error.what()) << '\n';
         return kExitFailed;

@@ -4,12 +4,12 @@
 // text from the server or the accounts file is cleaned of control characters first. The
 // password is never printed.
 
-#include "mail/check_run.h"
-#include "diagnose/server_diagnosis.h"
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_options.h"
+#include "diagnose/server_diagnosis.h"
+#include "mail/check_run.h"
 #include "settings/accounts_file.h"
 
 #include <iostream>
@@ -66,8 +66,7 @@ std::optional<Account> LoadAccount(const std::string& address, bool& unreachable
             return account;
         }
     }
-    status = Fail(kExitAccountsFile, "no account with the address " + address + " in " + kAccountsFileName +
-                                         " (skywren-cli accounts list shows them)");
+    status = NoSuchAccount(address);
     return std::nullopt;
 }
 

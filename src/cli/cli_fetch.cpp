@@ -1,35 +1,79 @@
-// skywren-cli fetch ADDRESS NUMBER [--dir DIR]: one message whole, as the window's Open gets
-// it. The mail file "tmpmsg.eml" and the attachment files go into DIR (by default the private
-// temporary folder); their full paths are printed, the mail file first, one per line.
+// skywren-cli fetch ADDRESS (NUMBER | --id ID) [--dir DIR] [--timeout SECONDS]: one message
+// whole, as the window's Open gets it. The mail file "tmpmsg.eml" and the attachment files go
+// into DIR (by default the private temporary folder); their full paths are printed, the mail
+// file first, one per line. With --id the message is found again by its unique id, as Open
+// finds a listed message, wherever the mailbox has moved it since the check.
 
-#include "mail/message_fetch.h"
+#include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_console_text.h"
+#include "cli/cli_options.h"
+#include "mail/check_run.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
 #include "platform/private_folder.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace skywren::cli {
 
 namespace {
 
-constexpr const char* kFetchUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--dir DIR]\n";
-// Each wait for the server (connect, every line) ends after this long.
-constexpr int32_t kTimeOutMs = 60000;
+constexpr const char* kFetchUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--dir DIR] [--timeout SECONDS]\n"
+                                    "       skywren-cli fetch ADDRESS --id ID [--dir DIR] [--timeout SECONDS]\n";
 
-// A server's reply line ends in CR LF; the reason goes on one line of standard error.
+int UsageError()
+{
+    std::cerr << kFetchUsage;
+    return kExitUsage;
+}
+
+// A server's reply line ends in CR LF, and no control character may reach the terminal.
 void Fail(const std::string& reason)
 {
-    std::string line = reason;
-    for (auto& c : line)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+    std::string line = ConsoleText(reason);
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     std::cerr << "skywren-cli: " << line << '\n';
+}
+
+// What RFC 1939 allows as a unique id: 1 to 70 characters of 0x21 to 0x7E.
+bool IsUniqueId(const std::string& id)
+{
+    if (id.empty() || id.size() > 70)
+        return false;
+    for (const char c : id)
+        if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
+    return true;
+}
+
+// The folder, made with every missing part for its owner only (mode 0700). Empty, after the
+// reason, when it cannot be had.
+std::string MadeFolder(const QString& dir)
+{
+    const QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    QString made;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(made);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
+            Fail("cannot create the folder " + made.toLocal8Bit().toStdString() + ": " + std::strerror(errno));
+            return {};
+        }
+    }
+    if (!QFileInfo(path).isDir()) {
+        Fail("not a folder: " + path.toLocal8Bit().toStdString());
+        return {};
+    }
+    return path.toLocal8Bit().toStdString();
 }
 
 }  // namespace
@@ -38,52 +82,69 @@ int FetchCommand(const QStringList& args)
 {
     QStringList positional;
     QString dir;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--dir") && i + 1 < args.size() && dir.isNull()) {
+    QString id;
+    int32_t timeOut = kDefaultTimeOut;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (const TOptionMatch match = TakeTimeOut(args, i, timeOut); match != TOptionMatch::NotThis) {
+            if (match == TOptionMatch::Bad)
+                return UsageError();
+        } else if (args[i] == QLatin1String("--dir") && i + 1 < args.size() && dir.isNull()) {
             dir = args[++i];
+        } else if (args[i] == QLatin1String("--id") && i + 1 < args.size() && id.isNull()) {
+            id = args[++i];
         } else if (args[i].startsWith(QLatin1String("--"))) {
-            std::cerr << kFetchUsage;
-            return kExitUsage;
+            return UsageError();
         } else {
             positional << args[i];
         }
     }
+    const bool byId = !id.isNull();
     bool numeric = false;
     const int number = positional.size() == 2 ? positional[1].toInt(&numeric, 10) : 0;
-    if (positional.size() != 2 || !numeric || number < 1 || dir.isEmpty() != dir.isNull()) {
-        std::cerr << kFetchUsage;
-        return kExitUsage;
+    if (positional.isEmpty() || positional.size() != (byId ? 1 : 2) || (!byId && (!numeric || number < 1)) ||
+        dir.isEmpty() != dir.isNull())
+        return UsageError();
+    TMessageKey key;
+    key.Account = positional[0].toStdString();
+    key.UniqueId = id.toStdString();
+    if (byId && !IsUniqueId(key.UniqueId)) {
+        Fail("not a unique id: " + key.UniqueId);
+        return UsageError();
+    }
+
+    Account account;
+    account.Address = key.Account;
+    try {
+        if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) !=
+            frFound)
+            return NoSuchAccount(account.Address);
+    } catch (const std::exception& error) {  // a damaged file: shorter than its records
+        Fail(AccountsFileText() + ": " + error.what());
+        return kExitAccountsFile;
     }
 
     std::string folder;
     if (!dir.isNull()) {
-        const QFileInfo info(dir);
-        if (!info.isDir()) {
-            Fail("not a folder: " + dir.toStdString());
+        folder = MadeFolder(dir);
+        if (folder.empty())
             return kExitUsage;
-        }
-        folder = QDir::cleanPath(info.absoluteFilePath()).toLocal8Bit().toStdString();
-    }
-
-    Account account;
-    account.Address = positional[0].toStdString();
-    try {
-        if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) !=
-            frFound) {
-            Fail(kMsgAccountInfoError);
-            return kExitAccountsFile;
-        }
-    } catch (const std::exception& error) {  // a damaged file: shorter than its records
-        Fail(std::string(kMsgAccountInfoError) + " " + error.what());
-        return kExitAccountsFile;
     }
 
     try {
         if (folder.empty())
             folder = PrivateTempFolder();
         TNMPOP3 pop3;
-        pop3.TimeOut = kTimeOutMs;
-        const TFetchedMessage fetched = FetchMessage(pop3, account, number, folder);
+        pop3.TimeOut = timeOut;
+        TFetchedMessage fetched;
+        if (byId) {
+            if (!RetrieveListedMessage(pop3, account, key, folder, {}, TIdentityMode::IdOnly)) {
+                Fail("no message with the unique id " + key.UniqueId + " on the server of " + key.Account);
+                return kExitFailed;
+            }
+            fetched = WrittenMessage(pop3.MailMessage(), folder);
+        } else {
+            fetched = FetchMessage(pop3, account, number, folder);
+        }
         std::cout << fetched.MailFile << '\n';
         for (const std::string& file : fetched.Attachments)
             std::cout << file << '\n';

@@ -1,5 +1,7 @@
 // skywren-cli: Skywren's second face, for scripts and status bars. Every command runs the
-// same code as the window and reads "Ferrolin.dat" in the working folder, like the window.
+// same code as the window and works on the same accounts file (settings/accounts_file.h:
+// --accounts FILE, else Ferrolin.dat in the working folder when there is one, else the one in
+// the configuration folder).
 //
 // Each command is one row of the table below: its name, its function, its usage lines and
 // its help text; the overview (--help) and "help COMMAND" are made from the table. The exit
@@ -8,6 +10,7 @@
 
 #include "cli/cli_commands.h"
 #include "platform/error_report.h"
+#include "settings/accounts_file.h"
 
 #include <QCoreApplication>
 #include <iostream>
@@ -29,7 +32,7 @@ struct TCommand {
 };
 
 const TCommand kCommands[] = {
-    {"check", cli::CheckCommand, "check [--count] [--raw] [--timeout SECONDS] [-q]",
+    {"check", cli::CheckCommand, "check [--count | --format tsv|json] [--raw] [--timeout SECONDS] [-q | -v]",
      "Checks every account of the accounts file, as the window's Receive does, and prints one\n"
      "line per waiting message: account, number, sender, subject, size, unique id (empty\n"
      "when the server has none) and the sender warnings, separated by tabs. The warnings are\n"
@@ -37,13 +40,17 @@ const TCommand kCommands[] = {
      "spf-fail, dkim-fail (the receiving provider's topmost Authentication-Results),\n"
      "display-name-address, reply-to-domain, punycode-domain, mixed-script-domain,\n"
      "bidi-controls, invisible-characters.\n"
-     "The run's log goes to standard error; an account that fails is logged with the reason\n"
-     "and skipped. Control characters from a server are never printed.\n"
+     "Standard error gets one line per account: how many messages it holds, or why it could\n"
+     "not be checked; a failed account is skipped. Control characters from a server are never\n"
+     "printed.\n"
      "\n"
      "  --count             print only the number of waiting messages\n"
+     "  --format json       print the messages as one JSON array instead: \"account\",\n"
+     "                      \"number\", \"from\", \"subject\", \"size\" (in bytes) and \"uid\"\n"
      "  --raw               print sender and subject as the server sent them (no decoding)\n"
      "  --timeout SECONDS   how long each wait for a server may last (1 to 86400; 60)\n"
-     "  -q, --quiet         no log: only errors on standard error\n"},
+     "  -q, --quiet         only the accounts that failed on standard error\n"
+     "  -v, --verbose       the whole log of the run on standard error\n"},
     {"accounts", cli::AccountsCommand,
      "accounts list\n"
      "accounts add ADDRESS USER SERVER PORT\n"
@@ -53,7 +60,8 @@ const TCommand kCommands[] = {
      "  list     one line per filled slot: slot, address, user, server and port, separated\n"
      "           by tabs; never a password\n"
      "  add      puts a new account into the first free slot; the file is created when there\n"
-     "           is none. ADDRESS (at most 30 bytes) names the account, USER and SERVER (at\n"
+     "           is none (in the configuration folder, unless --accounts names one). ADDRESS (at most 30 bytes) names "
+     "the account, USER and SERVER (at\n"
      "           most 40 bytes each) are its POP3 user name and server, PORT is 1 to 65535\n"
      "           (110 for plain POP3). The password is read from the terminal without echo,\n"
      "           or as one line of standard input when that is not a terminal.\n"
@@ -63,20 +71,28 @@ const TCommand kCommands[] = {
      "A file protected by an access password asks for that password first (on standard input:\n"
      "the first line), and keeps it when written. The file is written whole or not at all and\n"
      "is readable by its owner only.\n"},
-    {"fetch", cli::FetchCommand, "fetch ADDRESS NUMBER [--dir DIR]",
-     "Retrieves message NUMBER of the account ADDRESS whole, as the window's Open does: the\n"
-     "mail file tmpmsg.eml, byte for byte the message on the server, and its attachments,\n"
-     "decoded. Prints the mail file's full path on the first line, then each attachment\n"
-     "file's full path, one per line.\n"
+    {"fetch", cli::FetchCommand,
+     "fetch ADDRESS NUMBER [--dir DIR] [--timeout SECONDS]\n"
+     "fetch ADDRESS --id ID [--dir DIR] [--timeout SECONDS]",
+     "Retrieves a message of the account ADDRESS whole, as the window's Open does: the mail\n"
+     "file tmpmsg.eml, byte for byte the message on the server, and its attachments, decoded.\n"
+     "Prints the mail file's full path on the first line, then each attachment file's full\n"
+     "path, one per line.\n"
      "\n"
-     "  --dir DIR   write the files into DIR (default: the private temporary folder\n"
-     "              ${TMPDIR:-/tmp}/skywren-<uid>)\n"},
-    {"delete", cli::DeleteCommand, "delete ADDRESS ID...",
+     "  NUMBER              the message's number now\n"
+     "  --id ID             the message with this unique id (the sixth column of check),\n"
+     "                      wherever the mailbox has moved it since; exit 3 when it is gone\n"
+     "  --dir DIR           write the files into DIR, created (mode 0700) when missing\n"
+     "                      (default: the private temporary folder ${TMPDIR:-/tmp}/skywren-<uid>)\n"
+     "  --timeout SECONDS   how long each wait for the server may last (1 to 86400; 60)\n"},
+    {"delete", cli::DeleteCommand, "delete ADDRESS ID... [--timeout SECONDS]",
      "Deletes the messages with these unique ids (the sixth column of check) from the server\n"
      "of the account ADDRESS, in one conversation ended with QUIT. An id that is no longer on\n"
      "the server is reported on standard error and skipped. When the server refuses a deletion,\n"
      "the connection is closed without QUIT, so that nothing of this call is deleted (exit 3);\n"
-     "a server without unique ids, or one that lists an id twice, is refused the same way.\n"},
+     "a server without unique ids, or one that lists an id twice, is refused the same way.\n"
+     "\n"
+     "  --timeout SECONDS   how long each wait for the server may last (1 to 86400; 60)\n"},
     {"preview", cli::PreviewCommand, "preview ADDRESS ID [--lines N] [--timeout SECONDS]",
      "Prints the first lines of the text of the message with the unique id ID (the sixth\n"
      "column of check) on the server of the account ADDRESS, as the window's preview pane\n"
@@ -101,11 +117,12 @@ const TCommand kCommands[] = {
      "\n"
      "  --timeout SECONDS   how long each wait may last (1 to 86400; 60); the exchange with\n"
      "                      the list's host ends after twice that at the latest\n"},
-    {"status", cli::StatusCommand, "status [--format plain|json|waybar|polybar] [--watch] [--hide-zero]",
-     "One line for a status bar. When the window program runs in this session, the line shows\n"
-     "what its last check found (read on the session bus: no server is asked); otherwise\n"
-     "status makes one check of its own, quietly (failed accounts on standard error).\n"
-     "A window program that has not checked yet is asked to check first.\n"
+    {"status", cli::StatusCommand,
+     "status [--format plain|json|waybar|polybar] [--watch] [--hide-zero] [--timeout SECONDS]",
+     "One line for a status bar. When the window program runs in this session on the same\n"
+     "accounts file, the line shows what its last check found (read on the session bus: no\n"
+     "server is asked); otherwise status makes one check of its own, quietly (failed accounts\n"
+     "on standard error). A window program that has not checked yet is asked to check first.\n"
      "\n"
      "  --format plain     the number of waiting messages (the default)\n"
      "  --format json      the whole state: messages, each account's health, the time of\n"
@@ -118,6 +135,8 @@ const TCommand kCommands[] = {
      "                     own, then waiting for the program; when it ends, the last line\n"
      "                     stands until it is back. Never asks a server on a timer of its own.\n"
      "  --hide-zero        an empty line while nothing waits and no account failed\n"
+     "  --timeout SECONDS  in a check of its own: how long each wait for a server may last\n"
+     "                     (1 to 86400; 60)\n"
      "\n"
      "The exit status is that of check for the state shown: 1 when the accounts file cannot\n"
      "be read, 3 when an account's last check failed.\n"},
@@ -160,17 +179,21 @@ void PrintUsageLines(std::ostream& out, const TCommand& command, const char* fir
 
 int Usage()
 {
-    std::cerr << "usage: skywren-cli COMMAND [ARGUMENTS]   (skywren-cli --help for the commands)\n";
+    std::cerr << "usage: skywren-cli [--accounts FILE] COMMAND [ARGUMENTS]   (skywren-cli --help for the commands)\n";
     return cli::kExitUsage;
 }
 
 int Overview()
 {
-    std::cout << "usage: skywren-cli COMMAND [ARGUMENTS]\n"
+    std::cout << "usage: skywren-cli [--accounts FILE] COMMAND [ARGUMENTS]\n"
                  "       skywren-cli help [COMMAND] | --help | --version\n"
                  "\n"
-                 "Skywren's mail check for scripts and status bars. It works on the accounts file\n"
-                 "Ferrolin.dat in the current folder, as the window does.\n"
+                 "Skywren's mail check for scripts and status bars. It works on the same accounts\n"
+                 "file as the window: Ferrolin.dat in the current folder when there is one there,\n"
+                 "else $XDG_CONFIG_HOME/skywren/Ferrolin.dat (~/.config/skywren/Ferrolin.dat).\n"
+                 "The file is binary: edit it with \"skywren-cli accounts\" or the window's Settings.\n"
+                 "\n"
+                 "  --accounts FILE   work on this accounts file instead (before or after COMMAND)\n"
                  "\n"
                  "Commands:\n";
     for (const TCommand& command : kCommands)
@@ -201,7 +224,27 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SKYWREN_VERSION));
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // --accounts FILE goes with every command, before or after its name.
+    QString accountsFile;
+    for (qsizetype i = 1; i < args.size();) {
+        const bool joined = args[i].startsWith(QLatin1String("--accounts="));
+        if (!joined && args[i] != QLatin1String("--accounts")) {
+            ++i;
+            continue;
+        }
+        if (!joined && i + 1 >= args.size()) {
+            std::cerr << "skywren-cli: --accounts needs the name of an accounts file\n";
+            return Usage();
+        }
+        accountsFile = joined ? args[i].mid(11) : args[i + 1];
+        args.remove(i, joined ? 1 : 2);
+        if (accountsFile.isEmpty()) {
+            std::cerr << "skywren-cli: --accounts needs the name of an accounts file\n";
+            return Usage();
+        }
+    }
+    const TAccountsFileChoice choice(accountsFile);
     if (args.size() < 2)
         return Usage();
     const QString& first = args[1];

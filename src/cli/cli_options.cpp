@@ -1,11 +1,21 @@
 #include "cli/cli_options.h"
 
+#include "cli/cli_console_text.h"
+
+#include <iostream>
+
 namespace skywren::cli {
 
 namespace {
 
 // The longest time-out --timeout takes: one day.
 constexpr int kMostTimeOutSeconds = 86400;
+
+TOptionMatch BadTimeOut(const std::string& why)
+{
+    std::cerr << "skywren-cli: " << why << '\n';
+    return TOptionMatch::Bad;
+}
 
 }  // namespace
 
@@ -16,12 +26,15 @@ TOptionMatch TakeTimeOut(const QStringList& args, qsizetype& i, std::int32_t& ti
     if (!joined && arg != QLatin1String("--timeout"))
         return TOptionMatch::NotThis;
     if (!joined && ++i >= args.size())
-        return TOptionMatch::Bad;
+        return BadTimeOut("--timeout needs a number of seconds (1 to " + std::to_string(kMostTimeOutSeconds) + ")");
     const QString text = joined ? arg.mid(10) : args[i];
     bool ok = false;
     const int seconds = text.toInt(&ok);
-    if (!ok || seconds < 1 || seconds > kMostTimeOutSeconds || !text.front().isDigit())
-        return TOptionMatch::Bad;
+    if (!ok || text.isEmpty() || !text.front().isDigit())
+        return BadTimeOut("--timeout takes a whole number of seconds, not \"" + ConsoleText(text.toStdString()) + "\"");
+    if (seconds < 1 || seconds > kMostTimeOutSeconds)
+        return BadTimeOut("--timeout takes 1 to " + std::to_string(kMostTimeOutSeconds) + " seconds, not " +
+                          std::to_string(seconds));
     timeOutMs = seconds * 1000;
     return TOptionMatch::Taken;
 }

@@ -1,7 +1,10 @@
-// skywren-cli status [--format plain|json|waybar|polybar] [--watch] [--hide-zero]: one line
-// for a status bar. When the window program runs in this session, the line is made from its
-// state on the session bus (app/status_bus.h), so that no bar logs in to a server itself;
+// skywren-cli status [--format plain|json|waybar|polybar] [--watch] [--hide-zero]
+// [--timeout SECONDS]: one line for a status bar. When the window program runs in this
+// session, the line is made from its state on the session bus (status/status_bus.h), so that no bar logs in to a server itself;
 // otherwise from one check of our own.
+//
+// Only a window program on the same accounts file counts (the state names its file); one on
+// another file is treated as if none ran.
 //
 // --watch prints a new line whenever the line changes, following the program's StateChanged
 // signal; it never asks a server anything on a timer of its own. When no window program runs
@@ -11,8 +14,10 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_options.h"
 #include "mail/check_run.h"
 #include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
 #include "status/status_bus.h"
 #include "status/status_format.h"
 
@@ -37,13 +42,14 @@ constexpr int kCallTimeOutMs = 10000;
 // How long a one-shot status waits for the program's first check to end.
 constexpr int kFirstCheckWaitMs = 10 * 60 * 1000;
 
-constexpr const char* kUsage =
-    "usage: skywren-cli status [--format plain|json|waybar|polybar] [--watch] [--hide-zero]\n";
+constexpr const char* kUsage = "usage: skywren-cli status [--format plain|json|waybar|polybar] [--watch] [--hide-zero]"
+                               " [--timeout SECONDS]\n";
 
 struct TStatusOptions {
     TStatusFormat Format = TStatusFormat::Plain;
     bool Watch = false;
     bool HideZero = false;
+    int32_t TimeOut = kDefaultTimeOut;  // ms, for a check of our own
 };
 
 std::optional<TStatusOptions> ParseOptions(const QStringList& args)
@@ -55,6 +61,9 @@ std::optional<TStatusOptions> ParseOptions(const QStringList& args)
             options.Watch = true;
         } else if (arg == QLatin1String("--hide-zero")) {
             options.HideZero = true;
+        } else if (const TOptionMatch match = TakeTimeOut(args, i, options.TimeOut); match != TOptionMatch::NotThis) {
+            if (match == TOptionMatch::Bad)
+                return std::nullopt;
         } else if (arg == QLatin1String("--format") || arg.startsWith(QLatin1String("--format="))) {
             const bool joined = arg.size() > 8;
             if (!joined && ++i >= args.size())
@@ -68,6 +77,12 @@ std::optional<TStatusOptions> ParseOptions(const QStringList& args)
         }
     }
     return options;
+}
+
+// A window program on another accounts file knows nothing of ours: its state is not shown.
+bool OnOurAccountsFile(const TStatusState& state)
+{
+    return SameAccountsFile(state.AccountsFile, AccountsFileName());
 }
 
 // The exit status that check would give for the window program's state.
@@ -85,7 +100,7 @@ public:
     void AddSummaryLine(const std::string&) override {}
     void ShowMessage(const std::string& text) override
     {
-        std::cerr << "skywren-cli: " << ConsoleText(text) << '\n';
+        std::cerr << ConsoleLines(text, "skywren-cli: ");
         accountsFileFailed_ = true;
     }
     void AccountFailed(const std::string& address, const std::string& reason) override
@@ -121,12 +136,12 @@ private:
 };
 
 // One check of our own; the health of each account is as the check run recorded it.
-TStatusState OwnCheck(int* exitStatus = nullptr)
+TStatusState OwnCheck(int32_t timeOut, int* exitStatus = nullptr)
 {
     TQuietView view;
     TNMPOP3 pop3;
     pop3.ReportLevel = 2;
-    pop3.TimeOut = kDefaultTimeOut;
+    pop3.TimeOut = timeOut;
     TMailChecker checker(pop3, view);
     checker.CheckMail();
     TStatusState state = ReadStatusState(view.rows_);
@@ -238,7 +253,10 @@ int StatusOnce(const TStatusOptions& options)
             received = state;
             wait.quit();
         });
-        if (std::optional<TStatusState> state = program.State()) {
+        std::optional<TStatusState> state = program.State();
+        if (state && !OnOurAccountsFile(*state))
+            state.reset();
+        if (state) {
             if (FirstCheckComing(*state, program)) {
                 QDBusServiceWatcher gone(QString::fromLatin1(kStatusService), bus,
                                          QDBusServiceWatcher::WatchForUnregistration);
@@ -258,7 +276,7 @@ int StatusOnce(const TStatusOptions& options)
         }
     }
     int exitStatus = kExitOk;
-    const TStatusState state = OwnCheck(&exitStatus);
+    const TStatusState state = OwnCheck(options.TimeOut, &exitStatus);
     PrintLine(FormatStatus(state, options.Format, options.HideZero));
     return exitStatus;
 }
@@ -272,7 +290,7 @@ public:
     {
         QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, &watcher_, [this] { Schedule(); });
         program_.Follow([this](const TStatusState& state) {
-            if (!following_.isEmpty() && !busy_)
+            if (!following_.isEmpty() && !busy_ && OnOurAccountsFile(state))
                 Print(state);
         });
     }
@@ -296,7 +314,7 @@ private:
             dirty_ = false;
             const QString owner = program_.Owner();
             if (!owner.isEmpty()) {
-                if (owner == following_)
+                if (owner == following_ || owner == ignored_)
                     continue;
                 following_ = owner;
                 const std::optional<TStatusState> state = program_.State();
@@ -305,12 +323,21 @@ private:
                     following_.clear();
                     continue;
                 }
+                if (!OnOurAccountsFile(*state)) {
+                    // As if none ran: our own check, then waiting for one on our file.
+                    ignored_ = owner;
+                    following_.clear();
+                    if (!printed_)
+                        Print(OwnCheck(options_.TimeOut));
+                    continue;
+                }
                 if (!FirstCheckComing(*state, program_))
                     Print(*state);
             } else {
                 following_.clear();
+                ignored_.clear();
                 if (!printed_)
-                    Print(OwnCheck());
+                    Print(OwnCheck(options_.TimeOut));
             }
         }
         busy_ = false;
@@ -331,6 +358,7 @@ private:
     TProgramStatus program_;
     QDBusServiceWatcher watcher_;
     QString following_;  // the unique name of the program we follow; empty: none runs
+    QString ignored_;    // the unique name of a program on another accounts file
     bool busy_ = false;
     bool dirty_ = false;
     bool printed_ = false;
@@ -354,7 +382,7 @@ int StatusCommand(const QStringList& args)
         // Nothing could ever tell us of a change: one line, and done.
         std::cerr << "skywren-cli: no session bus; --watch shows one check and ends\n";
         int exitStatus = kExitOk;
-        const TStatusState state = OwnCheck(&exitStatus);
+        const TStatusState state = OwnCheck(options->TimeOut, &exitStatus);
         PrintLine(FormatStatus(state, options->Format, options->HideZero));
         return exitStatus;
     }

@@ -137,7 +137,10 @@ void TMailChecker::CheckMail()
 
     const TAccountsRead accounts = ReadAccountsToCheck();
     if (accounts.Status != TAccountsStatus::Ok) {
-        view_.ShowMessage(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted);
+        // The designed text, then where the file is: a new user learns where the accounts go.
+        view_.ShowMessage(
+            std::string(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted) +
+            "\r\n\r\n" + AccountsFileHint());
         view_.EnableCommands();
         return;
     }
@@ -196,6 +199,7 @@ void TMailChecker::CheckAccount(const Account& account)
             view_.AddSummaryLine("");
         }
         pop3_.Disconnect();
+        view_.AccountChecked(account.Address, count);
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);

@@ -27,6 +27,8 @@ public:
     virtual void AccountFailed(const std::string& /*address*/, const std::string& /*reason*/) {}
     // An account was not checked (its server's log-in delay has not passed), for the reason given.
     virtual void AccountSkipped(const std::string& /*address*/, const std::string& /*reason*/) {}
+    // An account was checked: its server holds this many messages.
+    virtual void AccountChecked(const std::string& /*address*/, int /*messages*/) {}
 };
 
 }  // namespace skywren

@@ -158,14 +158,13 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
 }
 
 bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log)
+                           const TActionLog& log, TIdentityMode mode)
 {
     bool skipped = false;
     RetrieveChosenMessage(
         pop3, account,
         [&]() -> std::optional<int> {
-            const std::optional<int> number =
-                ResolveMessage(pop3, FetchUniqueIds(pop3), key, TIdentityMode::IdOrContents);
+            const std::optional<int> number = ResolveMessage(pop3, FetchUniqueIds(pop3), key, mode);
             if (!number) {
                 Log(log, SkippedLine(key));
                 skipped = true;

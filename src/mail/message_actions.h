@@ -68,10 +68,10 @@ enum class TDeleteResult { Done, AccountNotFound };
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
                              const TActionLog& log);
 
-// Connects to the account, finds the listed message, and retrieves it whole into pop3's
-// MailMessage with its attachment files in `folder`; disconnects. False (after the skip line)
-// when the message is no longer there as listed.
+// Connects to the account, finds the listed message (as mode says), and retrieves it whole
+// into pop3's MailMessage with its attachment files in `folder`; disconnects. False (after the
+// skip line) when the message is no longer there as listed.
 bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log);
+                           const TActionLog& log, TIdentityMode mode = TIdentityMode::IdOrContents);
 
 }  // namespace skywren

@@ -84,15 +84,20 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
     return path;
 }
 
+TFetchedMessage WrittenMessage(const TMailMessage& message, const std::string& folder)
+{
+    TFetchedMessage fetched;
+    fetched.MailFile = WriteMailFile(message, folder);
+    for (const std::string& name : message.Attachments)
+        fetched.Attachments.push_back(WithSlash(folder) + name);
+    return fetched;
+}
+
 TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
                              const TFetchLog& log)
 {
     RetrieveForOpen(pop3, account, number, folder, log);
-    TFetchedMessage fetched;
-    fetched.MailFile = WriteMailFile(pop3.MailMessage(), folder);
-    for (const std::string& name : pop3.MailMessage().Attachments)
-        fetched.Attachments.push_back(WithSlash(folder) + name);
-    return fetched;
+    return WrittenMessage(pop3.MailMessage(), folder);
 }
 
 }  // namespace skywren

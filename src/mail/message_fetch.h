@@ -41,7 +41,10 @@ struct TFetchedMessage {
     std::vector<std::string> Attachments;  // full paths of the attachment files, in order
 };
 
-// RetrieveForOpen, then WriteMailFile.
+// WriteMailFile for a retrieved message, with the full paths of its attachment files.
+TFetchedMessage WrittenMessage(const TMailMessage& message, const std::string& folder);
+
+// RetrieveForOpen, then WrittenMessage.
 TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
                              const TFetchLog& log = {});
 

@@ -2,6 +2,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/exception.h"
+#include "platform/file_lock.h"
 #include "platform/text.h"
 
 #include <QDir>
@@ -65,6 +66,27 @@ struct Store {
     }
 };
 
+bool IsBlank(const std::string& line)
+{
+    return TrimBlanks(line).empty();
+}
+
+// A blank line before a section line is the separator that Save writes; blank lines left
+// at the end of the preamble or of a key are dropped, and a run of blank lines inside one
+// counts as one. So a store reads back as it was written, and a file grown by a writer that
+// added a separator on every write is compacted by the next one.
+void DropTrailingBlanks(std::vector<std::string>& lines)
+{
+    while (!lines.empty() && IsBlank(lines.back()))
+        lines.pop_back();
+}
+
+void DropTrailingBlanks(std::vector<Entry>& entries)
+{
+    while (!entries.empty() && entries.back().name.empty() && IsBlank(entries.back().data))
+        entries.pop_back();
+}
+
 std::string Normalised(std::string path)
 {
     std::replace(path.begin(), path.end(), '/', '\\');
@@ -88,6 +110,8 @@ Store Load()
             line.pop_back();
         const std::string trimmed = Trimmed(line);
         if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+            if (current)
+                DropTrailingBlanks(current->entries);
             current = &store.Create(Normalised(trimmed.substr(1, trimmed.size() - 2)));
             continue;
         }
@@ -95,11 +119,19 @@ Store Load()
         if (current && eq != std::string::npos && !Trimmed(line.substr(0, eq)).empty()) {
             current->entries.push_back({Trimmed(line.substr(0, eq)), Trimmed(line.substr(eq + 1))});
         } else if (current) {
+            if (IsBlank(line) && (current->entries.empty() ||
+                                  (current->entries.back().name.empty() && IsBlank(current->entries.back().data))))
+                continue;
             current->entries.push_back({{}, line});
         } else {
+            if (IsBlank(line) && (store.preamble.empty() || IsBlank(store.preamble.back())))
+                continue;
             store.preamble.push_back(line);
         }
     }
+    DropTrailingBlanks(store.preamble);
+    for (auto& key : store.keys)
+        DropTrailingBlanks(key.entries);
     return store;
 }
 
@@ -123,6 +155,20 @@ void Save(const Store& store)
     }
     if (!WriteFileAtomically(fileName, text, 0644))
         throw ERegistryException("Failed to write the settings store " + fileName.toStdString());
+}
+
+// One read-modify-write of the store, under its lock: the store is read afresh once the lock
+// is held, so a value that another process wrote meanwhile is kept. change returns whether
+// there is anything to write.
+template <typename TChange>
+bool Modify(TChange change)
+{
+    const TFileLock lock(TRegistry::StoreFileName());
+    Store store = Load();
+    if (!change(store))
+        return false;
+    Save(store);
+    return true;
 }
 
 std::optional<Entry> FindValue(Store& store, const std::string& path, const std::string& name)
@@ -175,12 +221,15 @@ std::string TRegistry::Resolve(const std::string& key) const
 bool TRegistry::OpenKey(const std::string& key, bool canCreate)
 {
     const std::string path = Resolve(key);
-    Store store = Load();
-    if (!store.Find(path)) {
+    if (!Load().Find(path)) {
         if (!canCreate || path.empty())
             return path.empty();
-        store.Create(path);
-        Save(store);
+        Modify([&path](Store& store) {
+            if (store.Find(path))
+                return false;  // another process made it while this one waited for the lock
+            store.Create(path);
+            return true;
+        });
     }
     currentPath_ = path;
     open_ = true;
@@ -293,28 +342,29 @@ void TRegistry::WriteString(const std::string& name, const std::string& value)
 
 void TRegistry::WriteValues(const std::vector<std::pair<std::string, TValue>>& values)
 {
-    Store store = Load();
-    Key& key = store.Create(currentPath_);
-    for (const auto& named : values) {
-        const std::string& name = named.first;
-        const TValue& value = named.second;
-        std::string data;
-        if (const auto* number = std::get_if<int32_t>(&value)) {
-            char dword[16];
-            std::snprintf(dword, sizeof dword, "dword:%08x", static_cast<uint32_t>(*number));
-            data = dword;
-        } else {
-            data = Quoted(std::get<std::string>(value));
+    Modify([this, &values](Store& store) {
+        Key& key = store.Create(currentPath_);
+        for (const auto& named : values) {
+            const std::string& name = named.first;
+            const TValue& value = named.second;
+            std::string data;
+            if (const auto* number = std::get_if<int32_t>(&value)) {
+                char dword[16];
+                std::snprintf(dword, sizeof dword, "dword:%08x", static_cast<uint32_t>(*number));
+                data = dword;
+            } else {
+                data = Quoted(std::get<std::string>(value));
+            }
+            const auto existing = std::find_if(key.entries.begin(), key.entries.end(), [&name](const Entry& entry) {
+                return !entry.name.empty() && SameName(entry.name, name);
+            });
+            if (existing != key.entries.end())
+                existing->data = std::move(data);
+            else
+                key.entries.push_back({name, std::move(data)});
         }
-        const auto existing = std::find_if(key.entries.begin(), key.entries.end(), [&name](const Entry& entry) {
-            return !entry.name.empty() && SameName(entry.name, name);
-        });
-        if (existing != key.entries.end())
-            existing->data = std::move(data);
-        else
-            key.entries.push_back({name, std::move(data)});
-    }
-    Save(store);
+        return true;
+    });
 }
 
 bool TRegistry::DeleteKey(const std::string& key)
@@ -322,15 +372,15 @@ bool TRegistry::DeleteKey(const std::string& key)
     const std::string path = Resolve(key);
     if (path.empty())
         return false;
-    Store store = Load();
-    if (!store.Find(path))
-        return false;
-    std::erase_if(store.keys, [&](const Key& k) {
-        return SameName(k.path, path) || (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
-                                          SameName(std::string_view(k.path).substr(0, path.size()), path));
+    return Modify([&path](Store& store) {
+        if (!store.Find(path))
+            return false;
+        std::erase_if(store.keys, [&](const Key& k) {
+            return SameName(k.path, path) || (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
+                                              SameName(std::string_view(k.path).substr(0, path.size()), path));
+        });
+        return true;
     });
-    Save(store);
-    return true;
 }
 
 }  // namespace skywren

@@ -8,8 +8,11 @@
 //
 // Key paths use "\" and compare without regard to letter case, as registry keys do.
 // Values keep their type (dword, or a quoted string); reading a value of another type as an
-// integer fails. Every operation reads the file afresh; writes replace it atomically.
-// Lines the store does not understand are kept as they stand.
+// integer fails. Every operation reads the file afresh. A write holds the store's lock
+// (platform/file_lock.h) while it reads the file again, changes it and replaces it
+// atomically, so writers in other processes never lose each other's values and readers never
+// see half a file. A write keeps everything else as it read it: lines the store does not
+// understand stay as they stand, and one blank line separates the keys.
 
 #include <QString>
 #include <cstdint>

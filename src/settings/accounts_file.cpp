@@ -3,11 +3,15 @@
 #include "platform/atomic_file.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/file_lock.h"
 #include "platform/text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace skywren {
 
@@ -32,11 +36,48 @@ std::string GetText(const TRecordBytes& record, size_t offset, size_t room)
     return std::string(record.data() + offset + 1, length);
 }
 
+std::optional<QString>& ChosenFileName()
+{
+    static std::optional<QString> chosen;
+    return chosen;
+}
+
 // Opens the accounts file for reading; false when it cannot be opened.
 bool OpenForReading(QFile& file)
 {
-    file.setFileName(kAccountsFileName);
+    file.setFileName(AccountsFileName());
     return file.open(QIODevice::ReadOnly);
+}
+
+// All 11 records, the passwords scrambled and cut as Account texts hold them.
+QByteArray Encode(const TAccountsContents& contents)
+{
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(kRecordSize * kRecordCount));
+    auto append = [&bytes](const Account& account) {
+        const TRecordBytes record = EncodeRecord(account);
+        bytes.append(record.data(), static_cast<qsizetype>(record.size()));
+    };
+    Account header;
+    header.Password = ScramblePassword(CutBytes(contents.AccessPassword, kTextRoom));
+    append(header);
+    for (size_t slot = 0; slot < kSlotCount; ++slot) {
+        Account account = slot < contents.Slots.size() ? contents.Slots[slot] : Account{};
+        account.Password = ScramblePassword(CutBytes(account.Password, kTextRoom));
+        append(account);
+    }
+    return bytes;
+}
+
+// Replaces the file whole; its folder is made (for its owner only) when missing.
+bool WriteWhole(const QString& fileName, const QByteArray& bytes)
+{
+    const QFileInfo info(fileName);
+    if (!info.absoluteDir().exists()) {
+        QDir().mkpath(QFileInfo(info.absolutePath()).absolutePath());
+        QDir().mkdir(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    return WriteFileAtomically(fileName, bytes, 0600);
 }
 
 bool HoldsElevenRecords(const QFile& file)
@@ -77,6 +118,51 @@ TAccountsRead ReadSlots(bool stopAtFirstEmpty)
 
 }  // namespace
 
+QString DefaultAccountsFileName()
+{
+    const QFileInfo here(QDir::current().absoluteFilePath(kAccountsFileName));
+    if (here.exists() || here.isSymLink())
+        return here.absoluteFilePath();
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + "/.config";
+    return QDir::cleanPath(base + "/skywren/" + kAccountsFileName);
+}
+
+QString AccountsFileName()
+{
+    const std::optional<QString>& chosen = ChosenFileName();
+    return chosen ? *chosen : DefaultAccountsFileName();
+}
+
+TAccountsFileChoice::TAccountsFileChoice(const QString& fileName) : previous_(ChosenFileName())
+{
+    ChosenFileName() = fileName.isEmpty() ? DefaultAccountsFileName() : QFileInfo(fileName).absoluteFilePath();
+}
+
+TAccountsFileChoice::~TAccountsFileChoice()
+{
+    ChosenFileName() = previous_;
+}
+
+bool SameAccountsFile(const QString& one, const QString& other)
+{
+    if (one.isEmpty() || other.isEmpty())
+        return false;
+    auto key = [](const QString& name) {
+        const QFileInfo info(name);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    return key(one) == key(other);
+}
+
+std::string AccountsFileHint()
+{
+    return "Skywren keeps the accounts in " + AccountsFileName().toLocal8Bit().toStdString() +
+           ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not in an editor.";
+}
+
 std::string ScramblePassword(std::string_view text)
 {
     std::string out(text);
@@ -91,6 +177,52 @@ std::string UnscramblePassword(std::string_view text)
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<char>(static_cast<unsigned char>(out[i]) - 3 - (i + 1));
     return out;
+}
+
+namespace {
+
+bool HasControlCharacter(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+std::optional<std::string> TextProblem(const char* field, const std::string& text, size_t room)
+{
+    if (text.empty())
+        return std::string("the ") + field + " is empty";
+    if (text.size() > room)
+        return std::string("the ") + field + " is longer than " + std::to_string(room) + " bytes";
+    if (HasControlCharacter(text))
+        return std::string("the ") + field + " holds a control character";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TAccountProblem> AccountProblem(const Account& account, bool passwordRequired)
+{
+    using F = TAccountField;
+    if (auto why = TextProblem("address", account.Address, kAddressRoom))
+        return TAccountProblem{F::Address, *why};
+    if (auto why = TextProblem("user name", account.AccountName, kTextRoom))
+        return TAccountProblem{F::AccountName, *why};
+    if (auto why = TextProblem("server", account.Server, kTextRoom))
+        return TAccountProblem{F::Server, *why};
+    if (account.Server.find(' ') != std::string::npos)
+        return TAccountProblem{F::Server, "the server holds a space"};
+    if (account.Port < 1 || account.Port > 65535)
+        return TAccountProblem{F::Port, kMsgPortRange};
+    // A password is sent as it is; only a line end or a NUL could not be sent in PASS.
+    if (account.Password.empty() && passwordRequired)
+        return TAccountProblem{F::Password, "the password is empty"};
+    if (account.Password.size() > kTextRoom)
+        return TAccountProblem{F::Password, "the password is longer than " + std::to_string(kTextRoom) + " bytes"};
+    if (account.Password.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+        return TAccountProblem{F::Password, "the password holds a line end or a NUL byte"};
+    return std::nullopt;
 }
 
 TRecordBytes EncodeRecord(const Account& account)
@@ -169,24 +301,45 @@ TWriteResult WriteAccountsFile(std::array<TSlotTexts, kSlotCount>& rows, const s
             return {TWriteResult::BadPort, static_cast<int>(slot + 1)};
     }
 
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(kRecordSize * kRecordCount));
-    auto append = [&bytes](const Account& account) {
-        const TRecordBytes record = EncodeRecord(account);
-        bytes.append(record.data(), static_cast<qsizetype>(record.size()));
-    };
-    Account header;
-    header.Password = ScramblePassword(CutBytes(accessPassword, kTextRoom));
-    append(header);
+    TAccountsContents contents;
+    contents.AccessPassword = accessPassword;
     for (size_t slot = 0; slot < kSlotCount; ++slot) {
         const TSlotTexts& row = rows[slot];
-        append({row.Address, row.AccountName, ScramblePassword(CutBytes(row.Password, kTextRoom)), row.Server,
-                ports[slot]});
+        contents.Slots[slot] = {row.Address, row.AccountName, row.Password, row.Server, ports[slot]};
     }
-
-    if (!WriteFileAtomically(kAccountsFileName, bytes, 0600))
+    const QString fileName = AccountsFileName();
+    const TFileLock lock(fileName);
+    if (!WriteWhole(fileName, Encode(contents)))
         return {TWriteResult::CannotWrite, 0};
     return {};
+}
+
+TAccountsStatus ReadAccountsFile(TAccountsContents& contents)
+{
+    QFile file;
+    if (!OpenForReading(file))
+        return TAccountsStatus::CannotOpen;
+    if (!HoldsElevenRecords(file))
+        return TAccountsStatus::Corrupt;
+    TAccountsContents read;
+    read.AccessPassword = UnscramblePassword(DecodeRecord(ReadRecord(file)).Password);
+    for (Account& account : read.Slots) {
+        account = DecodeRecord(ReadRecord(file));
+        account.Password = UnscramblePassword(account.Password);
+    }
+    contents = std::move(read);
+    return TAccountsStatus::Ok;
+}
+
+TChangeResult ChangeAccountsFile(const std::function<bool(TAccountsStatus status, TAccountsContents& contents)>& change)
+{
+    const QString fileName = AccountsFileName();
+    const TFileLock lock(fileName);
+    TAccountsContents contents;
+    const TAccountsStatus status = ReadAccountsFile(contents);
+    if (!change(status, contents))
+        return TChangeResult::Unchanged;
+    return WriteWhole(fileName, Encode(contents)) ? TChangeResult::Written : TChangeResult::CannotWrite;
 }
 
 }  // namespace skywren

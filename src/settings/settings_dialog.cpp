@@ -1,5 +1,6 @@
 #include "settings/settings_dialog.h"
 
+#include "platform/convert.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -202,14 +204,17 @@ void TfrmSettings::FormCreate()
 
     // 2. The check box follows the file's protection; loading never asks for a password. A
     // file too short for its header holds no password; loading the slots reports it below.
+    std::string protection;
     try {
-        loadedPassword_ = UnscramblePassword(ReadProtectionPassword());
+        protection = ReadProtectionPassword();
     } catch (const EInOutError&) {
-        loadedPassword_.clear();
+        protection.clear();
     }
+    loadedChecked_ = !protection.empty();
+    loadedProtection_ = UnscramblePassword(protection);
     {
         const QSignalBlocker quiet(CheckPass);
-        CheckPass->setChecked(!loadedPassword_.empty());
+        CheckPass->setChecked(loadedChecked_);
     }
 
     // 3. The header row.
@@ -223,19 +228,23 @@ void TfrmSettings::FormCreate()
 
 void TfrmSettings::LoadSlots()
 {
-    const TAccountsRead read = ReadAllSlots();
-    if (read.Status == TAccountsStatus::Corrupt)
+    const TAccountsStatus status = ReadAccountsFile(loaded_);
+    if (status == TAccountsStatus::Corrupt)
         ShowMessage(kMsgAccountsFileCorrupt);
-    if (read.Status == TAccountsStatus::Ok) {
+    if (status == TAccountsStatus::Ok) {
         for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
-            const Account& account = read.Accounts[static_cast<size_t>(row - 1)];
+            const Account& account = loaded_.Slots[static_cast<size_t>(row - 1)];
             SetCell(colAddress, row, ToDisplay(account.Address));
             SetCell(colAccount, row, ToDisplay(account.AccountName));
             SetCell(colPassword, row, ToDisplay(account.Password));
             SetCell(colServer, row, ToDisplay(account.Server));
             SetCell(colPort, row, QString::number(account.Port));
             Edits[static_cast<size_t>(row - 1)]->setText(Cell(colPassword, row));
+            for (int column = 0; column < colCount; ++column)
+                shown_[static_cast<size_t>(row - 1)][static_cast<size_t>(column)] = Cell(column, row);
         }
+    } else {
+        loaded_ = {};
     }
     PlaceEdits();
 }
@@ -322,32 +331,106 @@ void TfrmSettings::CheckPassClick()
     agreedHere_ = true;
 }
 
-void TfrmSettings::btnSaveClick()
+void TfrmSettings::GoToCell(int column, int row)
 {
-    std::array<TSlotTexts, kSlotCount> rows;
-    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
-        SetCell(colPassword, row, Edits[static_cast<size_t>(row - 1)]->text());
-        rows[static_cast<size_t>(row - 1)] = {FromDisplay(Cell(colAddress, row)), FromDisplay(Cell(colAccount, row)),
-                                              FromDisplay(Cell(colPassword, row)), FromDisplay(Cell(colServer, row)),
-                                              FromDisplay(Cell(colPort, row))};
-    }
-
-    // The access password follows the box: a password agreed here, else the one the file held.
-    std::string access;
-    if (CheckPass->isChecked())
-        access = agreedHere_ ? AccountsPassword() : loadedPassword_;
-
-    const TWriteResult result = WriteAccountsFile(rows, access);
-    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row)
-        SetCell(colPort, row, ToDisplay(rows[static_cast<size_t>(row - 1)].Port));  // empty ports now read "0"
-    if (result.Result == TWriteResult::BadPort) {
-        // The dialog stays open with everything typed, the cursor in the bad Port cell.
-        ShowMessage(kMsgPortError + std::to_string(result.Slot));
-        GrdAccounts->setCurrentCell(result.Slot - 1, colPort);
-        GrdAccounts->setFocus();
+    if (column == colPassword) {
+        Edits[static_cast<size_t>(row - 1)]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (result.Result == TWriteResult::CannotWrite) {
+    GrdAccounts->setCurrentCell(row - 1, column);
+    GrdAccounts->setFocus();
+}
+
+std::optional<std::array<std::optional<Account>, kSlotCount>> TfrmSettings::TypedAccounts()
+{
+    std::array<std::optional<Account>, kSlotCount> accounts;
+    int firstEmpty = 0;  // the first row without an address; 0 while none was seen
+    int firstBehindEmpty = 0;
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+        const auto& shown = shown_[static_cast<size_t>(row - 1)];
+        const Account& read = loaded_.Slots[static_cast<size_t>(row - 1)];
+        auto changed = [&](int column) { return Cell(column, row) != shown[static_cast<size_t>(column)]; };
+        auto text = [&](int column, const std::string& bytes) {
+            return changed(column) ? FromDisplay(Cell(column, row)) : bytes;
+        };
+        Account account{text(colAddress, read.Address), text(colAccount, read.AccountName),
+                        text(colPassword, read.Password), text(colServer, read.Server), read.Port};
+        bool anyChanged = false;
+        for (int column = 0; column < colCount; ++column)
+            anyChanged = anyChanged || changed(column);
+
+        if (Cell(colPort, row).isEmpty())
+            SetCell(colPort, row, "0");
+        if (changed(colPort) && !TryStrToInt(FromDisplay(Cell(colPort, row)), account.Port)) {
+            ShowMessage(kMsgPortError + std::to_string(row) + ": " + kMsgPortRange);
+            GoToCell(colPort, row);
+            return std::nullopt;
+        }
+        const bool filled = !account.Address.empty() || !account.AccountName.empty() || !account.Password.empty() ||
+                            !account.Server.empty() || account.Port != 0;
+        if (filled) {
+            if (const auto problem = AccountProblem(account, false)) {
+                static constexpr int kColumnOf[] = {colAddress, colAccount, colPassword, colServer, colPort};
+                const int column = kColumnOf[static_cast<int>(problem->Field)];
+                ShowMessage((column == colPort ? std::string(kMsgPortError) : std::string("Error at line ")) +
+                            std::to_string(row) + ": " + problem->Text);
+                GoToCell(column, row);
+                return std::nullopt;
+            }
+            if (firstEmpty != 0 && firstBehindEmpty == 0)
+                firstBehindEmpty = row;
+        } else if (firstEmpty == 0) {
+            firstEmpty = row;
+        }
+        if (anyChanged)
+            accounts[static_cast<size_t>(row - 1)] = filled ? account : Account{};
+    }
+    if (firstBehindEmpty != 0 &&
+        !Messages().AskYesNo("Line " + std::to_string(firstEmpty) +
+                             " has no account: the mail check stops there and does not reach line " +
+                             std::to_string(firstBehindEmpty) + " and the lines after it.\r\nSave anyway?")) {
+        GoToCell(colAddress, firstEmpty);
+        return std::nullopt;
+    }
+    return accounts;
+}
+
+void TfrmSettings::btnSaveClick()
+{
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row)
+        SetCell(colPassword, row, Edits[static_cast<size_t>(row - 1)]->text());
+    // Every row is checked first: a row that is wrong keeps the dialog open with everything
+    // typed, the cursor on the cell to mend.
+    const auto typed = TypedAccounts();
+    if (!typed)
+        return;
+
+    // The file is read again under its lock: a row changed here replaces its slot, the others
+    // keep what the file holds now, so an account another program added meanwhile survives.
+    const bool boxTouched = agreedHere_ || CheckPass->isChecked() != loadedChecked_;
+    bool unreadable = false;
+    const TChangeResult result = ChangeAccountsFile([&](TAccountsStatus status, TAccountsContents& contents) {
+        if (status == TAccountsStatus::CannotOpen &&
+            (QFileInfo(AccountsFileName()).exists() || QFileInfo(AccountsFileName()).isSymLink())) {
+            unreadable = true;  // there, but not for us: never replaced by what this dialog holds
+            return false;
+        }
+        for (size_t slot = 0; slot < kSlotCount; ++slot)
+            if ((*typed)[slot])
+                contents.Slots[slot] = *(*typed)[slot];
+        // The access password follows the box: a password agreed here, or none; a box nobody
+        // touched keeps what the file holds (what its header held, when it is damaged).
+        if (boxTouched)
+            contents.AccessPassword = CheckPass->isChecked() ? AccountsPassword() : std::string();
+        else if (status != TAccountsStatus::Ok)
+            contents.AccessPassword = loadedProtection_;
+        return true;
+    });
+    if (unreadable) {
+        ShowMessage(EFOpenError(FromDisplay(AccountsFileName())).Message());
+        return;
+    }
+    if (result == TChangeResult::CannotWrite) {
         ShowMessage(kMsgWriteError);
         return;
     }

@@ -2,6 +2,8 @@
 // The "Accounts Settings" dialog: the ten account slots in a grid, the access password,
 // and the automatic-check interval. The only writer of the accounts file.
 
+#include "settings/accounts_file.h"
+
 #include <QDialog>
 #include <array>
 #include <optional>
@@ -60,10 +62,20 @@ private:
     void PlaceEdits();
     void LoadSlots();
     int RowOfEdit(const QLineEdit* edit) const;
+    // Rows 1..10 as they would be written, or why not (the message has been shown and the
+    // cursor put on the cell). A row the user did not change is the account as read.
+    std::optional<std::array<std::optional<Account>, kSlotCount>> TypedAccounts();
+    // Puts the cursor on a cell (the Password column: its edit).
+    void GoToCell(int column, int row);
 
     std::optional<int> savedCheckInterval_;
-    std::string loadedPassword_;  // the access password the file held when the dialog opened
-    bool agreedHere_ = false;     // a password was agreed in this dialog
+    TAccountsContents loaded_;  // the file as the dialog read it (empty when it could not)
+    // The texts each row showed when the dialog opened: a cell that still shows its text is
+    // written with the bytes read, whatever their encoding.
+    std::array<std::array<QString, colCount>, kSlotCount> shown_;
+    bool loadedChecked_ = false;    // the box's state when the dialog opened
+    std::string loadedProtection_;  // the access password the header held then
+    bool agreedHere_ = false;       // a password was agreed in this dialog
 };
 
 }  // namespace skywren

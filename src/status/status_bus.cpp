@@ -111,7 +111,8 @@ QVariantMap StatusToBus(const TStatusState& state)
     return QVariantMap{
         {"Count", static_cast<uint>(state.Count())}, {"Checking", state.Checking},
         {"LastCheck", TimeText(state.LastCheck)},    {"AccountsError", ToDisplay(state.AccountsError)},
-        {"Messages", QVariant::fromValue(messages)}, {"Accounts", QVariant::fromValue(accounts)},
+        {"AccountsFile", state.AccountsFile},        {"Messages", QVariant::fromValue(messages)},
+        {"Accounts", QVariant::fromValue(accounts)},
     };
 }
 
@@ -121,6 +122,7 @@ TStatusState StatusFromBus(const QVariantMap& map)
     state.Checking = Bool(map, "Checking");
     state.LastCheck = TimeFrom(String(map, "LastCheck"));
     state.AccountsError = Bytes(map, "AccountsError");
+    state.AccountsFile = String(map, "AccountsFile");
     for (const QVariantMap& message : MapList(map, "Messages")) {
         TMessageRow row;
         row.Account = Bytes(message, "Account");

@@ -16,6 +16,7 @@
 //   "Checking"       b       a check or another mail operation runs now
 //   "LastCheck"      s       when the last check ended, ISO 8601 UTC; "" before the first
 //   "AccountsError"  s       why the accounts file could not be read; "" when it could
+//   "AccountsFile"   s       the full name of the accounts file the program works on
 //   "Messages"       aa{sv}  in list order: "Account" s, "Number" i, "From" s, "Subject" s
 //                            (as a person reads them), "Bytes" i, "UniqueId" s
 //   "Accounts"       aa{sv}  in slot order: "Address" s, "Messages" u, "Failing" b,

@@ -61,6 +61,7 @@ TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& hea
     for (const Account& account : read.Accounts)
         addresses.push_back(account.Address);
     TStatusState state = BuildStatusState(std::move(rows), addresses, healthOf);
+    state.AccountsFile = AccountsFileName();
     if (read.Status == TAccountsStatus::CannotOpen)
         state.AccountsError = "Error reading from file. Configure your mail account(s).";
     else if (read.Status == TAccountsStatus::Corrupt)

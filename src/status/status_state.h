@@ -23,6 +23,7 @@ struct TStatusState {
     std::vector<TMessageRow> Rows;         // in list order
     std::vector<TAccountStatus> Accounts;  // the accounts a check works through, in slot order
     std::string AccountsError;             // why the accounts file could not be read; empty when it could
+    QString AccountsFile;                  // the accounts file's full name; empty: not known
     bool Checking = false;                 // a check (or another mail operation) runs now
     QDateTime LastCheck;                   // when the last check ended; invalid: none has yet
 
@@ -42,7 +43,7 @@ using THealthOf = std::function<TAccountHealth(const std::string& address)>;
 TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<std::string>& addresses,
                               const THealthOf& healthOf);
 
-// The same for the accounts to check in the working folder's accounts file, with the health
+// The same for the accounts to check in the program's accounts file, with the health
 // the settings store remembers. A file that cannot be read gives no accounts and AccountsError.
 TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& healthOf = &TAccountHealthBook::Read);
 

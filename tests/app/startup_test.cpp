@@ -10,6 +10,7 @@
 #include "support/no_file_writes.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -142,6 +143,28 @@ TEST_F(AppTest, AProgramThatWasRefusedItsPasswordEndsWithAFailureStatus)
         messages.passwords = {answer};
         EXPECT_EQ(RunProgram(*TApplication::Instance(), {"skywren"}), 1) << answer;
     }
+}
+
+// --accounts names the file for the whole run: here its access password is asked, although
+// the working folder holds no accounts file at all; the option stays with this run only.
+TEST_F(AppTest, TheAccountsOptionNamesTheFileOfTheRun)
+{
+    QDir().mkpath("elsewhere");
+    const QString named = QDir::current().absoluteFilePath("elsewhere/mine.dat");
+    test::WriteFileBytes(named, test::RawAccountsFile(ScramblePassword("Secret"), {}));
+    const QString before = AccountsFileName();
+    for (const QStringList& args :
+         {QStringList{"skywren", "--accounts", "elsewhere/mine.dat"}, QStringList{"skywren", "--accounts=" + named}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        messages.prompts.clear();
+        messages.passwords = {"wrong"};
+        EXPECT_EQ(RunProgram(*TApplication::Instance(), args), 1);
+        EXPECT_EQ(messages.prompts, std::vector<std::string>{"Enter your password"});
+        EXPECT_EQ(AccountsFileName(), before);
+    }
+    messages.shown.clear();
+    EXPECT_EQ(RunProgram(*TApplication::Instance(), {"skywren", "--accounts"}), kExitBadOption);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"--accounts needs the name of an accounts file"});
 }
 
 TEST_F(AppTest, TheWindowAsksNoPasswordItself)

@@ -21,6 +21,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace skywren::test {
 namespace {
@@ -49,9 +52,11 @@ CliRun Cli(const QStringList& args, const QByteArray& input = {})
             process.readAllStandardError()};
 }
 
+// The accounts file skywren-cli works on here: the working folder's, else the one in the
+// test's configuration folder.
 QByteArray FileBytes()
 {
-    QFile file(kAccountsFileName);
+    QFile file(AccountsFileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -78,10 +83,13 @@ TEST_F(CliAccounts, AddWritesTheRecordLayoutThatTheSettingsReaderReads)
 {
     CliRun run = Cli({"accounts", "add", "alice@example.org", "alice", "pop.example.org", "110"}, "abc\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Without a file in the working folder, the file is made in the configuration folder.
+    EXPECT_FALSE(QFileInfo::exists(kAccountsFileName));
+    EXPECT_EQ(AccountsFileName(), dir_.File("config/skywren/Ferrolin.dat"));
     // The password goes in scrambled: "abc" is stored as "egi".
     EXPECT_EQ(FileBytes(), RawAccountsFile("", {{"alice@example.org", "alice", "egi", "pop.example.org", 110}}));
     struct stat info {};
-    ASSERT_EQ(stat(kAccountsFileName, &info), 0);
+    ASSERT_EQ(stat(QFile::encodeName(AccountsFileName()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 
     // A second account goes into the next slot; a CR LF line end is no part of the password.
@@ -118,7 +126,51 @@ TEST_F(CliAccounts, ListShowsTheFilledSlotsWithoutPasswordsAndWarnsOfAGap)
     const CliRun none = Cli({"accounts", "list"});
     EXPECT_EQ(none.exitCode, 0);
     EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err.toStdString(),
+              "skywren-cli: no accounts file at " + dir_.File("config/skywren/Ferrolin.dat").toStdString() + "\n");
     EXPECT_FALSE(QFileInfo::exists(kAccountsFileName));
+    EXPECT_FALSE(QFileInfo::exists(AccountsFileName()));
+}
+
+// Texts from the file reach the terminal as the other commands write them: tabs and line
+// ends as blanks, every other control character (escape sequences too) as "?".
+TEST_F(CliAccounts, ListCleansControlCharacters)
+{
+    WriteAccounts(RawAccountsFile("", {{"a\x1B[31m@x\t.org", "u\x07\r\n", "",
+                                        "h\xC2\x9B"
+                                        "2J",
+                                        110}}));
+    const CliRun run = Cli({"accounts", "list"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(), "1\ta?[31m@x .org\tu?  \th?2J\t110\n");
+}
+
+// Many "accounts add" at once, each for an account of its own: every change is made under the
+// file's lock on the file as it is then, so no process loses another's account.
+TEST_F(CliAccounts, AddsFromManyProcessesAtOnceAllArrive)
+{
+    WriteAccounts(RawAccountsFile("", {}));
+    constexpr int kProcesses = 10;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int k = 1; k <= kProcesses; ++k) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral(SKYWREN_CLI_PATH),
+                       {"accounts", "add", QString("user%1@example.org").arg(k), "u", "pop.example.org", "110"});
+        process->write("pw\n");
+        process->closeWriteChannel();
+        processes.push_back(std::move(process));
+    }
+    for (auto& process : processes) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    const TAccountsRead read = ReadAllSlots();
+    ASSERT_EQ(read.Status, TAccountsStatus::Ok);
+    std::set<std::string> addresses;
+    for (const Account& account : read.Accounts)
+        if (!account.Address.empty())
+            addresses.insert(account.Address);
+    EXPECT_EQ(addresses.size(), static_cast<size_t>(kProcesses));
 }
 
 TEST_F(CliAccounts, RemoveTakesTheFirstMatchAndMovesTheAccountsBelowItUp)
@@ -145,8 +197,12 @@ TEST_F(CliAccounts, RemoveTakesTheFirstMatchAndMovesTheAccountsBelowItUp)
     EXPECT_EQ(FileBytes(), RawAccountsFile("", {}));  // all slots empty; the file stays
 
     QFile::remove(kAccountsFileName);
-    EXPECT_EQ(Cli({"accounts", "remove", "a@example.org"}).exitCode, 1);
+    const CliRun none = Cli({"accounts", "remove", "a@example.org"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err.toStdString(),
+              "skywren-cli: no accounts file at " + dir_.File("config/skywren/Ferrolin.dat").toStdString() + "\n");
     EXPECT_FALSE(QFileInfo::exists(kAccountsFileName));
+    EXPECT_FALSE(QFileInfo::exists(AccountsFileName()));
 }
 
 TEST_F(CliAccounts, AProtectedFileAsksForItsAccessPasswordAndKeepsIt)
@@ -243,7 +299,7 @@ TEST_F(CliAccounts, RefusesWhatTheFileCannotHoldAndWritesNothing)
         const CliRun run = Cli(QStringList{"accounts", "add"} + c.args, c.input);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains(c.why)) << run.err.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(kAccountsFileName));
+        EXPECT_FALSE(QFileInfo::exists(AccountsFileName()));
     }
 
     // Exactly at the limits is fine; the port takes the settings dialog's number forms.

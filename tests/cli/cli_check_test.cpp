@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <chrono>
 
 namespace skywren::test {
@@ -87,9 +88,70 @@ TEST_F(CliCheck, AFailedAccountIsThreeAndTheOthersAreStillPrinted)
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 3) << run.err;
     EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\tuid-one\t\n");
-    EXPECT_THAT(run.err, testing::HasSubstr("Error Connecting to bad@x\n"
-                                            "Reason: Connection Failed (10061:Connection refused)\n"));
-    EXPECT_THAT(run.err, testing::HasSubstr("@@@ - good@x - @@@"));
+    // One line per account: why it failed, or what it holds.
+    EXPECT_EQ(run.err, "skywren-cli: bad@x: Connection Failed (10061:Connection refused)\n"
+                       "good@x: checked, 1 message\n");
+}
+
+// -v gives the run's whole log, as the summary window shows it.
+TEST_F(CliCheck, VerboseGivesTheWholeLog)
+{
+    for (const char* verbose : {"-v", "--verbose"}) {
+        SCOPED_TRACE(verbose);
+        ScriptedPeer peer;
+        ServeOne(peer, "Subject: Hello");
+        peer.Start();
+        WriteAccounts({Slot("bad@x", ClosedPort()), Slot("good@x", peer.Port())});
+        const CliRun run = Check({verbose});
+        EXPECT_EQ(run.exitCode, 3) << run.err;
+        EXPECT_THAT(run.err, testing::HasSubstr("Error Connecting to bad@x\n"
+                                                "Reason: Connection Failed (10061:Connection refused)\n"));
+        EXPECT_THAT(run.err, testing::HasSubstr("@@@ - good@x - @@@"));
+        EXPECT_THAT(run.err, testing::Not(testing::HasSubstr("checked, 1 message")));
+    }
+}
+
+TEST_F(CliCheck, AnAccountWithoutMessagesSaysSo)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK\r\n")
+        .Expect("CAPA\r\n")
+        .Reply("-ERR no\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK 0 0\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .ReadUntilClosed();
+    peer.Start();
+    WriteAccounts({Slot("empty@x", peer.Port())});
+    const CliRun run = Check({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "empty@x: checked, no messages\n");
+}
+
+// --format json: the rows as one JSON array, sizes in bytes, texts as UTF-8 (bytes that are
+// not UTF-8 read as Latin-1), control characters escaped by JSON itself.
+TEST_F(CliCheck, JsonGivesTheRowsWithSizesInBytes)
+{
+    for (const QStringList& format : {QStringList{"--format", "json"}, QStringList{"--format=json"}}) {
+        ScriptedPeer peer;
+        ServeOne(peer, "From: Ann <ann@x>\r\nSubject: Caf\xE9 \"1\"\x1B[31m");
+        peer.Start();
+        WriteAccounts({Slot("me@x", peer.Port())});
+        const CliRun run = Check(format);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "[{\"account\":\"me@x\",\"from\":\"Ann <ann@x>\",\"number\":1,\"size\":2048,"
+                           "\"subject\":\"Caf\xC3\xA9 \\\"1\\\"[31m\",\"uid\":\"uid-one\"}]\n");
+    }
+    WriteAccounts({});
+    const CliRun none = Check({"--format", "json"});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.out, "[]\n");
 }
 
 TEST_F(CliCheck, QuietLeavesOnlyTheErrors)
@@ -123,27 +185,67 @@ TEST_F(CliCheck, AnAccountHeldByTheServersLoginDelayIsNotCheckedAndIsThree)
     EXPECT_EQ(held.Connections(), 0);
 }
 
-TEST_F(CliCheck, AnAccountsFileProblemIsOne)
+TEST_F(CliCheck, AnAccountsFileProblemIsOneAndSaysWhereTheFileIs)
 {
+    const std::string where = "skywren-cli: Skywren keeps the accounts in " +
+                              dir_.File("config/skywren/Ferrolin.dat").toStdString() +
+                              ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not "
+                              "in an editor.\n";
     CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "skywren-cli: Error reading from file.  Configure your mail account(s).\n");
+    EXPECT_EQ(run.err, "skywren-cli: Error reading from file.\nskywren-cli: Configure your mail account(s).\n" + where);
     WriteFileBytes(kAccountsFileName, QByteArray(1600, '\0'));
     run = Check({"-q"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "skywren-cli: File corrupted\n");
+    EXPECT_EQ(run.err, "skywren-cli: File corrupted\nskywren-cli: Skywren keeps the accounts in " +
+                           dir_.File(kAccountsFileName).toStdString() +
+                           ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not "
+                           "in an editor.\n");
+}
+
+// --accounts names the file, before or after the command; the working folder's file is then
+// not read.
+TEST_F(CliCheck, AccountsOptionNamesTheFile)
+{
+    WriteAccounts({Slot("here@x", ClosedPort())});
+    QDir().mkpath(dir_.File("elsewhere"));
+    const QString other = dir_.File("elsewhere/mine.dat");
+    WriteFileBytes(other, RawAccountsFile("", {}));
+    for (const QStringList& args :
+         {QStringList{"--accounts", other, "check"}, QStringList{"check", "--accounts", other},
+          QStringList{"check", "--accounts=" + other}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliRun run = RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;  // no accounts there, so nothing failed
+        EXPECT_EQ(run.err, "");
+    }
+    const CliRun missing = RunProcess(QStringLiteral(SKYWREN_CLI_PATH), {"check", "--accounts"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_THAT(missing.err, testing::StartsWith("skywren-cli: --accounts needs the name of an accounts file\n"));
 }
 
 TEST_F(CliCheck, AWrongCommandLineIsTwo)
 {
-    const std::vector<QStringList> wrong = {{"--bogus"},        {"--timeout"},        {"--timeout", "0"},
-                                            {"--timeout", "x"}, {"--timeout", "-5"},  {"--timeout=86401"},
-                                            {"--timeout="},     {"--timeout", "1.5"}, {"extra"}};
-    for (const QStringList& args : wrong) {
+    // The arguments, and why they are wrong when the command says so before its usage.
+    const std::vector<std::pair<QStringList, std::string>> wrong = {
+        {{"--bogus"}, ""},
+        {{"extra"}, ""},
+        {{"--timeout"}, "skywren-cli: --timeout needs a number of seconds (1 to 86400)\n"},
+        {{"--timeout", "0"}, "skywren-cli: --timeout takes 1 to 86400 seconds, not 0\n"},
+        {{"--timeout=86401"}, "skywren-cli: --timeout takes 1 to 86400 seconds, not 86401\n"},
+        {{"--timeout", "x"}, "skywren-cli: --timeout takes a whole number of seconds, not \"x\"\n"},
+        {{"--timeout", "-5"}, "skywren-cli: --timeout takes a whole number of seconds, not \"-5\"\n"},
+        {{"--timeout="}, "skywren-cli: --timeout takes a whole number of seconds, not \"\"\n"},
+        {{"--timeout", "1.5"}, "skywren-cli: --timeout takes a whole number of seconds, not \"1.5\"\n"},
+        {{"-q", "-v"}, "skywren-cli: -q and -v do not go together\n"},
+        {{"--count", "--format", "json"}, "skywren-cli: --count and --format do not go together\n"},
+        {{"--format", "xml"}, "skywren-cli: --format takes tsv or json\n"},
+        {{"--format"}, ""}};
+    for (const auto& [args, why] : wrong) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const CliRun run = Check(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_THAT(run.err, testing::StartsWith("usage: skywren-cli check"));
+        EXPECT_THAT(run.err, testing::StartsWith(why + "usage: skywren-cli check"));
         EXPECT_EQ(run.out, "");
     }
 }
@@ -179,7 +281,7 @@ TEST_F(CliCheck, NoControlCharacterFromAServerIsWritten)
                                "31m\x9b"
                                "1mred\x01\x08\r\n"
                                "\t\x1b[5mfolded";
-    for (const QStringList& args : {QStringList{}, QStringList{"--raw"}}) {
+    for (const QStringList& args : {QStringList{}, QStringList{"--raw"}, QStringList{"-v"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         ScriptedPeer peer;
         ServeOne(peer, header);
@@ -194,7 +296,8 @@ TEST_F(CliCheck, NoControlCharacterFromAServerIsWritten)
         EXPECT_EQ(FirstControl(run.err), std::string::npos) << Escaped(run.err);
         EXPECT_THAT(run.out, testing::StartsWith("me@x\t1\t"));
         EXPECT_THAT(run.out, testing::HasSubstr("red"));
-        EXPECT_THAT(run.err, testing::HasSubstr("Reason: -ERR \\x1B[31mno\\x1B[0m"));
+        EXPECT_THAT(run.err, testing::HasSubstr(args == QStringList{"-v"} ? "Reason: -ERR \\x1B[31mno\\x1B[0m"
+                                                                          : "x@x: -ERR \\x1B[31mno\\x1B[0m"));
     }
 }
 

@@ -7,8 +7,11 @@
 #include "support/process_run.h"
 #include "support/temp_environment.h"
 
+#include <QDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace skywren::test {
 namespace {
@@ -96,18 +99,46 @@ TEST_F(CliDelete, WrongArgumentsAndUnknownAccountsSendNothing)
     struct Case {
         QStringList args;
         int status;
+        std::string err;  // the start of standard error
     };
+    const std::string usage = "usage: skywren-cli delete ADDRESS ID... [--timeout SECONDS]\n";
     const Case cases[] = {
-        {{}, 2},
-        {{"me@x"}, 2},
-        {{"me@x", "has blank"}, 2},
-        {{"me@x", QString(71, 'x')}, 2},
-        {{"me@x", "uid\r\nDELE 1"}, 2},
-        {{"nobody@x", "uid-a"}, 1},
+        {{}, 2, usage},
+        {{"me@x"}, 2, usage},
+        {{"me@x", "has blank"}, 2, "skywren-cli: not a unique id: has blank\n"},
+        {{"me@x", QString(71, 'x')}, 2, "skywren-cli: not a unique id: "},
+        {{"me@x", "uid\r\nDELE 1"}, 2, "skywren-cli: not a unique id: uid  DELE 1\n"},
+        {{"me@x", "uid-a", "--timeout"}, 2, "skywren-cli: --timeout needs a number of seconds (1 to 86400)\n"},
+        {{"me@x", "uid-a", "--timeout", "soon"},
+         2,
+         "skywren-cli: --timeout takes a whole number of seconds, not \"soon\"\n" + usage},
+        {{"nobody@x", "uid-a"},
+         1,
+         "skywren-cli: no account with the address nobody@x in " +
+             QDir::current().absoluteFilePath(kAccountsFileName).toStdString() +
+             " (skywren-cli accounts list shows them)\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Delete(c.args).exitCode, c.status) << c.args.join(' ').toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProcessRun run = Delete(c.args);
+        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_THAT(run.err, testing::StartsWith(c.err));
+    }
     EXPECT_EQ(peer.Connections(), 0);
+}
+
+// --timeout: a server that stops answering fails the call after that long.
+TEST_F(CliDelete, ASilentServerFailsAfterTheTimeOut)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK\r\n").Expect("CAPA\r\n").ReadUntilClosed();
+    peer.Start();
+    WriteAccount(peer.Port());
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessRun run = Delete({"me@x", "uid-a", "--timeout", "1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_THAT(run.err, testing::HasSubstr("skywren-cli: ")) << run.err;
 }
 
 }  // namespace skywren::test

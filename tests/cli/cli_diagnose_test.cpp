@@ -11,6 +11,7 @@
 #include "support/process_run.h"
 #include "support/temp_environment.h"
 
+#include <QDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -378,34 +379,38 @@ TEST_F(CliDiagnose, AccountsFileProblemsAreOne)
 {
     CliRun run = Diagnose({"me@x"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "skywren-cli: no accounts file (Ferrolin.dat) in this folder\n");
+    EXPECT_EQ(run.err, "skywren-cli: no accounts file at " + AccountsFileName().toStdString() + "\n");
 
     WriteAccounts({Slot("me@x", "127.0.0.1", 110)});
+    const std::string here = QDir::current().absoluteFilePath(kAccountsFileName).toStdString();
     run = Diagnose({"ME@x"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.err, HasSubstr("no account with the address ME@x in Ferrolin.dat"));
+    EXPECT_EQ(run.err,
+              "skywren-cli: no account with the address ME@x in " + here + " (skywren-cli accounts list shows them)\n");
 
     WriteFileBytes(kAccountsFileName, QByteArray(1600, '\0'));
     run = Diagnose({"me@x"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "skywren-cli: Accounts file corrupt.\n");
+    EXPECT_EQ(run.err, "skywren-cli: " + here + ": Accounts file corrupt.\n");
 }
 
 TEST_F(CliDiagnose, AWrongCommandLineIsTwo)
 {
     WriteAccounts({Slot("me@x", "127.0.0.1", 110)});
-    const std::vector<QStringList> wrong = {{},
-                                            {"me@x", "other@x"},
-                                            {"--bogus", "me@x"},
-                                            {"me@x", "--timeout"},
-                                            {"me@x", "--timeout", "0"},
-                                            {"me@x", "--timeout=86401"},
-                                            {"--timeout", "5"}};
-    for (const QStringList& args : wrong) {
+    // The arguments, and why they are wrong when the command says so before its usage.
+    const std::vector<std::pair<QStringList, std::string>> wrong = {
+        {{}, ""},
+        {{"me@x", "other@x"}, ""},
+        {{"--bogus", "me@x"}, ""},
+        {{"me@x", "--timeout"}, "skywren-cli: --timeout needs a number of seconds (1 to 86400)\n"},
+        {{"me@x", "--timeout", "0"}, "skywren-cli: --timeout takes 1 to 86400 seconds, not 0\n"},
+        {{"me@x", "--timeout=86401"}, "skywren-cli: --timeout takes 1 to 86400 seconds, not 86401\n"},
+        {{"--timeout", "5"}, ""}};
+    for (const auto& [args, why] : wrong) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const CliRun run = Diagnose(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err, "usage: skywren-cli diagnose ADDRESS [--timeout SECONDS]\n");
+        EXPECT_EQ(run.err, why + "usage: skywren-cli diagnose ADDRESS [--timeout SECONDS]\n");
         EXPECT_EQ(run.out, "");
     }
 }

@@ -165,13 +165,14 @@ TEST_F(CliStatus, HideZeroOnlyWhenAllIsWell)
 
 TEST_F(CliStatus, AWrongCommandLineIsTwo)
 {
-    const std::vector<QStringList> wrong = {{"--format"}, {"--format", "xml"}, {"--format="},  {"--format", ""},
-                                            {"--bogus"},  {"extra"},           {"--watch=yes"}};
+    const std::vector<QStringList> wrong = {{"--format"},     {"--format", "xml"}, {"--format="},
+                                            {"--format", ""}, {"--bogus"},         {"extra"},
+                                            {"--watch=yes"},  {"--timeout", "0"},  {"--timeout"}};
     for (const QStringList& args : wrong) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const ProcessRun run = Status(args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_THAT(run.err, testing::StartsWith("usage: skywren-cli status"));
+        EXPECT_THAT(run.err, testing::HasSubstr("usage: skywren-cli status"));
         EXPECT_EQ(run.out, "");
     }
 }

@@ -177,10 +177,15 @@ def check_cli_runs(prefix, version):
     done = run([cli, "--version"])
     check(done.stdout == f"skywren-cli {version}\n", f"skywren-cli --version said {done.stdout!r}")
     with tempfile.TemporaryDirectory() as work:
+        # A configuration folder of its own: without a Ferrolin.dat in the working folder the
+        # accounts file goes there, never into the user's own.
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
         done = run([cli, "accounts", "add", "me@example.org", "me", "pop.example.org", "110"], cwd=work,
-                   input="pw\n")
+                   input="pw\n", env=env)
         check(done.returncode == 0, f"installed skywren-cli accounts add failed: {done.stderr}")
-        done = run([cli, "accounts", "list"], cwd=work)
+        check(os.path.isfile(os.path.join(work, "config", "skywren", "Ferrolin.dat")),
+              "accounts add did not make the accounts file in the configuration folder")
+        done = run([cli, "accounts", "list"], cwd=work, env=env)
         check(done.stdout == "1\tme@example.org\tme\tpop.example.org\t110\n", f"accounts list: {done.stdout!r}")
 
 

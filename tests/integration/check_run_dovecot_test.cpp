@@ -1,10 +1,10 @@
 // The whole check run from the main window, offscreen, against a real Dovecot.
 
-#include "mail/list_texts.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "integration/dovecot_server.h"
+#include "mail/list_texts.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -206,7 +206,12 @@ TEST_F(CheckRunDovecot, AMissingOrDamagedAccountsFileIsReportedAndNothingIsListe
 {
     CreateWindows();
     main().btnReceive->click();
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error reading from file.\r\nConfigure your mail account(s)."});
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], "Error reading from file.\r\nConfigure your mail account(s).\r\n\r\nSkywren keeps the "
+                                 "accounts in " +
+                                     AccountsFileName().toStdString() +
+                                     ", a binary file: enter them under Settings or with \"skywren-cli accounts "
+                                     "add\", not in an editor.");
     EXPECT_TRUE(main().Idle());
     EXPECT_TRUE(main().btnSettings->isEnabled());
 
@@ -215,7 +220,7 @@ TEST_F(CheckRunDovecot, AMissingOrDamagedAccountsFileIsReportedAndNothingIsListe
     file.write(QByteArray(1600, '\0'));
     file.close();
     main().btnReceive->click();
-    EXPECT_EQ(messages.shown.back(), "File corrupted");
+    EXPECT_TRUE(QString::fromStdString(messages.shown.back()).startsWith("File corrupted\r\n\r\nSkywren keeps"));
     EXPECT_EQ(main().ListView->topLevelItemCount(), 0);
     EXPECT_TRUE(main().Idle());
     EXPECT_TRUE(notices.empty());

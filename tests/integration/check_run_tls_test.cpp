@@ -83,7 +83,7 @@ TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
     EXPECT_THAT(refused.err, HasSubstr("could not be verified (self-signed certificate)"));
     EXPECT_THAT(refused.err, HasSubstr("its SHA-256 fingerprint is " + certificate.Fingerprint));
     EXPECT_THAT(refused.err, HasSubstr("Accepting it once in the Skywren window trusts it"));
-    EXPECT_THAT(refused.err, HasSubstr("Error Connecting to alice@localhost"));
+    EXPECT_THAT(refused.err, HasSubstr("skywren-cli: alice@localhost: The certificate of 127.0.0.1"));
 
     // The window asks; No fails the account.
     CreateWindows();

@@ -2,8 +2,8 @@
 // byte, and base64 attachments are what Python's email package decodes from it; then
 // skywren-cli fetch from the outside, with its output and exit statuses.
 
-#include "mail/message_fetch.h"
 #include "integration/dovecot_server.h"
+#include "mail/message_fetch.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/temp_environment.h"
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,7 +291,8 @@ TEST_P(CliFetchStatus, SaysWhatWentWrong)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
-const char* const kUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--dir DIR]\n";
+const char* const kUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--dir DIR] [--timeout SECONDS]\n"
+                           "       skywren-cli fetch ADDRESS --id ID [--dir DIR] [--timeout SECONDS]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliFetchStatus,
@@ -301,11 +303,28 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ExtraArgument", {"alice@example.com", "1", "2"}, 2, kUsage},
         StatusCase{"UnknownOption", {"alice@example.com", "1", "--all"}, 2, kUsage},
         StatusCase{"DirWithoutValue", {"alice@example.com", "1", "--dir"}, 2, kUsage},
-        StatusCase{"DirNotAFolder", {"alice@example.com", "1", "--dir", "DIR/none"}, 2, "skywren-cli: not a folder: "},
+        StatusCase{"DirNotAFolder",
+                   {"alice@example.com", "1", "--dir", "/dev/null"},
+                   2,
+                   "skywren-cli: not a folder: /dev/null\n"},
         StatusCase{"NoSuchAddress",
                    {"nobody@example.com", "1", "--dir", "DIR"},
                    1,
-                   "skywren-cli: Error getting account informations from file.\n"},
+                   "skywren-cli: no account with the address nobody@example.com in "},
+        StatusCase{"IdAndNumber", {"alice@example.com", "1", "--id", "x"}, 2, kUsage},
+        StatusCase{"IdNotAnId", {"alice@example.com", "--id", "a b"}, 2, "skywren-cli: not a unique id: a b\n"},
+        StatusCase{"IdGone",
+                   {"alice@example.com", "--id", "no-such-id", "--dir", "DIR"},
+                   3,
+                   "skywren-cli: no message with the unique id no-such-id on the server of alice@example.com\n"},
+        StatusCase{"TimeOutMissing",
+                   {"alice@example.com", "1", "--timeout"},
+                   2,
+                   "skywren-cli: --timeout needs a number of seconds (1 to 86400)\n"},
+        StatusCase{"TimeOutZero",
+                   {"alice@example.com", "1", "--timeout", "0"},
+                   2,
+                   "skywren-cli: --timeout takes 1 to 86400 seconds, not 0\n"},
         StatusCase{
             "WrongPassword", {"wrong@example.com", "1", "--dir", "DIR"}, 3, "skywren-cli: Authentication failed\n"},
         StatusCase{"NoSuchMessage", {"alice@example.com", "2", "--dir", "DIR"}, 3, "skywren-cli: -ERR "},
@@ -314,19 +333,69 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliFetch, WithoutAnAccountsFileTheStatusIsOne)
 {
-    ASSERT_TRUE(QFile::remove(work.File("Ferrolin.dat")));
+    const QString file = AccountsFileName();
+    ASSERT_TRUE(QFile::remove(file));
     const CliRun run = Run({"alice@example.com", "1"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file.\n");
+    EXPECT_EQ(run.err, "skywren-cli: no accounts file at " + file.toStdString() + "\n");
 }
 
 TEST_F(CliFetch, WithADamagedAccountsFileTheStatusIsOne)
 {
-    QFile file(work.File("Ferrolin.dat"));
+    QFile file(AccountsFileName());
     ASSERT_TRUE(file.resize(200));  // the header and a piece of the first slot
     const CliRun run = Run({"alice@example.com", "1"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "skywren-cli: Error getting account informations from file. Read beyond end of file\n");
+    EXPECT_EQ(run.err, "skywren-cli: " + AccountsFileName().toStdString() + ": Read beyond end of file\n");
+}
+
+// A missing --dir is made, every missing part of it for its owner only.
+TEST_F(CliFetch, AMissingDirIsCreatedForItsOwnerOnly)
+{
+    QTemporaryDir base;
+    const QString dir = base.filePath("new/inner");
+    const CliRun run = Run({"alice@example.com", "1", "--dir", dir});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, (QStringList{dir + "/tmpmsg.eml", dir + "/figures.csv"}));
+    for (const QString& made : {base.filePath("new"), dir}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(made.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << made.toStdString();
+    }
+}
+
+// --id takes the unique id that check prints: the message is found again by it after the
+// mailbox was renumbered, as Open finds a listed message.
+TEST_F(CliFetch, ByIdFindsTheListedMessageAfterTheMailboxChanged)
+{
+    ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+    QProcess check;
+    check.setWorkingDirectory(work.Path());
+    check.start(SKYWREN_CLI, {"check", "-q"});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    std::map<int, QString> ids;  // alice's message number -> unique id
+    for (const QString& line : QString::fromUtf8(check.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList columns = line.split('\t');
+        ASSERT_EQ(columns.size(), 6) << line.toStdString();
+        if (columns[0] == "alice@example.com")
+            ids[columns[1].toInt()] = columns[5];
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    ASSERT_FALSE(ids[2].isEmpty());
+
+    // Message 1 goes: the plain message is number 1 now, and still has its id.
+    QProcess remove;
+    remove.setWorkingDirectory(work.Path());
+    remove.start(SKYWREN_CLI, {"delete", "alice@example.com", ids[1], "--timeout", "20"});
+    ASSERT_TRUE(remove.waitForFinished(60000));
+    ASSERT_EQ(remove.exitCode(), 0) << remove.readAllStandardError().toStdString();
+    ASSERT_EQ(server.MessageCount("alice"), 1);
+
+    QTemporaryDir dir;
+    const CliRun run = Run({"alice@example.com", "--id", ids[2], "--dir", dir.path(), "--timeout", "20"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, QStringList{dir.filePath("tmpmsg.eml")});
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg.eml")), DovecotServer::Sample("plain.eml"));
 }
 
 }  // namespace

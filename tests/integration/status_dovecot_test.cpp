@@ -5,13 +5,13 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "status/status_bus.h"
 #include "app/status_service.h"
 #include "app/summary_window.h"
 #include "integration/dovecot_server.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
+#include "status/status_bus.h"
 #include "support/recording_messages.h"
 #include "support/temp_environment.h"
 
@@ -19,6 +19,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -349,6 +351,48 @@ TEST_F(StatusDovecot, ProgramAndReaders)
     EXPECT_EQ(plain.Lines().size(), 4u);
     again.terminate();
     again.waitForFinished(kWaitMs);
+}
+
+// A window program on another accounts file knows nothing of this one's accounts: status
+// answers from it only for the file it works on, and checks on its own for any other.
+TEST_F(StatusDovecot, OnlyAProgramOnTheSameAccountsFileIsAsked)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    Deliver("plain.eml");
+    const QString other = dir.File("other/accounts.dat");
+    QDir().mkpath(dir.File("other"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1760, '\0'));  // eleven empty records: no accounts
+    }
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(SKYWREN_PATH), {"--accounts", other});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return NameOwned(bus); }, kWaitMs)) << "the program never came on the bus";
+    const QDBusMessage state = Call(bus, "GetState");
+    ASSERT_EQ(state.type(), QDBusMessage::ReplyMessage) << state.errorMessage().toStdString();
+    EXPECT_EQ(StatusFromBus(qdbus_cast<QVariantMap>(state.arguments().front())).AccountsFile, other);
+
+    // This folder's file (alice's mailbox): the program is not asked, status checks itself.
+    CliRun run = RunCli({"status", "--format", "json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(JsonOf(run.out)["count"].toInt(), 1) << run.out;
+    EXPECT_EQ(Logins(1), 1);
+    // The program's own file, named through a link: the program answers, nobody logs in.
+    ASSERT_TRUE(QFile::link(other, dir.File("link.dat")));
+    run = RunCli({"--accounts", dir.File("link.dat"), "status", "--format", "json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(JsonOf(run.out)["count"].toInt(), 0) << run.out;
+    EXPECT_EQ(Logins(1), 1);
+
+    // A watcher on this folder's file checks once on its own and ignores the program.
+    Watcher watcher({});
+    ASSERT_TRUE(watcher.WaitForLines(1)) << watcher.Errors();
+    EXPECT_EQ(watcher.Lines()[0], "1");
+    EXPECT_EQ(Logins(2), 2);
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(kWaitMs));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The check run on its own, without a window: scripted servers behind an accounts file, a
 // recording view, and the exact lines, rows, notices and command states a run produces.
 
-#include "mail/check_run.h"
 #include "fakes/scripted_peer.h"
+#include "mail/check_run.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
@@ -316,7 +316,12 @@ TEST_P(CheckRunAccountsFile, IsReportedOnceAndNothingIsChecked)
     if (GetParam().bytes >= 0)
         test::WriteFileBytes(kAccountsFileName, QByteArray(GetParam().bytes, '\0'));
     checker.CheckMail();
-    EXPECT_THAT(view.messages, ElementsAre(GetParam().message));
+    // The designed text, then where the accounts belong and that the file is no text.
+    EXPECT_THAT(view.messages,
+                ElementsAre(std::string(GetParam().message) + "\r\n\r\nSkywren keeps the accounts in " +
+                            AccountsFileName().toStdString() +
+                            ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not "
+                            "in an editor."));
     EXPECT_TRUE(view.rows.empty());
     EXPECT_TRUE(view.lines.empty());
     EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));

@@ -25,7 +25,7 @@ std::array<TSlotTexts, kSlotCount> EmptyRows()
     return {};
 }
 
-QByteArray ReadAll(const char* name)
+QByteArray ReadAll(const QString& name)
 {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -59,7 +59,7 @@ TEST(AccountsFile, WritesTheRecordLayoutByteForByte)
     const QByteArray expected =
         RawAccountsFile(ScramblePassword("key"),
                         {{"me@example.org", "me", "egi", "pop.example.org", 110}, {"x@y", "", "", "10.0.0.1", -5}});
-    const QByteArray written = ReadAll(kAccountsFileName);
+    const QByteArray written = ReadAll(AccountsFileName());
     ASSERT_EQ(written.size(), 1760);
     EXPECT_EQ(written, expected);
     // Port 110 little-endian at offset 156 of slot 1; -5 as two's complement in slot 2.
@@ -143,7 +143,7 @@ TEST(AccountsFile, TheFirstBadPortIsReportedEvenWhenLaterOnesAreBadToo)
     const auto result = WriteAccountsFile(rows, "");
     EXPECT_EQ(result.Result, TWriteResult::BadPort);
     EXPECT_EQ(result.Slot, 2);
-    EXPECT_FALSE(QFile::exists(kAccountsFileName));
+    EXPECT_FALSE(QFile::exists(AccountsFileName()));
 }
 
 TEST(AccountsFile, IsCreatedForItsOwnerOnlyAndAFailedSaveKeepsTheOldFile)
@@ -153,9 +153,9 @@ TEST(AccountsFile, IsCreatedForItsOwnerOnlyAndAFailedSaveKeepsTheOldFile)
     rows[0] = {"a@b", "a", "pw", "h", "1"};
     ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
     struct stat st {};
-    ASSERT_EQ(::stat(kAccountsFileName, &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(AccountsFileName()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    const QByteArray before = ReadAll(kAccountsFileName);
+    const QByteArray before = ReadAll(AccountsFileName());
 
     // A write that fails half-way (as on a full disk): the save reports it and the old file
     // stays whole. A file size limit makes the write fail even for root.
@@ -170,8 +170,9 @@ TEST(AccountsFile, IsCreatedForItsOwnerOnlyAndAFailedSaveKeepsTheOldFile)
     ::setrlimit(RLIMIT_FSIZE, &previous);
     ::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result.Result, TWriteResult::CannotWrite);
-    EXPECT_EQ(ReadAll(kAccountsFileName), before);
-    EXPECT_EQ(QDir(".").entryList(QDir::Files), QStringList{kAccountsFileName});  // no temporary left behind
+    EXPECT_EQ(ReadAll(AccountsFileName()), before);
+    // No temporary left behind (the lock file is hidden).
+    EXPECT_EQ(QFileInfo(AccountsFileName()).dir().entryList(QDir::Files), QStringList{kAccountsFileName});
 }
 
 TEST(AccountsFile, ElevenRecordsMeansLengthDividedBy160RoundedDown)
@@ -261,4 +262,61 @@ TEST(AccountsFile, DamagedLengthBytesNeverReadPastTheirField)
     EXPECT_EQ(read.Accounts[0].Address.size(), 30u);
     EXPECT_EQ(read.Accounts[0].AccountName.size(), 40u);
     EXPECT_EQ(read.Accounts[0].Server.size(), 40u);
+}
+
+// One file wherever the program starts: Ferrolin.dat in the working folder when it is there
+// (also as a link that leads nowhere: it is still the user's), else the one in the
+// configuration folder, which the first write creates for its owner only.
+TEST(AccountsFileLocation, WorkingFolderWhenThereElseTheConfigurationFolder)
+{
+    test::ScopedWorkDir dir;
+    const QString configured = dir.File("config/skywren/Ferrolin.dat");
+    EXPECT_EQ(AccountsFileName(), configured);
+    auto rows = EmptyRows();
+    rows[0] = {"a@b", "a", "pw", "h", "110"};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.File("config/skywren")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(ReadAccountsToCheck().Accounts.size(), 1u);
+    EXPECT_FALSE(QFile::exists(dir.File(kAccountsFileName)));
+
+    WriteFileBytes(kAccountsFileName, RawAccountsFile("", {}));
+    EXPECT_EQ(AccountsFileName(), dir.File(kAccountsFileName));
+    EXPECT_EQ(ReadAccountsToCheck().Accounts.size(), 0u);
+
+    QFile::remove(kAccountsFileName);
+    ASSERT_TRUE(QFile::link(dir.File("nowhere"), dir.File(kAccountsFileName)));
+    EXPECT_EQ(AccountsFileName(), dir.File(kAccountsFileName));
+}
+
+// A read-modify-write reads what is there under the lock and writes back exactly that plus
+// the change: texts in any bytes, passwords of any bytes, the access password.
+TEST(AccountsFile, AChangeKeepsEveryByteItDidNotChange)
+{
+    test::ScopedWorkDir dir;
+    EXPECT_EQ(ChangeAccountsFile([](TAccountsStatus status, TAccountsContents& contents) {
+                  EXPECT_EQ(status, TAccountsStatus::CannotOpen);
+                  EXPECT_EQ(contents.Slots.size(), kSlotCount);
+                  return false;
+              }),
+              TChangeResult::Unchanged);
+    EXPECT_FALSE(QFile::exists(AccountsFileName()));
+
+    const QByteArray original = RawAccountsFile(
+        ScramblePassword("acc\xE9ss"), {{"caf\xE9@x", "J\xFCrgen", ScramblePassword("\xFF\x80\x01"), "h\xE9", 110},
+                                        {},
+                                        {"behind@x", "u", "", "h", -5}});
+    WriteFileBytes(kAccountsFileName, original);
+    EXPECT_EQ(ChangeAccountsFile([](TAccountsStatus status, TAccountsContents& contents) {
+                  EXPECT_EQ(status, TAccountsStatus::Ok);
+                  EXPECT_EQ(contents.AccessPassword, "acc\xE9ss");
+                  EXPECT_EQ(contents.Slots[0].Password, "\xFF\x80\x01");
+                  contents.Slots[1] = {"new@x", "n", "pw", "h", 995};
+                  return true;
+              }),
+              TChangeResult::Written);
+    QByteArray expected = original;
+    expected.replace(320, 160, RawRecordBytes({"new@x", "n", ScramblePassword("pw"), "h", 995}));
+    EXPECT_EQ(ReadAll(kAccountsFileName), expected);
 }

@@ -8,6 +8,7 @@
 #include "support/recording_messages.h"
 #include "support/temp_environment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -29,7 +30,7 @@ protected:
 
     static QByteArray FileBytes()
     {
-        QFile file(kAccountsFileName);
+        QFile file(AccountsFileName());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -105,21 +106,213 @@ TEST_F(SettingsDialogTest, SavingAnEmptyGridWritesElevenEmptyRecordsAndShowsPort
         EXPECT_EQ(dialog.Cell(4, row), "0");
 }
 
-TEST_F(SettingsDialogTest, SaveCutsTextsAndTakesPasswordsFromTheEdits)
+// Types text into a cell of the grid as the user does: the cell's editor opens, takes the
+// keys and is closed with Enter.
+void TypeIntoCell(TfrmSettings& dialog, int column, int row, const QString& text)
+{
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.GrdAccounts->setFocus();
+    dialog.GrdAccounts->setCurrentCell(row - 1, column);
+    dialog.GrdAccounts->editItem(dialog.GrdAccounts->item(row - 1, column));
+    QApplication::processEvents();
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(qobject_cast<QLineEdit*>(editor), nullptr) << "no editor open on the cell";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(editor, Qt::Key_Delete);
+    else
+        QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+TEST_F(SettingsDialogTest, TypedAccountIsSavedWithThePasswordFromItsEdit)
 {
     TfrmSettings dialog;
-    dialog.SetCell(0, 1, QString(35, 'a'));
-    dialog.SetCell(1, 1, "user");
-    dialog.SetCell(3, 1, "pop.example.org");
-    dialog.SetCell(4, 1, "110");
-    dialog.SetCell(2, 1, "stale text under the edit");
-    dialog.Edits[0]->setText(QString(45, 'p'));
-    dialog.btnSaveClick();
+    TypeIntoCell(dialog, 0, 1, "me@example.org");
+    TypeIntoCell(dialog, 1, 1, "me");
+    TypeIntoCell(dialog, 3, 1, "pop.example.org");
+    TypeIntoCell(dialog, 4, 1, "$6E");  // the number forms of the port: 110
+    QTest::keyClicks(dialog.Edits[0], "s3cret");
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
     const auto read = ReadAllSlots();
     ASSERT_EQ(read.Status, TAccountsStatus::Ok);
-    EXPECT_EQ(read.Accounts[0].Address, std::string(30, 'a'));
-    EXPECT_EQ(read.Accounts[0].Password, std::string(40, 'p'));
+    EXPECT_EQ(read.Accounts[0].Address, "me@example.org");
+    EXPECT_EQ(read.Accounts[0].AccountName, "me");
+    EXPECT_EQ(read.Accounts[0].Password, "s3cret");
+    EXPECT_EQ(read.Accounts[0].Server, "pop.example.org");
     EXPECT_EQ(read.Accounts[0].Port, 110);
+}
+
+// A row that could never be checked is refused with what is wrong: the dialog stays open with
+// everything typed, the cursor on the cell to mend, and nothing is written.
+struct BadRow {
+    const char* name;
+    QString address, user, password, server, port;
+    std::string shown;
+    int column;  // where the cursor goes
+};
+
+class BadRowTest : public SettingsDialogTest, public testing::WithParamInterface<BadRow> {};
+
+TEST_P(BadRowTest, IsRefusedWithItsReasonAndKeepsTheDialogAndTheTyping)
+{
+    const BadRow& bad = GetParam();
+    WriteProtected("", {{"first@x", "u", ScramblePassword("pw"), "h", 110}});
+    const QByteArray before = FileBytes();
+    TfrmSettings dialog;
+    dialog.ComboAutoCheck->setCurrentIndex(4);
+    dialog.SetCell(0, 2, bad.address);
+    dialog.SetCell(1, 2, bad.user);
+    dialog.Edits[1]->setText(bad.password);
+    dialog.SetCell(3, 2, bad.server);
+    dialog.SetCell(4, 2, bad.port);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    QApplication::processEvents();
+
+    EXPECT_EQ(messages.shown, std::vector<std::string>{bad.shown});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Cell(0, 2), bad.address);
+    EXPECT_EQ(dialog.Cell(1, 2), bad.user);
+    EXPECT_EQ(dialog.Edits[1]->text(), bad.password);
+    EXPECT_EQ(dialog.Cell(3, 2), bad.server);
+    if (bad.column == TfrmSettings::colPassword) {
+        EXPECT_EQ(QApplication::focusWidget(), dialog.Edits[1]);
+    } else {
+        EXPECT_EQ(dialog.Selection(), QPoint(bad.column, 2));
+        EXPECT_EQ(QApplication::focusWidget(), dialog.GrdAccounts);
+    }
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(StoredAutoCheck(), 0);
+    EXPECT_EQ(dialog.SavedCheckInterval(), std::nullopt);
+}
+
+const QString k31(31, 'a');
+const QString k41(41, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadRowTest,
+    testing::Values(
+        BadRow{"LongAddress", k31, "u", "pw", "h", "110", "Error at line 2: the address is longer than 30 bytes", 0},
+        BadRow{"NoAddress", "", "u", "pw", "h", "110", "Error at line 2: the address is empty", 0},
+        BadRow{"NoUser", "a@x", "", "pw", "h", "110", "Error at line 2: the user name is empty", 1},
+        BadRow{"LongUser", "a@x", k41, "pw", "h", "110", "Error at line 2: the user name is longer than 40 bytes", 1},
+        BadRow{"NoServer", "a@x", "u", "pw", "", "110", "Error at line 2: the server is empty", 3},
+        BadRow{"SpaceInServer", "a@x", "u", "pw", "pop x", "110", "Error at line 2: the server holds a space", 3},
+        BadRow{"LongPassword", "a@x", "u", k41, "h", "110", "Error at line 2: the password is longer than 40 bytes", 2},
+        BadRow{"PortNotANumber", "a@x", "u", "pw", "h", "abc",
+               "Error in port number at line 2: the port must be a number from 1 to 65535", 4},
+        BadRow{"PortEmpty", "a@x", "u", "pw", "h", "",
+               "Error in port number at line 2: the port must be a number from 1 to 65535", 4},
+        BadRow{"PortZero", "a@x", "u", "pw", "h", "0",
+               "Error in port number at line 2: the port must be a number from 1 to 65535", 4},
+        BadRow{"PortTooHigh", "a@x", "u", "pw", "h", "65536",
+               "Error in port number at line 2: the port must be a number from 1 to 65535", 4},
+        BadRow{"PortNegative", "a@x", "u", "pw", "h", "-5",
+               "Error in port number at line 2: the port must be a number from 1 to 65535", 4},
+        BadRow{"OnlyAPort", "", "", "", "", "110", "Error at line 2: the address is empty", 0}),
+    [](const testing::TestParamInfo<BadRow>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsDialogTest, TextsAtTheirLimitsAreStoredWhole)
+{
+    TfrmSettings dialog;
+    dialog.SetCell(0, 1, QString(30, 'a'));
+    dialog.SetCell(1, 1, QString(40, 'u'));
+    dialog.Edits[0]->setText(QString(40, 'p'));
+    dialog.SetCell(3, 1, QString(40, 's'));
+    dialog.SetCell(4, 1, "65535");
+    dialog.btnSaveClick();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << messages.shown.front();
+    const Account stored = ReadAllSlots().Accounts[0];
+    EXPECT_EQ(stored.Address, std::string(30, 'a'));
+    EXPECT_EQ(stored.AccountName, std::string(40, 'u'));
+    EXPECT_EQ(stored.Password, std::string(40, 'p'));
+    EXPECT_EQ(stored.Server, std::string(40, 's'));
+    EXPECT_EQ(stored.Port, 65535);
+}
+
+// The check stops at the first slot without an address: a filled row below one is asked
+// about, and No goes back to the empty row with nothing written.
+TEST_F(SettingsDialogTest, AFilledRowBelowAnEmptyAddressIsAskedAbout)
+{
+    WriteProtected("", {{"one@x", "u", ScramblePassword("pw"), "h", 110}});
+    const QByteArray before = FileBytes();
+    TfrmSettings dialog;
+    dialog.SetCell(0, 4, "four@x");
+    dialog.SetCell(1, 4, "u");
+    dialog.SetCell(3, 4, "h");
+    dialog.SetCell(4, 4, "110");
+    dialog.show();
+    const std::string question = "Line 2 has no account: the mail check stops there and does not reach line 4 and "
+                                 "the lines after it.\r\nSave anyway?";
+    messages.yesNoAnswers = {false};
+    dialog.btnSaveClick();
+    EXPECT_EQ(messages.questions, std::vector<std::string>{question});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.Selection(), QPoint(0, 2));
+    EXPECT_EQ(FileBytes(), before);
+
+    messages.yesNoAnswers = {true};
+    dialog.btnSaveClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(ReadAllSlots().Accounts[3].Address, "four@x");
+    EXPECT_EQ(ReadAllSlots().Accounts[0].Address, "one@x");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// Texts are bytes in the file; the dialog shows them as text. What the user did not change
+// goes back byte for byte, whatever its encoding (Latin-1 here, and a password of any bytes).
+TEST_F(SettingsDialogTest, CellsNotEditedKeepTheirBytesExactly)
+{
+    const std::string latin1Address = "caf\xE9@x";
+    const std::string oddPassword = "\xFF\x80p\xC3";
+    const std::string latin1User = "J\xFCrgen";
+    WriteProtected("", {{latin1Address, latin1User, ScramblePassword(oddPassword), "h\xE9", 110},
+                        {"two@x", "u2", ScramblePassword("\xE9t\xE9"), "h2", 995}});
+    TfrmSettings dialog;
+    dialog.SetCell(4, 1, "111");  // row 1: only the port changes
+    dialog.btnSaveClick();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted) << messages.shown.front();
+    const auto read = ReadAllSlots();
+    EXPECT_EQ(read.Accounts[0].Address, latin1Address);
+    EXPECT_EQ(read.Accounts[0].AccountName, latin1User);
+    EXPECT_EQ(read.Accounts[0].Password, oddPassword);
+    EXPECT_EQ(read.Accounts[0].Server, "h\xE9");
+    EXPECT_EQ(read.Accounts[0].Port, 111);
+    EXPECT_EQ(read.Accounts[1].Password, "\xE9t\xE9");
+
+    // A cell the user typed into is stored as UTF-8.
+    TfrmSettings again;
+    again.SetCell(1, 1, QString::fromUtf8("J\xC3\xB6rg"));
+    again.btnSaveClick();
+    EXPECT_EQ(ReadAllSlots().Accounts[0].AccountName, "J\xC3\xB6rg");
+    EXPECT_EQ(ReadAllSlots().Accounts[0].Address, latin1Address);
+}
+
+// Another program changes the file while the dialog is open: Save reads it again and keeps
+// what the user did not change in the dialog.
+TEST_F(SettingsDialogTest, SaveKeepsAnAccountAddedWhileTheDialogWasOpen)
+{
+    WriteProtected("", {{"one@x", "u", ScramblePassword("pw"), "h", 110}});
+    TfrmSettings dialog;
+    dialog.SetCell(3, 1, "changed.example.org");
+    ASSERT_EQ(ChangeAccountsFile([](TAccountsStatus, TAccountsContents& contents) {
+                  contents.Slots[1] = {"added@x", "a", "pw2", "h2", 995};
+                  return true;
+              }),
+              TChangeResult::Written);
+    dialog.btnSaveClick();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const auto read = ReadAllSlots();
+    EXPECT_EQ(read.Accounts[0].Server, "changed.example.org");
+    EXPECT_EQ(read.Accounts[1].Address, "added@x");
+    EXPECT_EQ(read.Accounts[1].Password, "pw2");
 }
 
 TEST_F(SettingsDialogTest, ABadPortKeepsTheDialogAndEverythingTyped)
@@ -129,11 +322,18 @@ TEST_F(SettingsDialogTest, ABadPortKeepsTheDialogAndEverythingTyped)
     TfrmSettings dialog;
     dialog.ComboAutoCheck->setCurrentIndex(4);
     dialog.SetCell(0, 2, "typed@x");
+    dialog.SetCell(1, 2, "user");
+    dialog.SetCell(3, 2, "host");
+    dialog.SetCell(4, 2, "110");
     dialog.Edits[1]->setText("secret");
+    dialog.SetCell(0, 4, "four@x");
+    dialog.SetCell(1, 4, "user");
+    dialog.SetCell(3, 4, "host");
     dialog.SetCell(4, 4, "abc");
     dialog.show();
     dialog.btnSaveClick();
-    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error in port number at line 4"});
+    EXPECT_EQ(messages.shown,
+              std::vector<std::string>{"Error in port number at line 4: the port must be a number from 1 to 65535"});
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Cell(0, 2), "typed@x");
@@ -144,7 +344,8 @@ TEST_F(SettingsDialogTest, ABadPortKeepsTheDialogAndEverythingTyped)
     EXPECT_EQ(StoredAutoCheck(), 0);  // nothing is saved, so no interval is handed back
     EXPECT_EQ(dialog.SavedCheckInterval(), std::nullopt);
 
-    dialog.SetCell(4, 4, "995");  // mended, the save goes through
+    dialog.SetCell(4, 4, "995");  // mended, the save goes through (line 3 is empty: saved anyway)
+    messages.yesNoAnswers = {true};
     dialog.btnSaveClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(ReadAllSlots().Accounts[3].Port, 995);
@@ -227,6 +428,9 @@ TEST_P(ShortAccountsFile, OpensTheDialogWithAnEmptyGridAndSaveWritesAFreshFile)
     EXPECT_TRUE(messages.prompts.empty());
     EXPECT_TRUE(dialog.Cell(0, 1).isEmpty());
     dialog.SetCell(0, 1, "a@x");
+    dialog.SetCell(1, 1, "a");
+    dialog.SetCell(3, 1, "h");
+    dialog.SetCell(4, 1, "110");
     dialog.btnSaveClick();
     EXPECT_EQ(FileBytes().size(), 1760);
     EXPECT_EQ(ReadProtectionPassword(), "");
@@ -243,7 +447,7 @@ TEST_F(SettingsDialogTest, CancelWritesNothing)
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     dialog.btnCancelClick();
-    EXPECT_FALSE(QFile::exists(kAccountsFileName));
+    EXPECT_FALSE(QFile::exists(AccountsFileName()));
     EXPECT_EQ(StoredAutoCheck(), 0);
     EXPECT_EQ(dialog.SavedCheckInterval(), std::nullopt);
 }

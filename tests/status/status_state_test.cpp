@@ -1,10 +1,10 @@
 // The status a bar shows: its class, the accounts and their counts, the lines of each format,
 // and its form on the session bus (without a bus: the dictionaries a peer would send).
 
+#include "settings/accounts_file.h"
 #include "status/status_bus.h"
 #include "status/status_format.h"
 #include "status/status_state.h"
-#include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
 
@@ -120,6 +120,7 @@ TEST(StatusState, AccountsComeFromTheAccountsFile)
 
     TStatusState state = ReadStatusState({}, healthy);
     EXPECT_EQ(state.AccountsError, "Error reading from file. Configure your mail account(s).");
+    EXPECT_EQ(state.AccountsFile, dir.File("config/skywren/Ferrolin.dat"));  // the file it looked for
     EXPECT_TRUE(state.Accounts.empty());
     EXPECT_EQ(state.Class(), TStatusClass::Error);
 
@@ -254,11 +255,13 @@ TEST(StatusBus, StateSurvivesTheDictionaries)
     TStatusState state = State({Row("ann@x", 1, "Jürgen <j@x>", "Grüße", 4096, "uid-1"), Row("bob@x", 7, "", "", 0)},
                                Healthy(), limited);
     state.Checking = true;
+    state.AccountsFile = QString::fromUtf8("/home/j\xC3\xBCrgen/.config/skywren/Ferrolin.dat");
     const QVariantMap map = StatusToBus(state);
     EXPECT_EQ(map["Count"].toUInt(), 2u);
 
     const TStatusState back = StatusFromBus(map);
     EXPECT_TRUE(back.Checking);
+    EXPECT_EQ(back.AccountsFile, state.AccountsFile);
     EXPECT_EQ(back.LastCheck, kNoon);
     ASSERT_EQ(back.Rows.size(), 2u);
     EXPECT_EQ(back.Rows[0].Account, "ann@x");
