@@ -4,6 +4,7 @@
 // with one-click unsubscription. Both find the message by its unique id (the sixth column of
 // check) and ask the server for its header and first lines only (TOP).
 
+#include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_options.h"
@@ -83,7 +84,7 @@ std::string OneLine(std::string_view text)
     return line;
 }
 
-void Fail(const std::string& reason)
+void Say(const std::string& reason)
 {
     std::cerr << "skywren-cli: " << OneLine(reason) << '\n';
 }
@@ -97,13 +98,11 @@ std::optional<TLineList> FetchTop(const TTriageOptions& options, int lines, int&
     try {
         if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) !=
             frFound) {
-            Fail(kMsgAccountInfoError);
-            status = kExitAccountsFile;
+            status = NoSuchAccount(account.Address);
             return std::nullopt;
         }
     } catch (const std::exception& error) {  // a damaged file: shorter than its records
-        Fail(std::string(kMsgAccountInfoError) + " " + error.what());
-        status = kExitAccountsFile;
+        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + error.what());
         return std::nullopt;
     }
     TMessageKey key;
@@ -114,12 +113,12 @@ std::optional<TLineList> FetchTop(const TTriageOptions& options, int lines, int&
     pop3.ReportLevel = 2;
     try {
         std::optional<TLineList> top = TopOfListedMessage(pop3, account, key, lines, TIdentityMode::IdOnly,
-                                                          [](const std::string& line) { Fail(line); });
+                                                          [](const std::string& line) { Say(line); });
         if (!top)
             status = kExitFailed;
         return top;
     } catch (const std::exception& error) {
-        Fail(error.what());
+        Say(error.what());
         status = kExitFailed;
         return std::nullopt;
     }
@@ -166,12 +165,11 @@ int UnsubscribeCommand(const QStringList& args)
     const TUnsubscribeOffer offer = UnsubscribeOffer(HeaderOf(*top));
     if (!offer.CanPost()) {
         if (!offer.Mailto.empty())
-            Fail("The list takes unsubscriptions by mail only (" + offer.Mailto + "); nothing was sent");
+            Say("The list takes unsubscriptions by mail only (" + offer.Mailto + "); nothing was sent");
         else if (!offer.Https.empty())
-            Fail("The list offers no one-click unsubscription, only a web page (" + offer.Https +
-                 "); nothing was sent");
+            Say("The list offers no one-click unsubscription, only a web page (" + offer.Https + "); nothing was sent");
         else
-            Fail("The message names no way to unsubscribe; nothing was sent");
+            Say("The message names no way to unsubscribe; nothing was sent");
         return kExitFailed;
     }
     std::string why;

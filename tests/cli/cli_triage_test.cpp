@@ -120,6 +120,16 @@ TEST_F(CliTriage, PreviewOfAMessageThatIsGoneIsThree)
     ExpectScriptRan(peer);
 }
 
+TEST_F(CliTriage, AnUnknownAccountIsOne)
+{
+    WriteAccount(ClosedPort());
+    for (const char* command : {"preview", "unsubscribe"}) {
+        const ProcessRun run = Cli({command, "other@x", "uid-1"});
+        EXPECT_EQ(run.exitCode, 1) << command << ": " << run.err;
+        EXPECT_THAT(run.err, HasSubstr("other@x"));
+    }
+}
+
 struct UsageCase {
     const char* name;
     QStringList args;
