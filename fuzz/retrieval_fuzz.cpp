@@ -3,11 +3,13 @@
 // sanitizers catch memory errors; the checks below catch a message that is not kept as sent,
 // an attachment name that is not a plain file name, and any file written outside the folder.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "pop3/pop3_client.h"
@@ -42,11 +45,13 @@ public:
     using TNMPOP3::TakeMessage;
 
 protected:
-    std::string ReadResponseLine() override
+    std::string ReadResponseLine(std::size_t limit) override
     {
         const std::size_t lf = input.find('\n', at);
         if (lf == std::string::npos)
             return {};
+        if (lf + 1 - at > std::max(limit, TPowersock::kBufferSize))
+            throw ELineTooLong();
         std::string line = input.substr(at, lf + 1 - at);
         at = lf + 1;
         return line;
@@ -71,6 +76,22 @@ bool Expected(const std::string& input, std::string& message)
             line.erase(0, 1);
         message += line + "\r\n";
     }
+}
+
+// The names in a folder as bytes (QDir leaves out names that are not valid in the locale's
+// encoding, and attachment names need not be).
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
 }
 
 QTemporaryDir* sandbox = nullptr;
@@ -122,6 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (done) {
         Check(whole);
         Check(message.HeaderLines.Text() + message.RawLines.Text() == expected);
+        // A split that failed leaves the message as it came and no attachment.
+        if (!message.ExtractionError.empty())
+            Check(message.Attachments.Count() == 0 && message.BodyText.Text() == message.RawLines.Text());
         for (const std::string& name : message.Attachments) {
             Check(!name.empty() && name.size() <= 255 && name != "." && name != "..");
             Check(name.find('/') == std::string::npos && name.find('\0') == std::string::npos);
@@ -132,11 +156,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(message.HeaderLines.Count() == 0 && message.RawLines.Count() == 0);
     }
 
-    // Nothing beside the folder; then empty it for the next input.
-    const QStringList outside = QDir(sandbox->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    Check(outside == QStringList{"attach"});
-    QDir attach(sandbox->path() + "/attach");
-    attach.removeRecursively();
-    QDir(sandbox->path()).mkdir("attach");
+    // Nothing beside the folder, no temporary part file in it, and no file a failed split
+    // wrote; then empty it for the next input.
+    const std::vector<std::string> outside = Entries(sandbox->path().toStdString());
+    Check(outside == std::vector<std::string>{"attach"});
+    const std::vector<std::string> left = Entries(pop3->AttachFilePath());
+    for (const std::string& name : left)
+        Check(!(name.starts_with("Temp") && name.ends_with(".mme") && name.size() > 8 &&
+                name.find_first_not_of("0123456789", 4) == name.size() - 4));
+    if (done)
+        Check(left.size() == static_cast<std::size_t>(message.Attachments.Count()));
+    for (const std::string& name : left)
+        ::unlink((pop3->AttachFilePath() + name).c_str());
     return 0;
 }

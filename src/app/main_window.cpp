@@ -1,12 +1,11 @@
 #include "app/main_window.h"
 
-#include "mail/list_texts.h"
-#include "mail/message_actions.h"
-#include "mail/message_fetch.h"
-#include "status/status_text.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
+#include "mail/list_texts.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
 #include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -18,6 +17,7 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "settings/settings_dialog.h"
+#include "status/status_text.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -127,7 +127,11 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The last Open's files go with the program: the private folder keeps no mail.
+    RemoveFiles(openedFiles_);
+}
 
 QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                      void (TfrmMain::*handler)())
@@ -376,6 +380,9 @@ void TfrmMain::mnuOpenClick()
         frmSummary_->show();
         frmSummary_->raise();
     }
+    // Only this Open's files stay in the private folder: the previous one's go now.
+    RemoveFiles(openedFiles_);
+    openedFiles_.clear();
     std::string mailFile;
     try {
         const std::string folder = PrivateTempFolder();
@@ -398,7 +405,9 @@ void TfrmMain::mnuOpenClick()
             return;
         }
         EnableCommands();
+        openedFiles_ = FilesOfOpen(*POP3, folder, {});
         mailFile = WriteMailFile(POP3->MailMessage(), folder);
+        openedFiles_.push_back(mailFile);
     } catch (...) {
         EnableCommands();
         throw;

@@ -133,6 +133,8 @@ private:
     bool openAvailable_ = true;  // the desktop can show mail files
     bool wakeCheckWaiting_ = false;
     std::unique_ptr<TMailChecker> checker_;
+    // The files the last Open wrote (its attachments and the mail file), full paths.
+    std::vector<std::string> openedFiles_;
     std::vector<TMessageRow> rows_;
 };
 

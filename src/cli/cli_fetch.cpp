@@ -2,7 +2,10 @@
 // whole, as the window's Open gets it. The mail file "tmpmsg.eml" and the attachment files go
 // into DIR (by default the private temporary folder); their full paths are printed, the mail
 // file first, one per line. With --id the message is found again by its unique id, as Open
-// finds a listed message, wherever the mailbox has moved it since the check.
+// finds a listed message, wherever the mailbox has moved it since the check. DIR is the
+// user's: nothing in it is replaced (a mail file already there makes this one tmpmsg_1.eml,
+// an attachment's name a numbered variant). A message whose attachments cannot be extracted
+// is fetched all the same, with the reason on standard error.
 
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
@@ -131,6 +134,7 @@ int FetchCommand(const QStringList& args)
     }
 
     try {
+        const TMailFileName naming = folder.empty() ? TMailFileName::Replace : TMailFileName::KeepExisting;
         if (folder.empty())
             folder = PrivateTempFolder();
         TNMPOP3 pop3;
@@ -141,10 +145,12 @@ int FetchCommand(const QStringList& args)
                 Fail("no message with the unique id " + key.UniqueId + " on the server of " + key.Account);
                 return kExitFailed;
             }
-            fetched = WrittenMessage(pop3.MailMessage(), folder);
+            fetched = WrittenMessage(pop3.MailMessage(), folder, naming);
         } else {
-            fetched = FetchMessage(pop3, account, number, folder);
+            fetched = FetchMessage(pop3, account, number, folder, {}, naming);
         }
+        if (!fetched.ExtractionError.empty())
+            std::cerr << ConsoleText(kExtractionFailed + fetched.ExtractionError) << '\n';
         std::cout << fetched.MailFile << '\n';
         for (const std::string& file : fetched.Attachments)
             std::cout << file << '\n';

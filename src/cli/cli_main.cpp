@@ -77,13 +77,16 @@ const TCommand kCommands[] = {
      "Retrieves a message of the account ADDRESS whole, as the window's Open does: the mail\n"
      "file tmpmsg.eml, byte for byte the message on the server, and its attachments, decoded.\n"
      "Prints the mail file's full path on the first line, then each attachment file's full\n"
-     "path, one per line.\n"
+     "path, one per line. A message whose attachments cannot be taken apart is fetched all\n"
+     "the same: the mail file only, with the reason on standard error.\n"
      "\n"
      "  NUMBER              the message's number now\n"
      "  --id ID             the message with this unique id (the sixth column of check),\n"
      "                      wherever the mailbox has moved it since; exit 3 when it is gone\n"
      "  --dir DIR           write the files into DIR, created (mode 0700) when missing\n"
-     "                      (default: the private temporary folder ${TMPDIR:-/tmp}/skywren-<uid>)\n"
+     "                      (default: the private temporary folder ${TMPDIR:-/tmp}/skywren-<uid>);\n"
+     "                      nothing in DIR is replaced, names already there get a numbered\n"
+     "                      variant (tmpmsg_1.eml)\n"
      "  --timeout SECONDS   how long each wait for the server may last (1 to 86400; 60)\n"},
     {"delete", cli::DeleteCommand, "delete ADDRESS ID... [--timeout SECONDS]",
      "Deletes the messages with these unique ids (the sixth column of check) from the server\n"

@@ -198,7 +198,14 @@ void TMailChecker::CheckAccount(const Account& account)
             view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
             view_.AddSummaryLine("");
         }
-        pop3_.Disconnect();
+        try {
+            pop3_.Disconnect();
+        } catch (const std::exception& error) {
+            // A check deletes nothing, so a log-out that the server refuses (or a connection
+            // that ends on it) loses nothing: the listing stands, and the account is not failed.
+            // Disconnect has closed the socket.
+            view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
+        }
         view_.AccountChecked(account.Address, count);
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);

@@ -1,9 +1,11 @@
 #include "mail/message_fetch.h"
 
+#include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
 #include "settings/accounts_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace skywren {
@@ -49,6 +51,8 @@ bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::fun
                 log("Receiving message ...");
             pop3.RetrieveMessage(*number);
             retrieved = true;
+            if (log && !pop3.MailMessage().ExtractionError.empty())
+                log(kExtractionFailed + pop3.MailMessage().ExtractionError);
         }
     } catch (...) {
         // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
@@ -66,38 +70,63 @@ bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::fun
     return retrieved;
 }
 
-std::string WriteMailFile(const TMailMessage& message, const std::string& folder)
+std::string WriteMailFile(const TMailMessage& message, const std::string& folder, TMailFileName naming)
 {
-    const std::string path = WithSlash(folder) + kMailFileName;
+    std::string path = WithSlash(folder) + kMailFileName;
+    std::unique_ptr<TFileStream> file;
+    if (naming == TMailFileName::Replace) {
+        file = CreateFreshFile(path);
+    } else {
+        // Created only where no entry of that name is (a link counts), so nothing is replaced.
+        struct stat st {};
+        for (int i = 1; ::lstat(path.c_str(), &st) == 0; ++i)
+            path = WithSlash(folder) + VariantName(kMailFileName, i);
+        file = std::make_unique<TFileStream>(path, TFileMode::fmCreateNew);
+    }
     try {
-        std::unique_ptr<TFileStream> file = CreateFreshFile(path);
         TBufferedWriter out(*file);
         WriteLines(out, message.HeaderLines);
         WriteLines(out, message.RawLines);
         out.Flush();
-    } catch (const EFCreateError&) {
-        throw;  // nothing was created
     } catch (...) {
+        file.reset();
         ::unlink(path.c_str());
         throw;
     }
     return path;
 }
 
-TFetchedMessage WrittenMessage(const TMailMessage& message, const std::string& folder)
+TFetchedMessage WrittenMessage(const TMailMessage& message, const std::string& folder, TMailFileName naming)
 {
     TFetchedMessage fetched;
-    fetched.MailFile = WriteMailFile(message, folder);
+    fetched.MailFile = WriteMailFile(message, folder, naming);
     for (const std::string& name : message.Attachments)
         fetched.Attachments.push_back(WithSlash(folder) + name);
+    fetched.ExtractionError = message.ExtractionError;
     return fetched;
 }
 
 TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
-                             const TFetchLog& log)
+                             const TFetchLog& log, TMailFileName naming)
 {
     RetrieveForOpen(pop3, account, number, folder, log);
-    return WrittenMessage(pop3.MailMessage(), folder);
+    return WrittenMessage(pop3.MailMessage(), folder, naming);
+}
+
+std::vector<std::string> FilesOfOpen(const TNMPOP3& pop3, const std::string& folder, const std::string& mailFile)
+{
+    std::vector<std::string> files;
+    for (const std::string& name : pop3.MailMessage().Attachments)
+        files.push_back(WithSlash(folder) + name);
+    if (!mailFile.empty())
+        files.push_back(mailFile);
+    return files;
+}
+
+void RemoveFiles(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        ::unlink(path.c_str());
 }
 
 }  // namespace skywren

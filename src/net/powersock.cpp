@@ -603,28 +603,51 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
 
 std::string TPowersock::ReadLn()
 {
+    return ReadLn(kBufferSize);
+}
+
+std::string TPowersock::ReadLn(size_t limit)
+{
     StatusMessage(8, "ReadLn");
     TimerOn();
     TimerScope scope(this);
+    limit = std::max(limit, kBufferSize);
+    // A line longer than the read-ahead holds is taken out of it in pieces; `head` is what
+    // has been taken so far.
+    std::string head;
     for (;;) {
-        // Only the first kBufferSize bytes can belong to a line that ReadLn returns.
-        if (const size_t length = readAhead_.FindLine(kBufferSize)) {
+        const size_t allowed = limit - head.size();
+        if (const size_t length = readAhead_.FindLine(allowed)) {
             // A pending cancellation ends the read even when the line is already here; the
-            // line stays in the read-ahead for the next call.
+            // line stays in the read-ahead for the next call (unless part of it was taken).
             if (canceled_) {
                 canceled_ = false;
                 throw EAbortError("Socket readln aborted", wait_.TimedOut());
             }
             std::string line = readAhead_.Take(length);
             UpdateReadWatch();
-            return line;
+            if (head.empty())
+                return line;
+            head += line;
+            return head;
         }
-        if (readAhead_.Searched() >= kBufferSize) {
-            // A line longer than the limit: its first kBufferSize bytes are dropped, and the
-            // rest of it comes back from the next call.
-            readAhead_.Discard(kBufferSize);
+        if (readAhead_.Searched() >= allowed) {
+            // A line longer than the limit: what fits the limit is dropped, and the rest of it
+            // comes back from the next call.
+            readAhead_.Discard(allowed);
             UpdateReadWatch();
             throw ELineTooLong();
+        }
+        if (limit > kBufferSize && readAhead_.Size() >= kBufferSize) {
+            // No feed yet in a long stretch: out of the read-ahead with it, so that there is
+            // room for the rest. The line is still arriving: its time-out starts again.
+            head += readAhead_.Take(readAhead_.Size());
+            UpdateReadWatch();
+            if (!wait_.TimedOut()) {
+                wait_.Disarm();
+                wait_.Arm();
+            }
+            continue;
         }
         const unsigned seen = ioEvents_;
         switch (Fill()) {

@@ -142,6 +142,12 @@ public:
     // its feed fails with "Range check error"; its first 65,537 bytes are dropped with it.
     // "Socket readln aborted" (EAbortError) on Cancel or time-out.
     std::string ReadLn();
+    // ReadLn for lines that may be long (a message body line): a line of up to `limit` bytes
+    // with its feed is returned whole, also one larger than the read-ahead; the time-out then
+    // counts from the last piece of it that arrived. A longer line fails with "Range check
+    // error" (ELineTooLong) and what was read of it is dropped. With a limit of kBufferSize
+    // or less it is ReadLn.
+    std::string ReadLn(size_t limit);
     // Returns when Connected; otherwise asks OnConnectionRequired once, else "Not Connected".
     void CheckConnection();
     // Discards up to 65,536 waiting bytes; returns their number (0 when the peer has closed,

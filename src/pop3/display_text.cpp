@@ -5,6 +5,7 @@
 #include <gmime/gmime.h>
 
 #include <memory>
+#include <optional>
 
 namespace skywren {
 
@@ -170,6 +171,32 @@ std::string DecodeHeaderWords(std::string_view raw)
 std::string DecodeHeaderText(std::string_view raw)
 {
     return Readable(DecodeHeaderWords(raw).c_str());
+}
+
+std::string CharsetToUtf8(std::string_view charset, std::string_view bytes)
+{
+    const std::string from(charset);
+    auto convert = [&](const char* name) -> std::optional<std::string> {
+        gsize written = 0;
+        GError* error = nullptr;
+        gchar* converted =
+            g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", name, nullptr, &written, &error);
+        if (error != nullptr)
+            g_error_free(error);
+        if (converted == nullptr)
+            return std::nullopt;
+        std::string text(converted, written);
+        g_free(converted);
+        return text;
+    };
+    if (!from.empty() && from.find('\0') == std::string::npos)
+        if (std::optional<std::string> text = convert(from.c_str()))
+            return *text;
+    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
+        return std::string(bytes);
+    if (std::optional<std::string> text = convert("WINDOWS-1252"))
+        return *text;
+    return convert("ISO-8859-1").value_or(std::string(bytes));
 }
 
 std::string HeaderDisplayText(const TStringList& header, std::string_view name)

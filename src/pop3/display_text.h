@@ -33,6 +33,11 @@ std::string DecodeHeaderText(std::string_view raw);
 // stay (invalid UTF-8 is made valid; NUL bytes go). For looking at what a display would hide.
 std::string DecodeHeaderWords(std::string_view raw);
 
+// Bytes in the named charset (an RFC 2231 parameter value) as UTF-8. An unknown charset, or
+// bytes that are not valid in it, are read as undeclared 8-bit text is: UTF-8 where valid,
+// else windows-1252. Control characters stay (the caller decides about them). Never fails.
+std::string CharsetToUtf8(std::string_view charset, std::string_view bytes);
+
 // DecodeHeaderText of UnfoldedField: what a list shows for "From" or "Subject".
 std::string HeaderDisplayText(const TStringList& header, std::string_view name);
 

@@ -5,14 +5,21 @@
 // to RawLines, each line without its line end and dot-unstuffed (RFC 1939, section 3), so the
 // two lists together are the message as the server stores it. A multipart message (RFC 2046)
 // is then split at its boundary lines: the first part's lines go to BodyText, every later part
-// into a temporary file "Temp<n>.mme" in AttachFilePath, which is decoded (base64, uuencode)
-// into, or renamed to, the attachment's file. Only the main header's boundary splits; a nested
-// multipart stays whole inside its part.
+// into a temporary file "Temp<n>.mme" in AttachFilePath, which is decoded (base64,
+// quoted-printable, uuencode) into, or renamed to, the attachment's file, and then removed.
+// Each part's encoding and file name come from that part's own header. Only the main header's
+// boundary splits; a nested multipart stays whole inside its part.
+//
+// Once the message has arrived whole it is the retrieval's result, whatever the split makes
+// of it: a split that fails (a boundary that never comes, a file that cannot be written)
+// leaves the message unsplit, removes the files it wrote, and says why in ExtractionError.
 
 #include "platform/private_folder.h"
 #include "pop3/attachment_name.h"
 #include "pop3/busy_scope.h"
+#include "pop3/mime_header.h"
 #include "pop3/pop3_client.h"
+#include "pop3/quoted_printable.h"
 #include "pop3/streams.h"
 
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace skywren {
 
@@ -40,14 +48,6 @@ std::string Upper(std::string_view text)
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper;
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
 }
 
 // The line from index `from` on, at most 256 characters; empty when the line is shorter.
@@ -73,44 +73,15 @@ bool IsDelimiter(std::string_view line, std::string_view boundary)
            line.substr(2, boundary.size()) == boundary;
 }
 
-// The boundary parameter's value from a header line holding "BOUNDARY=" (any case), without
-// quotes and blanks: a quoted value up to its closing quote, a bare one up to ";" or a blank.
-std::string BoundaryValue(const std::string& line, std::size_t at)
-{
-    std::string_view rest = std::string_view(line).substr(at);
-    rest = rest.substr(0, kMaxHeaderValue);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
-        rest.remove_prefix(1);
-    std::size_t end;
-    if (!rest.empty() && rest.front() == '"') {
-        rest.remove_prefix(1);
-        end = rest.find('"');
-    } else {
-        end = rest.find_first_of("; \t");
-    }
-    if (end != std::string_view::npos)
-        rest = rest.substr(0, end);
-    while (!rest.empty() && static_cast<unsigned char>(rest.back()) <= ' ')
-        rest.remove_suffix(1);
-    return std::string(rest);
-}
-
-// The text between the line's first and second double quote (to the end when there is no
-// second one); empty without a double quote.
-std::string QuotedName(const std::string& line)
-{
-    const std::size_t open = line.find('"');
-    if (open == std::string::npos)
-        return {};
-    const std::size_t close = line.find('"', open + 1);
-    return line.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-}
-
 bool FileExists(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;  // a link counts, even one that leads nowhere
 }
+
+// More numbers than a folder ever holds temporary files under: a folder that has them all is
+// not one to write into.
+constexpr int kMostTempTries = 10000;
 
 }  // namespace
 
@@ -151,7 +122,8 @@ void TNMPOP3::RetrieveMessage(int MsgNum)
 void TNMPOP3::ReceiveMessage(int MsgNum)
 {
     TMailMessage& message = *mailMessage_;
-    transferEncoding_.clear();
+    fields_.Clear();
+    partEncoding_ = TPartEncoding::AsIs;
     message.Boundary.clear();
     attachmentName_.clear();
     extractMode_ = TExtractMode::MainHeader;
@@ -172,7 +144,8 @@ void TNMPOP3::TakeMessage()
 {
     TMailMessage& message = *mailMessage_;
     // As before the RETR: a response taken on its own starts from the same state.
-    transferEncoding_.clear();
+    fields_.Clear();
+    partEncoding_ = TPartEncoding::AsIs;
     message.Boundary.clear();
     attachmentName_.clear();
     extractMode_ = TExtractMode::MainHeader;
@@ -185,8 +158,11 @@ void TNMPOP3::TakeMessage()
     message.ContentType.clear();
     message.From.clear();
     message.MessageId.clear();
+    message.ExtractionError.clear();
+    mainContentType_.clear();
     bytesRecvd_ = 0;
     messageBytes_ = 0;
+    writtenFiles_.clear();
 
     try {
         ReadWholeMessage();
@@ -200,17 +176,43 @@ void TNMPOP3::TakeMessage()
         throw;
     }
 
-    if (Lower(message.ContentType).find("multipart") != std::string::npos) {
+    try {
+        SplitMessage();
+    } catch (const std::exception& error) {
+        // The message is here whole; only its parts could not be taken apart. It stays as it
+        // came, without the files of a split that did not finish.
+        RemoveWrittenFiles();
+        message.Attachments.Clear();
+        message.BodyText = message.RawLines;
+        message.ExtractionError = *error.what() != '\0' ? error.what() : "unknown error";
+    }
+    writtenFiles_.clear();
+}
+
+void TNMPOP3::SplitMessage()
+{
+    TMailMessage& message = *mailMessage_;
+    if (MimeToken(mainContentType_).starts_with("multipart/")) {
         SplitMultipart();
     } else if (!Parse) {
         message.BodyText = message.RawLines;
-    } else if (Upper(transferEncoding_).find("BASE64") != std::string::npos) {
+    } else if (partEncoding_ == TPartEncoding::Base64) {
         extractMode_ = TExtractMode::FilePart;
-        ExtractPart(message);
-        LoadBodyFromFile(FileFolder() + message.Attachments[0]);
+        ExtractPart({});
+        // An empty body writes no file, and leaves no text.
+        message.BodyText.Clear();
+        if (message.Attachments.Count() > 0)
+            LoadBodyFromFile(FileFolder() + message.Attachments[0]);
     } else {
-        ExtractPart(message);
+        ExtractPart({});
     }
+}
+
+void TNMPOP3::RemoveWrittenFiles()
+{
+    for (const std::string& path : writtenFiles_)
+        ::unlink(path.c_str());  // one already gone (a renamed temporary file) is no matter
+    writtenFiles_.clear();
 }
 
 void TNMPOP3::ReadWholeMessage()
@@ -223,24 +225,38 @@ void TNMPOP3::ReadWholeMessage()
         message.HeaderLines.Add(line);
         if (line.empty()) {
             extractMode_ = TExtractMode::TextPart;
+            TakeHeaderFields(true);
             while (ReadMessageLine(line))
                 message.RawLines.Add(line);
             return;
         }
-        TestHeaderLine(line, message);
+        TestHeaderLine(line);
     }
+    TakeHeaderFields(true);
+}
+
+Exception TNMPOP3::TooLarge() const
+{
+    return Exception("The message is larger than " + std::to_string(MaxMessageBytes / (1024 * 1024)) + " MiB");
 }
 
 bool TNMPOP3::ReadMessageLine(std::string& line)
 {
-    line = ReadResponseLine();
+    // A line may be as long as the rest of the size limit allows: real messages have body
+    // lines far over the transport's 64 KiB (HTML without line breaks, unwrapped base64).
+    const std::int64_t left = std::max<std::int64_t>(MaxMessageBytes - messageBytes_, 0);
+    try {
+        line = ReadResponseLine(static_cast<std::size_t>(left));
+    } catch (const ELineTooLong&) {
+        throw TooLarge();
+    }
     // The empty text means the connection has ended: before the "." line, or in the middle of
     // a line (a "." without its CR LF among them).
     if (line.empty())
         throw ESockError("The connection ended before the whole message arrived");
     messageBytes_ += static_cast<std::int64_t>(line.size());
     if (messageBytes_ > MaxMessageBytes)
-        throw Exception("The message is larger than " + std::to_string(MaxMessageBytes / (1024 * 1024)) + " MiB");
+        throw TooLarge();
     // The line end: CR LF, or a lone LF from a server that sends those.
     line.resize(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2 : line.size() - 1);
     if (line == ".")
@@ -251,11 +267,10 @@ bool TNMPOP3::ReadMessageLine(std::string& line)
     return true;
 }
 
-void TNMPOP3::TestHeaderLine(const std::string& line, TMailMessage& holder)
+void TNMPOP3::TestHeaderLine(const std::string& line)
 {
     TMailMessage& message = *mailMessage_;
-    const std::string upper = Upper(line);
-    const std::string field = NthField(upper, ' ', 1);
+    const std::string field = Upper(NthField(line, ' ', 1));
     if (field == "SUBJECT:")
         message.Subject = ValueFrom(line, 8);
     if (field == "FROM:")
@@ -264,42 +279,72 @@ void TNMPOP3::TestHeaderLine(const std::string& line, TMailMessage& holder)
         message.ContentType = ValueFrom(line, 14);
     if (field == "MESSAGE-ID:")
         message.MessageId = ValueFrom(line, 12);
-    if (const std::size_t at = upper.find("BOUNDARY="); at != std::string::npos)
-        holder.Boundary = BoundaryValue(line, at + 9);
-    if (upper.find("CONTENT-TRANSFER-ENCODING") != std::string::npos)
-        transferEncoding_ = ValueFrom(line, 27);
-    if (upper.find("NAME") != std::string::npos)  // FILENAME as well
-        attachmentName_ = QuotedName(line);
+    fields_.AddLine(line);
 }
 
-void TNMPOP3::ReadPartHeader(TMailMessage& holder)
+void TNMPOP3::TakeHeaderFields(bool mainHeader)
+{
+    // Each header block speaks for its own part only: what an earlier part named does not
+    // carry over, and a part without Content-Transfer-Encoding is 7bit (RFC 2045 section 6.1).
+    partEncoding_ = PartEncoding(fields_);
+    attachmentName_ = MimeFileName(fields_);
+    if (mainHeader) {
+        mailMessage_->Boundary = MimeBoundary(fields_);
+        mainContentType_ = fields_.ContentType();
+    }
+    fields_.Clear();
+}
+
+void TNMPOP3::ReadPartHeader()
 {
     const TLineList& raw = mailMessage_->RawLines;
+    fields_.Clear();
     while (LineCursor < raw.Count()) {
         const std::string line(raw[LineCursor++]);
         if (line.empty())
-            return;
-        TestHeaderLine(line, holder);
+            break;
+        TestHeaderLine(line);
     }
+    // A nested multipart's boundary stays unused: its content is one part.
+    TakeHeaderFields(false);
 }
 
 void TNMPOP3::SplitMultipart()
 {
     TMailMessage& message = *mailMessage_;
-    // Part headers name their boundaries here: a nested multipart is not split.
-    TMailMessage scratch;
-    // The preamble, up to and including the first boundary line; a message without one
-    // fails with the list's index error.
-    while (!IsDelimiter(message.RawLines.Strings(LineCursor++), message.Boundary)) {
-    }
+    const TLineList& raw = message.RawLines;
+    if (message.Boundary.empty())
+        throw Exception("the message is multipart but names no boundary");
+    // The preamble, up to and including the first delimiter line.
+    while (LineCursor < raw.Count() && !IsDelimiter(raw[LineCursor], message.Boundary))
+        ++LineCursor;
+    if (LineCursor >= raw.Count())
+        throw Exception("no line of the message is the boundary its header names");
+    ++LineCursor;
     bool closed = false;
     do {
-        ReadPartHeader(scratch);
-        closed = ExtractPart(message);
-    } while (LineCursor < message.RawLines.Count() && !closed);
+        ReadPartHeader();
+        closed = ExtractPart(message.Boundary);
+    } while (LineCursor < raw.Count() && !closed);
 }
 
-bool TNMPOP3::ExtractPart(const TMailMessage& holder)
+std::unique_ptr<TFileStream> TNMPOP3::CreateTempFile(std::string& tempName)
+{
+    // A number whose name is taken is passed over: the folder may be the user's own, and
+    // nothing of theirs is replaced.
+    const std::string folder = FileFolder();
+    for (int tries = 0; tries < kMostTempTries; ++tries) {
+        tempName = folder + "Temp" + std::to_string(++TempFileCounterValue) + ".mme";
+        if (FileExists(tempName))
+            continue;
+        auto file = std::make_unique<TFileStream>(tempName, TFileMode::fmCreateNew);
+        writtenFiles_.push_back(tempName);
+        return file;
+    }
+    throw EFCreateError(tempName);
+}
+
+bool TNMPOP3::ExtractPart(const std::string& boundary)
 {
     TMailMessage& message = *mailMessage_;
     const TLineList& raw = message.RawLines;
@@ -307,13 +352,16 @@ bool TNMPOP3::ExtractPart(const TMailMessage& holder)
 
     std::unique_ptr<TFileStream> temp;
     std::string tempName;
-    if (toFile) {
-        tempName = FileFolder() + "Temp" + std::to_string(++TempFileCounterValue) + ".mme";
-        temp = CreateFreshFile(tempName);
-    }
+    if (toFile)
+        temp = CreateTempFile(tempName);
     StatusMessage(1, "Extracting file");
-    if (LineCursor >= raw.Count())
-        return false;  // an empty temporary file stays
+    if (LineCursor >= raw.Count()) {
+        if (temp) {
+            temp.reset();
+            ::unlink(tempName.c_str());
+        }
+        return false;
+    }
 
     bool atBoundary = false;
     std::string_view line;
@@ -324,7 +372,7 @@ bool TNMPOP3::ExtractPart(const TMailMessage& holder)
             out = std::make_unique<TBufferedWriter>(*temp);
         line = raw[LineCursor++];
         for (;;) {
-            if (IsDelimiter(line, holder.Boundary)) {
+            if (IsDelimiter(line, boundary)) {
                 atBoundary = true;
                 break;
             }
@@ -346,16 +394,20 @@ bool TNMPOP3::ExtractPart(const TMailMessage& holder)
             out->Flush();
     }
 
-    if (toFile && written > 0)
-        SaveAttachment(*temp, tempName);
-    temp.reset();
+    if (toFile) {
+        if (written > 0)
+            SaveAttachment(*temp, tempName);
+        // Decoded, moved to its name, or empty: the temporary file does not stay.
+        temp.reset();
+        ::unlink(tempName.c_str());
+    }
 
     // The close delimiter is the boundary followed by "--" (RFC 2046, 5.1.1). Looking for
     // "--" right behind the boundary, not anywhere near the line's end, keeps the delimiter
     // line of a short boundary ("--b2") from passing for the close.
     bool closing = false;
     if (atBoundary) {
-        const std::size_t after = line.find(holder.Boundary) + holder.Boundary.size();
+        const std::size_t after = line.find(boundary) + boundary.size();
         closing = line.substr(after, 2) == "--";
     }
     extractMode_ = TExtractMode::FilePart;
@@ -377,35 +429,40 @@ void TNMPOP3::SaveAttachment(TFileStream& temp, const std::string& tempName)
         name = CleanAttachmentName(name);
     }
     attachmentName_ = name;
-    message.BodyText.Add("\r\nFile \"" + name + "\" extracted");
-    message.Attachments.Add(name);
 
     const std::string target = folder + name;
-    const bool uu = transferEncoding_.find("X-UUENCODE") != std::string::npos;
-    if (uu || Lower(transferEncoding_).find("base64") != std::string::npos) {
-        // The part's text is read back from the open temporary file; it stays in the folder.
+    if (partEncoding_ == TPartEncoding::AsIs) {
+        if (std::rename(tempName.c_str(), target.c_str()) != 0)
+            throw Exception("Cannot rename file " + tempName + " to " + target + ": " + std::strerror(errno));
+        writtenFiles_.push_back(target);
+    } else {
+        // The part's text is read back from the open temporary file.
         temp.SetPosition(0);
         std::unique_ptr<TFileStream> file = CreateFreshFile(target);
+        writtenFiles_.push_back(target);
         TBufferedWriter out(*file);
-        decoder_->InputStream = &temp;
-        decoder_->OutputStream = &out;
-        decoder_->Method = uu ? uuCode : uuMime;
         StatusMessage(1, "Decoding file");
-        try {
-            decoder_->Decode();
-        } catch (...) {
+        if (partEncoding_ == TPartEncoding::QuotedPrintable) {
+            DecodeQuotedPrintable(temp, out);
+        } else {
+            decoder_->InputStream = &temp;
+            decoder_->OutputStream = &out;
+            decoder_->Method = partEncoding_ == TPartEncoding::Uuencode ? uuCode : uuMime;
+            try {
+                decoder_->Decode();
+            } catch (...) {
+                decoder_->InputStream = nullptr;
+                decoder_->OutputStream = nullptr;
+                throw;
+            }
             decoder_->InputStream = nullptr;
             decoder_->OutputStream = nullptr;
-            throw;
         }
-        decoder_->InputStream = nullptr;
-        decoder_->OutputStream = nullptr;
         out.Flush();
-    } else if (std::rename(tempName.c_str(), target.c_str()) != 0) {
-        // The note and the list entry are made: an attachment that is not there must not pass
-        // for one that is.
-        throw Exception("Cannot rename file " + tempName + " to " + target + ": " + std::strerror(errno));
     }
+    // Named once the file is whole.
+    message.BodyText.Add("\r\nFile \"" + name + "\" extracted");
+    message.Attachments.Add(name);
 }
 
 void TNMPOP3::LoadBodyFromFile(const std::string& fileName)

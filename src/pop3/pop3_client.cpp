@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace skywren {
 
@@ -33,6 +36,53 @@ void CheckFitsInACommand(const std::string& text, const char* what)
 {
     if (!FitsInACommand(text))
         throw Exception(std::string("The ") + what + " contains a line break or a zero byte; nothing was sent");
+}
+
+// A reply without its line end (CR LF, or a lone LF).
+std::string_view Trimmed(std::string_view reply)
+{
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+        reply.remove_suffix(1);
+    return reply;
+}
+
+// The message count of a STAT reply: "+OK", the number of messages and the size of the
+// maildrop, both decimal (RFC 1939 section 5); text after them is allowed. False when either
+// is missing, not a number, or beyond what the program counts (a count of 2^31 messages and
+// more, a size of 2^63 bytes and more).
+bool StatCount(const std::string& reply, int& count)
+{
+    std::vector<std::string_view> fields;
+    std::string_view rest = Trimmed(reply);
+    while (fields.size() < 3) {
+        const size_t start = rest.find_first_not_of(" \t");
+        if (start == std::string_view::npos)
+            break;
+        rest.remove_prefix(start);
+        const size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+        fields.push_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    if (fields.size() < 3)
+        return false;
+    auto number = [](std::string_view digits, std::uint64_t most, std::uint64_t& value) {
+        if (digits.empty() || digits.size() > 19)
+            return false;
+        value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return value <= most;
+    };
+    std::uint64_t messages = 0;
+    std::uint64_t size = 0;
+    if (!number(fields[1], static_cast<std::uint64_t>(INT32_MAX), messages) ||
+        !number(fields[2], static_cast<std::uint64_t>(INT64_MAX), size))
+        return false;
+    count = static_cast<int>(messages);
+    return true;
 }
 
 // ReadLn, with a line over the transport's limit named for what it is.
@@ -76,7 +126,9 @@ void TNMPOP3::CheckAccepted(const std::string& reply)
 
 bool TNMPOP3::IsRefusal(const std::string& reply)
 {
-    return NthField(reply, ' ', 1) == "-ERR";
+    // Only the server's "+OK" says that the message is marked; "-ERR" with or without a text,
+    // another case, or a line that is no POP3 reply at all leaves it where it is.
+    return Trimmed(NthField(reply, ' ', 1)) != "+OK";
 }
 
 std::string TNMPOP3::Command(const std::string& command)
@@ -164,13 +216,25 @@ void TNMPOP3::Connect()
                     break;
             }
             loggedIn = true;
+            messageCount_ = 0;
             const std::string stat = Command("STAT");
             CheckAccepted(stat);
-            int32_t count = 0;
-            messageCount_ = TryStrToInt(NthField(stat, ' ', 2), count) ? count : 0;
+            int count = 0;
+            // A count the program cannot read must not pass for an empty mailbox.
+            if (!StatCount(stat, count))
+                throw ESockError(
+                    std::string("The server's answer to STAT is not a message count: ").append(Trimmed(stat)),
+                    TSockErrorKind::Protocol);
+            messageCount_ = count;
         } catch (...) {
-            // Log out where the connection allows it; an error of the log-out wins.
-            Disconnect();
+            // Log out where the connection allows it. The first failure is the one that goes
+            // on: a server that refuses and closes leaves no room for QUIT, and the log-out's
+            // "Connection closed" would hide the server's own words.
+            try {
+                Disconnect();
+            } catch (const std::exception&) {
+                // Disconnect has closed the socket; the first failure says what went wrong.
+            }
             throw;
         }
     } catch (...) {

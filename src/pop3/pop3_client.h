@@ -1,12 +1,13 @@
 #pragma once
 // TNMPOP3: the client side of POP3 (RFC 1939) over the stream socket component: log-in with
 // the message count, header summaries, whole messages with their parts and attachment files,
-// deletion, log-out and abort. Replies are judged only
-// by two checks: acceptance ("+OK" within the first field) and refusal (a first field of
-// exactly "-ERR"). Every text is bytes, sent and stored as they are.
+// deletion, log-out and abort. Replies are judged by two checks: acceptance ("+OK" within the
+// first field) and, for DELE, the stricter one: done only on a first field of exactly "+OK".
+// Every text is bytes, sent and stored as they are.
 
 #include "net/powersock.h"
 #include "pop3/line_list.h"
+#include "pop3/mime_header.h"
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
 
@@ -32,6 +33,10 @@ public:
     std::string Subject;        // of the last subject line seen
     std::string MessageId;      // of the last message-id line seen
     std::string Boundary;       // the multipart boundary from the main header
+    // Why the message could not be split into its text and attachment files (empty when it
+    // was, or needed no split). The message itself arrived whole: HeaderLines and RawLines
+    // hold it, BodyText is a copy of RawLines, and no attachment file stays.
+    std::string ExtractionError;
 };
 
 using TVarFileNameEvent = std::function<void(std::string& FileName)>;
@@ -95,8 +100,9 @@ public:
     bool HasCapability(const std::string& name) const;
 
     // Log-in: credentials, greeting, USER/PASS (one retry when OnAuthenticationFailed grants
-    // it), STAT into MessageCount. On a failure after the connection opened, QUIT is sent
-    // and the socket closed before the error goes on.
+    // it), STAT into MessageCount (a STAT answer without two numbers in range fails). On a
+    // failure after the connection opened, QUIT is sent where the connection allows it and the
+    // socket closed before the first failure goes on (a failed QUIT never replaces it).
     void Connect() override;
     // QUIT when connected, then close in every case.
     void Disconnect() override;
@@ -105,7 +111,8 @@ public:
     // "CAPA": the capability list into Capabilities(). False, with the list empty, when the
     // server refuses the command (a server from before RFC 2449).
     bool Capa();
-    // DELE n; does nothing while another operation runs.
+    // DELE n; does nothing while another operation runs. Any answer but "+OK" is a refusal:
+    // OnFailure, then an Exception with the reply line.
     void DeleteMessage(int MsgNum);
     // TOP n 0 and LIST n into Summary; does nothing while another operation runs.
     void RetrieveSummary(int MsgNum);
@@ -148,11 +155,13 @@ public:
 protected:
     // Raises the reply line unless "+OK" occurs in its first field.
     static void CheckAccepted(const std::string& reply);
+    // True unless the reply's first field is exactly "+OK" (the DELE check).
     static bool IsRefusal(const std::string& reply);
 
-    // The next line of a multi-line response, with its line end; empty when the connection
-    // has ended. (A seam: the fuzz target feeds responses here without a server.)
-    virtual std::string ReadResponseLine() { return ReadLn(); }
+    // The next line of a RETR response, with its line end, of up to `limit` bytes (longer:
+    // ELineTooLong); empty when the connection has ended. (A seam: the fuzz target feeds
+    // responses here without a server.)
+    virtual std::string ReadResponseLine(std::size_t limit) { return ReadLn(limit); }
     // The rest of a RETR response after its status line: the message into MailMessage, then
     // split into BodyText and attachment files.
     void TakeMessage();
@@ -197,16 +206,27 @@ private:
     // The next line of the RETR response without its line end and dot-unstuffed; false at the
     // terminating "." line.
     bool ReadMessageLine(std::string& line);
-    // The tests every header line goes through; `holder` receives a boundary.
-    void TestHeaderLine(const std::string& line, TMailMessage& holder);
+    // The error of a message over MaxMessageBytes.
+    Exception TooLarge() const;
+    // The tests every header line goes through.
+    void TestHeaderLine(const std::string& line);
+    // At the end of a header block: its part's encoding and file name, and for the main
+    // header the boundary.
+    void TakeHeaderFields(bool mainHeader);
     // A part header from RawLines at the line cursor, up to its empty line.
-    void ReadPartHeader(TMailMessage& holder);
+    void ReadPartHeader();
+    // The message read whole into BodyText and attachment files (raises when it cannot).
+    void SplitMessage();
     void SplitMultipart();
     // One part from the line cursor into BodyText or a file; true when it ended at the closing
     // boundary.
-    bool ExtractPart(const TMailMessage& holder);
+    bool ExtractPart(const std::string& boundary);
+    // A new temporary part file under a number whose name is free.
+    std::unique_ptr<TFileStream> CreateTempFile(std::string& tempName);
     // Writes a finished temporary part file under the attachment's name.
     void SaveAttachment(TFileStream& temp, const std::string& tempName);
+    // Removes the files this retrieval has written.
+    void RemoveWrittenFiles();
     void LoadBodyFromFile(const std::string& fileName);
     // AttachFilePath, or the private temporary folder when it is empty.
     std::string FileFolder() const;
@@ -218,8 +238,11 @@ private:
     int messageCount_ = 0;
     std::vector<std::string> capabilities_;
     bool busy_ = false;
-    std::string transferEncoding_;  // of the last line naming the content transfer encoding
-    std::string attachmentName_;    // of the last line naming a file; then the name last written
+    TMimeFields fields_;                                // of the header block being read
+    std::string mainContentType_;                       // the main header's Content-Type, unfolded
+    TPartEncoding partEncoding_ = TPartEncoding::AsIs;  // of the part being extracted
+    std::string attachmentName_;                        // the file name its header gives; then the name last written
+    std::vector<std::string> writtenFiles_;             // by the retrieval under way, removed if it fails
     TExtractMode extractMode_ = TExtractMode::MainHeader;
     std::int64_t messageBytes_ = 0;  // bytes of the RETR response so far
 };

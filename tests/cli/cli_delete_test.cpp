@@ -70,25 +70,40 @@ TEST_F(CliDelete, DeletesByUniqueIdInOneConversationAndSkipsWhatIsGone)
     EXPECT_THAT(run.err, testing::HasSubstr("Skipping message with unique id uid-gone from account: me@x"));
 }
 
-// A refused DELE ends the conversation without QUIT: the server then carries out none of it.
-TEST_F(CliDelete, ARefusedDeleteSendsNoQuitAndIsThree)
+struct RefusalCase {
+    const char* name;
+    std::string reply;
+    std::string shown;  // as the error line shows it
+};
+
+class CliDeleteRefused : public CliDelete, public testing::WithParamInterface<RefusalCase> {};
+
+// Only "+OK" deletes. Any other answer to DELE ends the conversation without QUIT: the server
+// then carries out none of it, and the status is 3.
+TEST_P(CliDeleteRefused, SendsNoQuitAndIsThree)
 {
+    const RefusalCase& c = GetParam();
     ScriptedPeer peer;
-    LogInAndList(peer)
-        .Expect("DELE 1\r\n")
-        .Reply("+OK\r\n")
-        .Expect("DELE 2\r\n")
-        .Reply("-ERR \xC2\x9B"
-               "2Jlocked\r\n");
+    LogInAndList(peer).Expect("DELE 1\r\n").Reply("+OK\r\n").Expect("DELE 2\r\n").Reply(c.reply);
     peer.ReadUntilClosed();
     peer.Start();
     WriteAccount(peer.Port());
     const ProcessRun run = Delete({"me@x", "uid-a", "uid-b"});
     EXPECT_EQ(run.exitCode, 3);
-    EXPECT_THAT(run.err, testing::HasSubstr("Message 2 of me@x could not be deleted: -ERR ?2Jlocked\n"));
+    EXPECT_THAT(run.err, testing::HasSubstr("Message 2 of me@x could not be deleted: " + c.shown + "\n"));
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_THAT(peer.Received(), testing::Not(testing::HasSubstr("QUIT")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CliDeleteRefused,
+                         testing::Values(RefusalCase{"ErrWithControls",
+                                                     "-ERR \xC2\x9B"
+                                                     "2Jlocked\r\n",
+                                                     "-ERR ?2Jlocked"},
+                                         RefusalCase{"BareErr", "-ERR\r\n", "-ERR"},
+                                         RefusalCase{"LowerCaseErr", "-err busy\r\n", "-err busy"},
+                                         RefusalCase{"NoStatus", "what?\r\n", "what?"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(CliDelete, WrongArgumentsAndUnknownAccountsSendNothing)
 {

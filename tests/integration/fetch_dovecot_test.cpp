@@ -63,7 +63,7 @@ QByteArray Base64Lines(const QByteArray& data)
 }
 
 // A message with binary attachments of awkward sizes, a body line that needs dot-stuffing
-// and a quoted-printable part that stays as it is.
+// and a quoted-printable part (decoded too; the retrieval tests hold its reference).
 QByteArray BinaryMessage()
 {
     const QByteArray b = "=_b1n4ry_b0undary";
@@ -330,6 +330,53 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"NoSuchMessage", {"alice@example.com", "2", "--dir", "DIR"}, 3, "skywren-cli: -ERR "},
         StatusCase{"ServerDown", {"bob@example.com", "1", "--dir", "DIR"}, 3, "skywren-cli: Connection Failed\n"}),
     [](const auto& info) { return info.param.name; });
+
+// The message arrived whole, only its parts cannot be found: the mail file is there to open,
+// the reason on standard error, and the status is success.
+TEST_F(CliFetch, AMessageWhoseAttachmentsCannotBeExtractedIsFetchedAllTheSame)
+{
+    QFile sample(QStringLiteral(SKYWREN_MIME_DATA "/boundary-never-appears.eml"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray message = sample.readAll();
+    ASSERT_TRUE(server.AddMessage("alice", message));
+    QTemporaryDir dir;
+    const CliRun run = Run({"alice@example.com", "2", "--dir", dir.path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "attachments could not be extracted: no line of the message is the boundary its header names\n");
+    EXPECT_EQ(run.out, QStringList{dir.filePath("tmpmsg.eml")});
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg.eml")), message);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"tmpmsg.eml"});
+}
+
+// DIR is the user's: a mail file, an attachment or a temporary file of the same name already
+// there stays as it is, and the fetched files take free names. Nothing temporary is left.
+TEST_F(CliFetch, NothingInDirIsReplacedOrRemoved)
+{
+    QTemporaryDir dir;
+    const std::vector<std::pair<QString, QByteArray>> mine{
+        {"tmpmsg.eml", "my mail"}, {"figures.csv", "my figures"}, {"Temp1.mme", "my temp"}};
+    for (const auto& [name, content] : mine) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const CliRun first = Run({"alice@example.com", "1", "--dir", dir.path()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, (QStringList{dir.filePath("tmpmsg_1.eml"), dir.filePath("figures_1.csv")}));
+    const CliRun second = Run({"alice@example.com", "1", "--dir", dir.path()});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, (QStringList{dir.filePath("tmpmsg_2.eml"), dir.filePath("figures_2.csv")}));
+
+    for (const auto& [name, content] : mine)
+        EXPECT_EQ(ReadBytes(dir.filePath(name)), content) << name.toStdString();
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg_2.eml")), DovecotServer::Sample("attachment.eml"));
+    EXPECT_EQ(ReadBytes(dir.filePath("figures_2.csv")), "id,name,amount\r\n1,Widget,4.50\r\n2,Gadget,12.00\r\n");
+    QStringList files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"Temp1.mme", "figures.csv", "figures_1.csv", "figures_2.csv", "tmpmsg.eml",
+                                  "tmpmsg_1.eml", "tmpmsg_2.eml"}));
+}
 
 TEST_F(CliFetch, WithoutAnAccountsFileTheStatusIsOne)
 {

@@ -25,8 +25,10 @@ std::string Header(const std::string& from, const std::string& subject)
     return "From: " + from + "\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject + "@x>\r\n\r\n.\r\n";
 }
 
-// A server that logs bob in and lists count messages, then serves their summaries and QUIT.
-void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, std::string>>& messages)
+// A server that logs bob in and lists count messages, then serves their summaries and QUIT
+// (answered with quitReply).
+void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, std::string>>& messages,
+                  const std::string& quitReply = "+OK bye\r\n")
 {
     peer.Send("+OK ready\r\n")
         .Expect("USER bob\r\n")
@@ -51,7 +53,7 @@ void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, s
             .Expect("LIST " + n + "\r\n")
             .Reply("+OK " + n + " " + std::to_string(1000 * (i + 1)) + "\r\n");
     }
-    peer.Expect("QUIT\r\n").Reply("+OK bye\r\n").CloseNow();
+    peer.Expect("QUIT\r\n").Reply(quitReply).CloseNow();
 }
 
 class CheckRunTest : public testing::Test {
@@ -198,6 +200,7 @@ struct ReasonCase {
     const char* name;
     std::string greeting;  // empty: nothing listens
     std::string reason;
+    bool closes = false;  // the server closes after its greeting instead of answering QUIT
 };
 
 class CheckRunReason : public CheckRunTest, public testing::WithParamInterface<ReasonCase> {};
@@ -209,7 +212,11 @@ TEST_P(CheckRunReason, FollowsTheErrorLine)
     const ReasonCase& c = GetParam();
     ScriptedPeer peer;
     uint16_t port = test::ClosedPort();
-    if (!c.greeting.empty()) {
+    if (c.closes) {
+        peer.Send(c.greeting).CloseNow();
+        peer.Start();
+        port = peer.Port();
+    } else if (!c.greeting.empty()) {
         peer.Send(c.greeting).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
         peer.Start();
         port = peer.Port();
@@ -225,6 +232,8 @@ TEST_P(CheckRunReason, FollowsTheErrorLine)
 INSTANTIATE_TEST_SUITE_P(Table, CheckRunReason,
                          testing::Values(ReasonCase{"Refused", "", "Connection Failed (10061:Connection refused)"},
                                          ReasonCase{"ErrGreeting", "-ERR too busy\r\n", "-ERR too busy"},
+                                         // No room for QUIT: the server's words, not "Connection closed".
+                                         ReasonCase{"ErrGreetingThenClose", "-ERR go away\r\n", "-ERR go away", true},
                                          ReasonCase{"ControlCharacters",
                                                     "-ERR \x1b[2J\x07"
                                                     "bad\tx\rend\r\n",
@@ -250,6 +259,56 @@ TEST_F(CheckRunTest, ARefusedLogInGivesTheServersReplyAsTheReason)
     EXPECT_THAT(view.lines,
                 testing::IsSupersetOf({"Authentification failed, Check you password.", "Error Connecting to me@x",
                                        "Reason: -ERR [AUTH] Invalid credentials"}));
+}
+
+// A server that refuses and closes at once leaves the log-out no room: its refusal is still
+// the reason.
+TEST_F(CheckRunTest, ALogInRefusalFollowedByACloseKeepsTheServersReply)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("-ERR [IN-USE] go away\r\n").CloseNow();
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    checker.CheckMail();
+    EXPECT_THAT(view.lines,
+                testing::IsSupersetOf({"Mailbox in use by another client; it is tried again at the next check.",
+                                       "Error Connecting to me@x", "Reason: -ERR [IN-USE] go away"}));
+}
+
+// A count the program cannot read is no empty mailbox: the account fails with the answer.
+TEST_F(CheckRunTest, AStatAnswerThatIsNoCountFailsTheAccount)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+    peer.Expect("STAT\r\n").Reply("+OK lots many\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    checker.CheckMail();
+    EXPECT_THAT(view.lines, testing::Not(testing::Contains("No Messages.")));
+    EXPECT_THAT(view.lines,
+                testing::IsSupersetOf({"Error Connecting to me@x",
+                                       "Reason: The server's answer to STAT is not a message count: +OK lots many"}));
+    EXPECT_TRUE(view.rows.empty());
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
+// A check deletes nothing, so a refused QUIT loses nothing: the listing stands, with a line
+// that says so, and the account has not failed.
+TEST_F(CheckRunTest, ARefusedQuitAfterTheListingIsALogLineNotAFailure)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, {{"a@x", "one"}}, "-ERR some deleted messages not removed\r\n");
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    checker.CheckMail();
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_THAT(view.lines,
+                testing::Contains("The server did not accept the log-out: -ERR some deleted messages not removed"));
+    EXPECT_THAT(view.lines, testing::Not(testing::Contains("Error Connecting to me@x")));
+    EXPECT_THAT(view.notices, ElementsAre(kGotMail));
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_TRUE(peer.WaitDone());
 }
 
 // A tampered accounts file: a user name or password that holds CR LF would send a command of

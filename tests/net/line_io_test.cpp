@@ -203,6 +203,30 @@ TEST(LineIo, LinesUpToTheLimitAndLongerOnes)
     EXPECT_EQ(c.sock.ReadLn(), "end\n");
 }
 
+// With a limit of its own, ReadLn takes lines longer than its 64 KiB and than the read-ahead,
+// however they arrive; only a line over the limit fails.
+TEST(LineIo, ALongerLimitTakesLongLinesWhole)
+{
+    const std::string big(300000, 'B');  // over the read-ahead's 256 KiB
+    const std::string limitLine(400000 - 2, 'M');
+    const std::string over(400000, 'O');
+    ScriptedPeer peer;
+    peer.Send(big + "\r\n")
+        .SendInSegments({big.substr(0, 70000), big.substr(70000, 100000), big.substr(170000) + "\n"})
+        .Send(limitLine + "\r\n")
+        .Send(over + "\r\nnext\r\n");
+    peer.Start();
+    RecordingSock c(peer.Port());
+    c.sock.Connect();
+    EXPECT_TRUE(c.sock.ReadLn(400000) == big + "\r\n");
+    EXPECT_TRUE(c.sock.ReadLn(400000) == big + "\n");
+    EXPECT_TRUE(c.sock.ReadLn(400000) == limitLine + "\r\n");
+    // Over the limit: the limit's worth of it is dropped with the error, the rest comes next.
+    EXPECT_EQ(ErrorOf<ERangeError>([&] { c.sock.ReadLn(400000); }), "Range check error");
+    EXPECT_EQ(c.sock.ReadLn(400000), "\r\n");
+    EXPECT_EQ(c.sock.ReadLn(400000), "next\r\n");
+}
+
 TEST(LineIo, DataAvailableAndClearInputCountTheReadAhead)
 {
     ScriptedPeer peer;

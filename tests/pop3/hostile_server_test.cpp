@@ -213,8 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ScriptedPeer& p) { Top(p).Send("+OK\r\nSubject: " + std::string(1 << 20, 'a') + "\r\n"); },
                     kLongLine},
         // The log-out after the refused greeting reads on in the same line, and fails the same way.
+        // The greeting's own failure is reported, not the log-out's that follows it.
         HostileCase{"MegabyteGreeting", [](ScriptedPeer& p) { p.Send("+OK " + std::string(1 << 20, 'a') + "\r\n"); },
-                    kLongReply},
+                    kLongLine},
         HostileCase{"MegabyteStatReply",
                     [](ScriptedPeer& p) {
                         Greet(p).Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
@@ -260,21 +261,23 @@ INSTANTIATE_TEST_SUITE_P(
                     // Kept as received here; what shows them cleans them (the command line does).
                     "(no error)",
                     [](const TNMPOP3& pop) { EXPECT_EQ(pop.Summary().Subject, " \x1b]0;owned\x07\x1b[2J"); }},
-        // ---- numbers that are garbage, huge or lying
+        // ---- numbers that are garbage, huge or lying: no count is no empty mailbox
         HostileCase{
             "StatCountNotANumber",
             [](ScriptedPeer& p) { LogIn(p, "+OK lots 5\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed(); },
-            "(no error)", [](const TNMPOP3& pop) { EXPECT_EQ(pop.MessageCount(), 0); }},
+            "sock: The server's answer to STAT is not a message count: +OK lots 5",
+            [](const TNMPOP3& pop) { EXPECT_EQ(pop.MessageCount(), 0); }},
         HostileCase{
             "StatCountHuge",
             [](ScriptedPeer& p) {
                 LogIn(p, "+OK 99999999999999999999 5\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
             },
-            "(no error)", [](const TNMPOP3& pop) { EXPECT_EQ(pop.MessageCount(), 0); }},
+            "sock: The server's answer to STAT is not a message count: +OK 99999999999999999999 5",
+            [](const TNMPOP3& pop) { EXPECT_EQ(pop.MessageCount(), 0); }},
         HostileCase{
             "StatCountNegative",
             [](ScriptedPeer& p) { LogIn(p, "+OK -4 5\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed(); },
-            "(no error)"},
+            "sock: The server's answer to STAT is not a message count: +OK -4 5"},
         HostileCase{"ReplyStartingWithAHugeNumber",
                     [](ScriptedPeer& p) {
                         Greet(p)

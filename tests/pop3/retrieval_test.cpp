@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -248,10 +249,10 @@ TEST_F(Retrieval, ATextPartAndABase64AttachmentGoToBodyTextAndADecodedFile)
               (std::vector<std::string>{"Hello,", ".the figures.", "", "\r\nFile \"figures.csv\" extracted"}));
     EXPECT_EQ(ToVector(Mail().Attachments), std::vector<std::string>{"figures.csv"});
     EXPECT_EQ(ReadFile(File("figures.csv")), kCsv);
-    // The part's text stays beside it in its temporary file, as received.
+    // The part went through one temporary file, which is gone once decoded.
     ASSERT_EQ(TNMPOP3::TempFileCounter(), tempBefore + 1);
-    EXPECT_EQ(ReadFile(File(LastTemp())), kCsvBase64 + "\r\n\r\n");
-    EXPECT_EQ(Tree(folder), (std::vector<std::string>{LastTemp(), "figures.csv"}));
+    EXPECT_EQ(Tree(folder), (std::vector<std::string>{"figures.csv"}));
+    EXPECT_EQ(Mail().ExtractionError, "");
     EXPECT_EQ(Mail().Boundary, kBoundary);
     EXPECT_EQ(Mail().ContentType, "text/csv; name=\"figures.csv\"");  // the last one seen
     EXPECT_EQ(statuses,
@@ -263,8 +264,6 @@ TEST_F(Retrieval, ATextPartAndABase64AttachmentGoToBodyTextAndADecodedFile)
 
     struct stat st {};
     ASSERT_EQ(::lstat(File("figures.csv").toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    ASSERT_EQ(::lstat(File(LastTemp()).toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -279,18 +278,18 @@ TEST_F(Retrieval, TheSameMessageTwiceGetsANumberedVariant)
         EXPECT_EQ(ReadFile(File(name)), kCsv) << name;
 }
 
-TEST_F(Retrieval, PartNamesCarryOverAndAMessageWithoutNamesGetsTextTmp)
+// A part's name and encoding are its own: the second file part names no file and no
+// encoding, so it is "text.tmp" as it stands, not a variant of the first part's name decoded
+// from base64.
+TEST_F(Retrieval, NamesAndEncodingsDoNotCarryOverToLaterParts)
 {
-    const std::string named = Lines({"Subject: parts", "Content-Type: multipart/mixed; boundary=b1", "", "--b1", "",
-                                     "text", "--b1", "Content-Disposition: attachment; filename=\"a.txt\"", "", "first",
-                                     "--b1", "Content-Type: text/plain", "", "second", "--b1--"});
-    const std::string unnamed = Lines({"Subject: x", "Content-Type: multipart/mixed; boundary=b2", "", "--b2", "",
-                                       "text", "--b2", "Content-Type: application/octet-stream", "", "data", "--b2--"});
-    RetrieveAll({named});
-    // The second file part names no file: it takes a variant of the name before it.
-    EXPECT_EQ(ToVector(Mail().Attachments), (std::vector<std::string>{"a.txt", "a_1.txt"}));
-    EXPECT_EQ(ReadFile(File("a.txt")), "first\r\n");
-    EXPECT_EQ(ReadFile(File("a_1.txt")), "second\r\n");
+    Retrieve(Lines({"Subject: parts", "Content-Type: multipart/mixed; boundary=b1", "", "--b1", "", "text", "--b1",
+                    "Content-Disposition: attachment; filename=\"a.txt\"", "Content-Transfer-Encoding: base64", "",
+                    "Zmlyc3Q=", "--b1", "Content-Type: text/plain", "", "c2Vjb25k", "--b1--"}));
+    EXPECT_EQ(ToVector(Mail().Attachments), (std::vector<std::string>{"a.txt", "text.tmp"}));
+    EXPECT_EQ(ReadFile(File("a.txt")), "first");
+    EXPECT_EQ(ReadFile(File("text.tmp")), "c2Vjb25k\r\n");
+    EXPECT_EQ(Tree(folder), (std::vector<std::string>{"a.txt", "text.tmp"}));
 }
 
 TEST_F(Retrieval, APartWithoutAnyNameIsTextTmp)
@@ -310,8 +309,8 @@ struct EncodingCase {
 
 class PartEncoding : public Retrieval, public testing::WithParamInterface<EncodingCase> {};
 
-// Only base64 (any case) and "X-UUENCODE" (exact case) are decoded; any other part is moved
-// to its name as received.
+// base64, quoted-printable and uuencode (their names in any case) are decoded; a part without
+// an encoding is 7bit, and it and any other part are moved to their names as received.
 TEST_P(PartEncoding, DecidesWhetherTheFileIsDecoded)
 {
     const EncodingCase& c = GetParam();
@@ -328,9 +327,18 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Base64", "Content-Transfer-Encoding: base64", "YWJj", "abc"},
         EncodingCase{"Base64Capitals", "Content-Transfer-Encoding: BASE64", "YWJj", "abc"},
         EncodingCase{"UuencodeCapitals", "Content-Transfer-Encoding: X-UUENCODE", "begin 644 f.bin\r\n" + kUu, "abc"},
-        EncodingCase{"UuencodeLowerCaseIsNotDecoded", "Content-Transfer-Encoding: x-uuencode", kUu, kUu + "\r\n\r\n"},
-        EncodingCase{"QuotedPrintableAsReceived", "Content-Transfer-Encoding: quoted-printable", "caf=C3=A9",
-                     "caf=C3=A9\r\n\r\n"}),
+        EncodingCase{"UuencodeLowerCase", "Content-Transfer-Encoding: x-uuencode", kUu, "abc"},
+        EncodingCase{"XUue", "Content-Transfer-Encoding: x-uue", kUu, "abc"},
+        EncodingCase{"Base64WithAComment", "Content-Transfer-Encoding: base64 (the usual)", "YWJj", "abc"},
+        EncodingCase{"QuotedPrintable", "Content-Transfer-Encoding: quoted-printable", "caf=C3=A9",
+                     "caf\xC3\xA9\r\n\r\n"},
+        EncodingCase{"QuotedPrintableSoftBreaksAndBlanks", "Content-Transfer-Encoding: Quoted-Printable",
+                     "one=\r\ntwo = three=3D=3d  \r\n=41=\r\nx=ZZ=4", "onetwo = three==\r\nAx=ZZ=4\r\n\r\n"},
+        EncodingCase{"NoEncodingIs7bit", "Content-Description: no encoding", "YWJj", "YWJj\r\n\r\n"},
+        EncodingCase{"SevenBit", "Content-Transfer-Encoding: 7bit", "YWJj", "YWJj\r\n\r\n"},
+        EncodingCase{"Binary", "Content-Transfer-Encoding: binary", "YWJj", "YWJj\r\n\r\n"},
+        EncodingCase{"Unknown", "Content-Transfer-Encoding: x-gzip64", "YWJj", "YWJj\r\n\r\n"},
+        EncodingCase{"EncodingFoldedOntoTheNextLine", "Content-Transfer-Encoding:\r\n base64", "YWJj", "abc"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Retrieval, WithoutAFolderTheFilesGoIntoThePrivateTemporaryFolder)
@@ -348,8 +356,7 @@ TEST_F(Retrieval, WithoutAFolderTheFilesGoIntoThePrivateTemporaryFolder)
         qputenv("TMPDIR", oldTmpdir);
     const std::string privateFolder = "skywren-" + std::to_string(::geteuid());
     EXPECT_EQ(ReadFile(sandbox.path() + "/" + QString::fromStdString(privateFolder) + "/figures.csv"), kCsv);
-    std::vector<std::string> expected{"attach", privateFolder, privateFolder + "/" + LastTemp(),
-                                      privateFolder + "/figures.csv"};
+    std::vector<std::string> expected{"attach", privateFolder, privateFolder + "/figures.csv"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Tree(sandbox.path()), expected);
 }
@@ -440,7 +447,7 @@ TEST_P(HostileName, StaysAPlainFileNameInTheFolder)
     ASSERT_EQ(Mail().Attachments.Count(), 1);
     EXPECT_EQ(test::Escaped(Mail().Attachments[0]), test::Escaped(c.file));
     EXPECT_EQ(ReadFile(File(c.file)), kCsv);
-    std::vector<std::string> expected{"attach", "attach/" + LastTemp(), "attach/" + c.file};
+    std::vector<std::string> expected{"attach", "attach/" + c.file};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Tree(sandbox.path()), expected);
 }
@@ -493,7 +500,9 @@ TEST_F(Retrieval, ANameFromOnDecodeStartIsCleanedAndALinkThereIsReplacedNotFollo
     EXPECT_EQ(ReadFile(File("mine.csv")), kCsv);
 }
 
-TEST_F(Retrieval, ALinkPlantedAtTheNextTemporaryFileIsReplacedNotFollowed)
+// The folder may be the user's: a file or a link where the next temporary file would go is
+// passed over, neither replaced nor followed.
+TEST_F(Retrieval, WhatLiesAtTheNextTemporaryFileNameIsLeftAlone)
 {
     const QString outside = sandbox.path() + "/outside.txt";
     {
@@ -502,11 +511,19 @@ TEST_F(Retrieval, ALinkPlantedAtTheNextTemporaryFileIsReplacedNotFollowed)
         target.write("keep me");
     }
     const std::string next = "Temp" + std::to_string(TNMPOP3::TempFileCounter() + 1) + ".mme";
+    const std::string second = "Temp" + std::to_string(TNMPOP3::TempFileCounter() + 2) + ".mme";
     ASSERT_TRUE(QFile::link(outside, File(next)));
+    {
+        QFile mine(File(second));
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("the user's");
+    }
     Retrieve(Multipart(Lines({"Content-Type: text/csv; name=\"figures.csv\"", "Content-Transfer-Encoding: base64"})));
     EXPECT_EQ(ReadFile(outside), "keep me");
-    EXPECT_FALSE(QFileInfo(File(next)).isSymLink());
-    EXPECT_EQ(ReadFile(File(next)), kCsvBase64 + "\r\n\r\n");
+    EXPECT_TRUE(QFileInfo(File(next)).isSymLink());
+    EXPECT_EQ(ReadFile(File(second)), "the user's");
+    EXPECT_EQ(ReadFile(File("figures.csv")), kCsv);
+    EXPECT_EQ(Tree(folder), (std::vector<std::string>{next, second, "figures.csv"}));
 }
 
 TEST_F(Retrieval, AnAttachmentNamedLikeATemporaryFileKeepsItsOwnContent)
@@ -608,57 +625,153 @@ TEST_F(Retrieval, ARefusedRetrKeepsTheLastMessageButItsBoundary)
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 }
 
-struct ListErrorCase {
+// The message has arrived whole, yet its parts cannot be taken apart: the retrieval succeeds
+// with the message as it came (BodyText its lines), no attachment file, and the reason.
+struct SplitFailureCase {
     const char* name;
     bool parse;
     std::string message;
     std::string error;
 };
 
-class ListError : public Retrieval, public testing::WithParamInterface<ListErrorCase> {};
+class SplitFailure : public Retrieval, public testing::WithParamInterface<SplitFailureCase> {};
 
-// A multipart message whose boundary never comes, and a base64 message with Parse and no body:
-// the list's index error; the message itself has been read whole.
-TEST_P(ListError, EndsTheRetrievalAfterTheMessageWasRead)
+TEST_P(SplitFailure, KeepsTheMessageWholeAndSaysWhy)
 {
-    const ListErrorCase& c = GetParam();
+    const SplitFailureCase& c = GetParam();
     pop.Parse = c.parse;
-    LogIn().Expect("RETR 1\r\n").Reply(Stuffed(c.message)).Expect("QUIT\r\n").Reply("+OK\r\n");
-    peer.Start();
-    pop.Connect();
-    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), c.error);
+    Retrieve(c.message);
     EXPECT_EQ(Stored(), c.message);
+    EXPECT_EQ(Mail().ExtractionError, c.error);
+    EXPECT_EQ(ToVector(Mail().BodyText), ToVector(Mail().RawLines));
+    EXPECT_EQ(Mail().Attachments.Count(), 0);
+    EXPECT_EQ(Tree(folder), std::vector<std::string>{});
     EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
-    pop.Disconnect();
-    EXPECT_TRUE(peer.WaitDone());
-    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ListError,
-    testing::Values(ListErrorCase{"BoundaryNeverFound", false,
-                                  Lines({"Content-Type: multipart/mixed; boundary=gone", "", "a", "b", "c"}),
-                                  "list: List index out of bounds (3)"},
-                    ListErrorCase{"NoBoundaryNamed", false, Lines({"Content-Type: multipart/mixed", "", "a"}),
-                                  "list: List index out of bounds (1)"},
-                    ListErrorCase{"Base64WithParseAndNoBody", true,
-                                  Lines({"Content-Type: text/plain", "Content-Transfer-Encoding: base64", ""}),
-                                  "list: List index out of bounds (0)"}),
+    Table, SplitFailure,
+    testing::Values(SplitFailureCase{"BoundaryNeverFound", false,
+                                     Lines({"Content-Type: multipart/mixed; boundary=gone", "", "a", "b", "c"}),
+                                     "no line of the message is the boundary its header names"},
+                    SplitFailureCase{"NoBoundaryNamed", false, Lines({"Content-Type: multipart/mixed", "", "--a"}),
+                                     "the message is multipart but names no boundary"},
+                    SplitFailureCase{"EmptyBoundary", false,
+                                     Lines({"Content-Type: multipart/mixed; boundary=\"\"", "", "--", "", "x"}),
+                                     "the message is multipart but names no boundary"},
+                    SplitFailureCase{"HeaderOnly", false, Lines({"Content-Type: multipart/mixed; boundary=b"}),
+                                     "no line of the message is the boundary its header names"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(Retrieval, AFolderThatCannotTakeFilesGivesTheFileError)
+// A split that fails half-way removes what it wrote: the first attachment is whole on disk
+// when the second cannot be created (a folder has its name).
+TEST_F(Retrieval, ASplitThatFailsHalfWayLeavesNoFileOfItsOwn)
+{
+    ASSERT_TRUE(QDir(folder).mkdir("blocked"));
+    int offered = 0;
+    pop.OnDecodeStart = [&](std::string& name) {
+        if (++offered == 2)
+            name = "blocked";
+    };
+    Retrieve(Lines({"Content-Type: multipart/mixed; boundary=b", "", "--b", "", "text", "--b",
+                    "Content-Disposition: attachment; filename=\"one.txt\"", "", "first", "--b",
+                    "Content-Disposition: attachment; filename=\"two.txt\"", "Content-Transfer-Encoding: base64", "",
+                    "YWJj", "--b--"}));
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(Mail().ExtractionError, "Cannot create file " + File("blocked").toStdString());
+    EXPECT_EQ(Mail().Attachments.Count(), 0);
+    EXPECT_EQ(ToVector(Mail().BodyText), ToVector(Mail().RawLines));
+    EXPECT_EQ(Tree(folder), std::vector<std::string>{"blocked"});
+}
+
+TEST_F(Retrieval, WithParseASinglePartBase64MessageWithoutABodyWritesNothing)
+{
+    pop.Parse = true;
+    Retrieve(Lines({"Content-Type: text/plain", "Content-Transfer-Encoding: base64", ""}));
+    EXPECT_EQ(Mail().ExtractionError, "");
+    EXPECT_EQ(Mail().Attachments.Count(), 0);
+    EXPECT_EQ(Mail().BodyText.Count(), 0);
+    EXPECT_EQ(Tree(folder), std::vector<std::string>{});
+}
+
+TEST_F(Retrieval, AFolderThatCannotTakeFilesLeavesTheMessageUnsplit)
 {
     pop.SetAttachFilePath((sandbox.path() + "/missing").toStdString());
     const std::string temp = "Temp" + std::to_string(TNMPOP3::TempFileCounter() + 1) + ".mme";
-    LogIn().Expect("RETR 1\r\n").Reply(Stuffed(Multipart(""))).Expect("QUIT\r\n").Reply("+OK\r\n");
-    peer.Start();
-    pop.Connect();
-    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }),
-              "error: Cannot create file " + (sandbox.path() + "/missing/").toStdString() + temp);
+    const std::string message = Multipart("");
+    Retrieve(message);
+    EXPECT_EQ(Mail().ExtractionError, "Cannot create file " + (sandbox.path() + "/missing/").toStdString() + temp);
+    EXPECT_EQ(Stored(), message);
     EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
-    pop.Disconnect();
-    EXPECT_TRUE(peer.WaitDone());
 }
+
+// ---------------------------------------------------------------- real-world multipart messages
+
+struct FixtureCase {
+    const char* file;                                              // in tests/pop3/data
+    std::vector<std::pair<std::string, std::string>> attachments;  // name, content
+    std::vector<std::string> body;  // BodyText without the notes; empty: the raw lines (a failure)
+    std::string error;
+};
+
+class Fixture : public Retrieval, public testing::WithParamInterface<FixtureCase> {};
+
+// Each message is kept byte for byte; where its parts can be found, each comes out under its
+// own name, decoded by its own encoding, and no temporary file stays.
+TEST_P(Fixture, ComesOutRight)
+{
+    const FixtureCase& c = GetParam();
+    QFile file(QStringLiteral(SKYWREN_TEST_DATA "/") + c.file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.file;
+    const std::string message = file.readAll().toStdString();
+    Retrieve(message);
+    EXPECT_EQ(Stored(), message);
+    EXPECT_EQ(Mail().ExtractionError, c.error);
+    std::vector<std::string> names;
+    std::vector<std::string> notes;
+    for (const auto& [name, content] : c.attachments) {
+        names.push_back(name);
+        notes.push_back("\r\nFile \"" + name + "\" extracted");
+        EXPECT_EQ(test::Escaped(ReadFile(File(name))), test::Escaped(content)) << name;
+    }
+    EXPECT_EQ(ToVector(Mail().Attachments), names);
+    std::vector<std::string> body = c.body.empty() ? ToVector(Mail().RawLines) : c.body;
+    if (!c.body.empty())
+        body.insert(body.end(), notes.begin(), notes.end());
+    EXPECT_EQ(ToVector(Mail().BodyText), body);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Tree(folder), names);
+}
+
+const std::string kFailedSplit = "no line of the message is the boundary its header names";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fixture,
+    testing::Values(
+        FixtureCase{"parts-of-their-own.eml",
+                    {{"figures.csv", "id,amount\r\n1,4.50\r\n"},
+                     {"text.tmp", "QUJD is not base64 here\r\n"},
+                     {"\xE2\x82\xAC report.txt",
+                      "Total: 10 \xE2\x82\xAC, paid \r\nin full. This line is soft-broken. \r\nlast line\r\n"},
+                     {"\xC3\xA9t\xC3\xA9.pdf", "%PDF-"},
+                     {"caf\xC3\xA9-menu.txt", "soup\r\n"},
+                     {"r\xC3\xA9sum\xC3\xA9.txt", "abc"},
+                     {"evil.sh", "echo hi\r\n"}},
+                    {"Hello Bob,", "the files are attached.", ""},
+                    ""},
+        FixtureCase{"boundary-rfc2231.eml", {{"a.csv", "a,b\r\n"}}, {"The text."}, ""},
+        FixtureCase{"boundary-continued.eml", {{"notes.txt", "plain notes\r\n"}}, {"The text."}, ""},
+        FixtureCase{"boundary-never-appears.eml", {}, {}, kFailedSplit},
+        FixtureCase{"boundary-cut-short.eml", {}, {}, kFailedSplit},
+        FixtureCase{"boundary-differs.eml", {}, {}, kFailedSplit},
+        FixtureCase{"multipart-no-boundary.eml", {}, {}, "the message is multipart but names no boundary"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char c : std::string(info.param.file))
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+        return name;
+    });
 
 struct CutCase {
     const char* name;
@@ -729,15 +842,75 @@ TEST_F(Retrieval, AMessageOverTheSizeLimitEndsWithAnErrorAndClosesTheConnection)
     EXPECT_EQ(peer.Received(), std::string(kLogin) + "RETR 1\r\n");  // no QUIT into the stream
 }
 
-TEST_F(Retrieval, ALineLongerThanTheTransportTakesEndsWithAnErrorAndClosesTheConnection)
+struct LongLineCase {
+    const char* name;
+    std::size_t length;  // of the long body line, without its line end
+    bool lfOnly;         // ended by a lone LF
+};
+
+class LongLine : public Retrieval, public testing::WithParamInterface<LongLineCase> {};
+
+// Body lines far over the transport's 64 KiB (HTML without line breaks, unwrapped base64)
+// arrive whole, in one piece or in many, also beyond the read-ahead's 256 KiB.
+TEST_P(LongLine, IsTakenWhole)
 {
+    const LongLineCase& c = GetParam();
+    std::string line(c.length, 'x');
+    for (std::size_t i = 0; i < line.size(); i += 997)
+        line[i] = static_cast<char>('a' + i % 26);
+    const std::string message = Lines({"Subject: long", "", "before", line, "after"});
+    std::string wire = Stuffed(message);
+    if (c.lfOnly)
+        wire.replace(wire.find(line) + line.size(), 2, "\n");
+    LogIn().Expect("RETR 1\r\n").Reply(wire).Expect("QUIT\r\n").Reply("+OK\r\n");
+    peer.Start();
+    pop.Connect();
+    pop.RetrieveMessage(1);
+    pop.Disconnect();
+    EXPECT_TRUE(peer.WaitDone());
+    ASSERT_EQ(Mail().RawLines.Count(), 3);
+    EXPECT_TRUE(Mail().RawLines[1] == line);
+    EXPECT_TRUE(Stored() == message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LongLine,
+                         testing::Values(LongLineCase{"JustOverTheTransportsLine", 65537, false},
+                                         LongLineCase{"SeventyThousand", 70000, false},
+                                         LongLineCase{"OverTheReadAhead", 262144 + 5, false},
+                                         LongLineCase{"ThreeMegabytes", 3 * 1024 * 1024, false},
+                                         LongLineCase{"LoneLf", 300000, true}),
+                         [](const auto& info) { return info.param.name; });
+
+// The time-out is for a wait, not for a long line: pieces that keep coming keep it going.
+TEST_F(Retrieval, ALongLineInSlowPiecesOutlastsTheTimeOut)
+{
+    pop.TimeOut = 400;
+    const std::string piece(100000, 'y');
     LogIn()
         .Expect("RETR 1\r\n")
-        .Send("+OK\r\nSubject: long\r\n\r\n" + std::string(70000, 'x') + "\r\nafter\r\n.\r\n")
+        .SendInSegments({"+OK\r\nSubject: slow\r\n\r\n" + piece, piece, piece, piece, piece + "\r\n.\r\n"}, Ms(250))
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n");
+    peer.Start();
+    pop.Connect();
+    pop.RetrieveMessage(1);
+    pop.Disconnect();
+    EXPECT_TRUE(peer.WaitDone());
+    ASSERT_EQ(Mail().RawLines.Count(), 1);
+    EXPECT_EQ(Mail().RawLines[0].size(), 5 * piece.size());
+}
+
+// A line over what the size limit leaves ends the retrieval as a message over the limit does.
+TEST_F(Retrieval, ALineOverTheSizeLimitEndsWithTheSizeErrorAndClosesTheConnection)
+{
+    pop.MaxMessageBytes = 1024 * 1024;
+    LogIn()
+        .Expect("RETR 1\r\n")
+        .Send("+OK\r\nSubject: long\r\n\r\n" + std::string(2 * 1024 * 1024, 'x') + "\r\nafter\r\n.\r\n")
         .Delay(Ms(200));
     peer.Start();
     pop.Connect();
-    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), "error: Range check error");
+    EXPECT_EQ(ErrorOf([&] { pop.RetrieveMessage(1); }), "error: The message is larger than 1 MiB");
     EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(Mail().HeaderLines.Count(), 0);
     EXPECT_FALSE(pop.Connected());

@@ -16,6 +16,8 @@ using Ms = std::chrono::milliseconds;
 namespace {
 
 const char* const kLogin = "USER bob\r\nPASS pw\r\nSTAT\r\n";
+enum class Stage { Greeting, User, Stat, Dele, List, Quit };
+
 const char* const kHeader = "Subject: Hello\r\nFrom: Ann <ann@x>\r\nMessage-ID: <1@x>\r\n\r\n.\r\n";
 
 // What an action raised: "<kind>: <message>", kind one of abort, sock, convert, error; or
@@ -241,7 +243,7 @@ TEST_F(Pop3Session, ABareOkIsAcceptedEverywhere)
         .Expect("PASS pw\r\n")
         .Reply("+OK\r\n")
         .Expect("STAT\r\n")
-        .Reply("+OK\r\n")
+        .Reply("+OK 1 321\r\n")
         .Expect("TOP 1 0\r\n")
         .Reply("+OK\r\n")
         .Reply(kHeader)
@@ -252,7 +254,7 @@ TEST_F(Pop3Session, ABareOkIsAcceptedEverywhere)
         .ReadUntilClosed();
     peer.Start();
     pop.Connect();
-    EXPECT_EQ(pop.MessageCount(), 0);  // no count in the reply
+    EXPECT_EQ(pop.MessageCount(), 1);
     pop.RetrieveSummary(1);
     EXPECT_EQ(pop.Summary().Subject, " Hello");
     EXPECT_EQ(pop.Summary().Bytes, 321);
@@ -381,36 +383,53 @@ TEST_F(Pop3Session, ConnectClearsACancelLeftFromBefore)
 struct StatCase {
     const char* name;
     std::string reply;
-    int count;
+    int count;  // -1: the answer fails the log-in
 };
 
 class StatCount : public Pop3Session, public testing::WithParamInterface<StatCase> {};
 
-TEST_P(StatCount, TheSecondFieldOrZero)
+// The count comes from "+OK nn mm" (RFC 1939 section 5). An answer without two numbers in range
+// is no count: it fails the log-in (the mailbox is not taken for empty), QUIT still goes out.
+TEST_P(StatCount, TwoNumbersInRangeOrTheLogInFails)
 {
-    // A first session leaves 5, so a count that is not a number must still replace it.
+    const StatCase& c = GetParam();
+    // A first session leaves 5, so a failed count must not leave that behind.
     LogIn(5).Expect("QUIT\r\n").Reply("+OK\r\n").Accept();
     peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    peer.Expect("STAT\r\n").Reply(GetParam().reply).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Expect("STAT\r\n").Reply(c.reply).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     peer.Start();
     pop.Connect();
     ASSERT_EQ(pop.MessageCount(), 5);
     pop.Disconnect();
-    pop.Connect();
-    EXPECT_EQ(pop.MessageCount(), GetParam().count);
-    pop.Disconnect();
+    if (c.count >= 0) {
+        pop.Connect();
+        EXPECT_EQ(pop.MessageCount(), c.count);
+        pop.Disconnect();
+    } else {
+        std::string line = c.reply;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), "sock: The server's answer to STAT is not a message count: " + line);
+        EXPECT_EQ(pop.MessageCount(), 0);
+        EXPECT_FALSE(pop.Connected());
+    }
     EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n" + kLogin + "QUIT\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StatCount,
-                         testing::Values(StatCase{"Zero", "+OK 0 0\r\n", 0}, StatCase{"Three", "+OK 3 1200\r\n", 3},
-                                         StatCase{"NotANumber", "+OK many 1200\r\n", 0},
-                                         StatCase{"Missing", "+OK\r\n", 0},
-                                         // Without the size the count carries the line end and is not a number.
-                                         StatCase{"CountLast", "+OK 7\r\n", 0},
-                                         StatCase{"TwoBlanks", "+OK  7 100\r\n", 0},
-                                         StatCase{"TooLarge", "+OK 99999999999 1\r\n", 0}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatCount,
+    testing::Values(StatCase{"Zero", "+OK 0 0\r\n", 0}, StatCase{"Three", "+OK 3 1200\r\n", 3},
+                    StatCase{"LoneLf", "+OK 3 1200\n", 3}, StatCase{"TextAfterTheSize", "+OK 3 1200 octets\r\n", 3},
+                    StatCase{"TwoBlanks", "+OK  7 100\r\n", 7},
+                    StatCase{"LargestCount", "+OK 2147483647 9223372036854775807\r\n", 2147483647},
+                    StatCase{"Words", "+OK lots many\r\n", -1}, StatCase{"CountNotANumber", "+OK many 1200\r\n", -1},
+                    StatCase{"SizeNotANumber", "+OK 3 big\r\n", -1}, StatCase{"Missing", "+OK\r\n", -1},
+                    StatCase{"CountOnly", "+OK 7\r\n", -1}, StatCase{"Negative", "+OK -1 0\r\n", -1},
+                    StatCase{"Signed", "+OK +3 100\r\n", -1}, StatCase{"CountOver32Bits", "+OK 4294967296 10\r\n", -1},
+                    StatCase{"CountOverIntMax", "+OK 2147483648 10\r\n", -1},
+                    StatCase{"SizeOver63Bits", "+OK 1 9223372036854775808\r\n", -1},
+                    StatCase{"HugeSize", "+OK 1 99999999999999999999999\r\n", -1}),
+    [](const auto& info) { return info.param.name; });
 
 // OnConnect fires although STAT failed: after the log-out, with the socket closed.
 TEST_F(Pop3Session, AStatRefusalLogsOutFiresOnConnectAndRaisesTheReply)
@@ -424,16 +443,58 @@ TEST_F(Pop3Session, AStatRefusalLogsOutFiresOnConnectAndRaisesTheReply)
     ExpectNotBusy();
 }
 
-TEST_F(Pop3Session, WhenTheLogOutFailsTooItsErrorWins)
+// The failure that ended the log-in is the one reported: the log-out's own failure (a refused
+// QUIT, or a server that has closed after its refusal) would hide the server's words.
+struct FirstFailureCase {
+    const char* name;
+    Stage stage;
+    std::string refusal;
+    bool closes;  // the server closes after its refusal instead of answering QUIT
+    std::string error;
+};
+
+class FirstFailureWins : public Pop3Session, public testing::WithParamInterface<FirstFailureCase> {};
+
+TEST_P(FirstFailureWins, OverTheLogOutsFailure)
 {
-    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    peer.Expect("STAT\r\n").Reply("-ERR locked\r\n").Expect("QUIT\r\n").Reply("-ERR cannot\r\n").ReadUntilClosed();
+    const FirstFailureCase& c = GetParam();
+    std::string wire;
+    if (c.stage == Stage::Greeting) {
+        peer.Send(c.refusal);
+    } else {
+        peer.Send("+OK\r\n").Expect("USER bob\r\n");
+        wire = "USER bob\r\n";
+        if (c.stage == Stage::Stat) {
+            peer.Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n").Expect("STAT\r\n");
+            wire = kLogin;
+        }
+        peer.Reply(c.refusal);
+    }
+    if (c.closes) {
+        peer.CloseNow();
+    } else {
+        peer.Expect("QUIT\r\n").Reply("-ERR cannot\r\n").ReadUntilClosed();
+        wire += "QUIT\r\n";
+    }
     peer.Start();
-    EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), "error: -ERR cannot\r\n");
-    EXPECT_EQ(Wire(), std::string(kLogin) + "QUIT\r\n");
-    EXPECT_EQ(events, (std::vector<std::string>{"closed", "connect (closed)"}));
+    EXPECT_EQ(ErrorOf([&] { pop.Connect(); }), c.error);
+    EXPECT_FALSE(pop.Connected());
+    const std::string sent = Wire();
+    // Against a closed connection the QUIT may or may not have gone out before the close was seen.
+    EXPECT_TRUE(sent == wire || sent == wire + "QUIT\r\n") << test::Escaped(sent);
     ExpectNotBusy();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstFailureWins,
+    testing::Values(
+        FirstFailureCase{"GreetingThenClose", Stage::Greeting, "-ERR go away\r\n", true, "error: -ERR go away\r\n"},
+        FirstFailureCase{"GreetingThenQuitRefused", Stage::Greeting, "-ERR busy\r\n", false, "error: -ERR busy\r\n"},
+        FirstFailureCase{"UserThenClose", Stage::User, "-ERR [IN-USE] locked\r\n", true,
+                         "error: Authentication failed"},
+        FirstFailureCase{"StatThenQuitRefused", Stage::Stat, "-ERR locked\r\n", false, "error: -ERR locked\r\n"},
+        FirstFailureCase{"StatThenClose", Stage::Stat, "-ERR locked\r\n", true, "error: -ERR locked\r\n"}),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- QUIT, Abort, Disconnect
 
@@ -508,8 +569,8 @@ struct DeleCase {
 
 class DeleReply : public Pop3Session, public testing::WithParamInterface<DeleCase> {};
 
-// Only a first field of exactly "-ERR" refuses.
-TEST_P(DeleReply, OnlyAnErrWithTextRefuses)
+// Only a first field of exactly "+OK" marks the message; anything else is a refusal.
+TEST_P(DeleReply, OnlyOkDeletes)
 {
     const DeleCase& c = GetParam();
     LogIn(9).Expect("DELE 7\r\n").Reply(c.reply).Expect("DELE 8\r\n").Reply("+OK\r\n");
@@ -525,12 +586,15 @@ TEST_P(DeleReply, OnlyAnErrWithTextRefuses)
 
 INSTANTIATE_TEST_SUITE_P(Table, DeleReply,
                          testing::Values(DeleCase{"Ok", "+OK message 7 deleted\r\n", false},
+                                         DeleCase{"BareOk", "+OK\r\n", false}, DeleCase{"BareOkLoneLf", "+OK\n", false},
                                          DeleCase{"ErrWithText", "-ERR message 7 already deleted\r\n", true},
-                                         DeleCase{"BareErr", "-ERR\r\n", false},
-                                         DeleCase{"BareErrLoneLf", "-ERR\n", false},
-                                         DeleCase{"LowerCaseErr", "-err no\r\n", false},
-                                         DeleCase{"ErrInsideTheField", "x-ERR no\r\n", false},
-                                         DeleCase{"Anything", "what?\r\n", false}),
+                                         DeleCase{"BareErr", "-ERR\r\n", true},
+                                         DeleCase{"BareErrLoneLf", "-ERR\n", true},
+                                         DeleCase{"LowerCaseErr", "-err no\r\n", true},
+                                         DeleCase{"LowerCaseOk", "+ok\r\n", true},
+                                         DeleCase{"OkInsideTheField", "x+OKy\r\n", true},
+                                         DeleCase{"OkInTheSecondField", "-ERR +OK\r\n", true},
+                                         DeleCase{"Anything", "what?\r\n", true}, DeleCase{"EmptyLine", "\r\n", true}),
                          [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- the busy flag
@@ -795,8 +859,6 @@ INSTANTIATE_TEST_SUITE_P(Table, CutTop,
                          [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- no reply at all
-
-enum class Stage { Greeting, User, Stat, Dele, List, Quit };
 
 struct ClosedCase {
     const char* name;
