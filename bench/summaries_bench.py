@@ -4,7 +4,9 @@
 A private Dovecot (scripts/dovecot_local.py) gets one user whose Maildir is filled with
 N messages (default 2,000) written straight into Maildir/new. Then, in alternating rounds,
 
-  * skywren-cli check runs in a folder whose Ferrolin.dat holds that one account,
+  * skywren-cli check runs in a folder whose Ferrolin.dat holds that one account, with no
+    summaries kept from before (a first check), and right after it a second skywren-cli check
+    of the same unchanged mailbox, a new process that takes the rows the first one kept,
   * a Python process with poplib logs in, sends STAT, then TOP n 0 and LIST n for every
     message, and QUIT,
   * the floor: a Python process that logs in, sends STAT, then every TOP n 0 and LIST n and
@@ -19,7 +21,8 @@ N messages (default 2,000) written straight into Maildir/new. Then, in alternati
 each as its own process, timed from start to exit (the repeated check by the client itself).
 All do the same POP3 work (USER, PASS, STAT, TOP n 0 and LIST n for each message, QUIT; the
 check run also asks CAPA and UIDL). Printed: the median wall times, skywren / poplib, the first
-check against the floor, and the repeated check against poplib, each with its goal. One
+check against the floor, the second skywren-cli check against the first, the peak memory of
+skywren-cli check, and the repeated check against poplib, each with its goal. One
 untimed round of each goes first, so that Dovecot has moved the mail to cur/ and built its
 index before anything is timed; it also checks that the rows of a check that sends its commands
 ahead are those of a check that sends one at a time.
@@ -32,7 +35,6 @@ Usage: summaries_bench.py [--cli build/src/cli/skywren-cli]
 import argparse
 import os
 import pathlib
-import resource
 import shutil
 import statistics
 import subprocess
@@ -149,20 +151,28 @@ def write_accounts(cli, folder, port):
                     "127.0.0.1", str(port)], cwd=folder, input=(PASSWORD + "\n").encode(), check=True)
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
+PEAK_RSS = {}  # the last peak resident memory (KiB) of each program, by its path
 
 
 def timed(command, cwd=None):
     """Wall time, the process's own CPU time (user + system) and its standard output."""
-    cpu = children_cpu()
     start = time.perf_counter()
-    done = subprocess.run(command, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
-    elapsed = time.perf_counter() - start
-    if done.returncode != 0:
-        sys.exit(f"{command[0]} failed ({done.returncode}): {done.stderr.decode(errors='replace')[-2000:]}")
-    return elapsed, children_cpu() - cpu, done.stdout
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(command, cwd=cwd, stdout=out, stderr=err)
+        _, status, usage = os.wait4(process.pid, 0)
+        elapsed = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        if process.returncode != 0:
+            sys.exit(f"{command[0]} failed ({process.returncode}): {err.read().decode(errors='replace')[-2000:]}")
+        PEAK_RSS[command[0]] = usage.ru_maxrss
+        return elapsed, usage.ru_utime + usage.ru_stime, out.read()
+
+
+def clear_cache():
+    """Forgets the summaries that skywren-cli and the window keep on disk between processes."""
+    shutil.rmtree(os.environ["XDG_CACHE_HOME"], ignore_errors=True)
 
 
 def main():
@@ -190,6 +200,8 @@ def main():
     # The checks record the account's health in the settings store: a private one, so that the
     # benchmark leaves the user's own settings alone.
     os.environ["XDG_CONFIG_HOME"] = str(base / "config")
+    # The summaries kept between processes, private too; cleared before every first check.
+    os.environ["XDG_CACHE_HOME"] = str(base / "cache")
     started = False
     try:
         port = dovecot_local.start(server, parent_pid=os.getpid())
@@ -203,11 +215,16 @@ def main():
         session_client = [sys.executable, "-c", SESSION_CLIENT, str(port), USER, PASSWORD]
         repeat = [str(repeat_client)]
 
-        # Untimed warm-up, which also checks that both see every message.
+        # Untimed warm-up, which also checks that both see every message, and that a second
+        # check (which takes the rows kept by the first) lists exactly the same rows.
         _, _, out = timed(skywren, cwd=work)
         rows = out.decode(errors="replace").splitlines()
         if len(rows) != args.messages:
             sys.exit(f"skywren-cli listed {len(rows)} messages, expected {args.messages}")
+        _, _, again = timed(skywren, cwd=work)
+        if again != out:
+            sys.exit("the second skywren-cli check listed other rows than the first")
+        clear_cache()
         _, _, out = timed(poplib_client)
         if int(out.split()[0]) != args.messages:
             sys.exit(f"poplib saw {out.decode().strip()}, expected {args.messages} messages")
@@ -223,17 +240,25 @@ def main():
         if len(checks) != 4 or len(set(checks)) != 1 or checks[0][0] != str(args.messages):
             sys.exit(f"the checks differ (rows, digest; pipelined twice, then one at a time twice): {checks}")
 
-        names = ("skywren", "poplib", "floor", "repeat", "session")
+        names = ("skywren", "second", "poplib", "floor", "repeat", "session")
         times = {name: [] for name in names}
         cpus = {name: [] for name in names}
         first_checks, repeated_checks, sessions = [], [], []
+        peaks = {"skywren": [], "second": []}
         for r in range(args.rounds):
+            # "skywren" is a first check (no summaries kept from before), "second" the next
+            # skywren-cli check of the same unchanged mailbox, a new process that finds them.
             order = [("skywren", skywren, work), ("poplib", poplib_client, None), ("floor", floor_client, None),
                      ("repeat", repeat, work), ("session", session_client, None)]
             if r % 2:
                 order.reverse()
+            order.insert(order.index(("skywren", skywren, work)) + 1, ("second", skywren, work))
             for name, command, cwd in order:
+                if name in ("skywren", "repeat"):
+                    clear_cache()
                 wall, cpu, out = timed(command, cwd=cwd)
+                if name in peaks:
+                    peaks[name].append(PEAK_RSS[command[0]])
                 times[name].append(wall)
                 cpus[name].append(cpu)
                 if name == "repeat":
@@ -259,6 +284,12 @@ def main():
               + " ".join(f"{t:.4f}" for t in repeated_checks))
         print(f"  session floor (log-in, STAT, UIDL, QUIT, timed inside): median {median(sessions):.4f}   "
               + " ".join(f"{t:.4f}" for t in sessions))
+        second_ratios = [s / f for s, f in zip(times["second"], times["skywren"])]
+        print(f"  second skywren-cli check (a new process, summaries kept on disk) / first check: "
+              f"{median(times['second']) / median(times['skywren']):.4f}; per round {median(second_ratios):.4f} "
+              f"(goal: at most 0.05)")
+        print(f"  peak memory (max RSS) of skywren-cli check: first median {median(peaks['skywren']) / 1024:.1f} MiB, "
+              f"second median {median(peaks['second']) / 1024:.1f} MiB (goal: under 64 MiB)")
         ratio = median(times["skywren"]) / median(times["poplib"])
         print(f"  ratio skywren/poplib of the medians: {ratio:.3f}; median of the per-round ratios: "
               f"{median(ratios):.3f} (goal: at most 0.85)")

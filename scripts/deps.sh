@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   openssl libssl-dev
   desktop-file-utils appstream dpkg-dev file
+  gnome-keyring libsecret-tools
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A throw-away Dovecot POP3 server on 127.0.0.1, for the tests, the demo and the benchmarks.
 
-  dovecot_local.py start DIR [--tls-cert FILE --tls-key FILE]
+  dovecot_local.py start DIR [--tls-cert FILE --tls-key FILE] [--oauth-key FILE]
                                           set up DIR, start Dovecot, print the port
   dovecot_local.py add-message DIR USER FILE
                                           deliver one RFC 822 file into USER's Maildir
@@ -20,6 +20,11 @@ one user "demo" with the password "demo".
 Dovecot will not run mail processes as root. Started as root, the mail, login and internal
 processes run as "nobody" (or $DOVECOT_LOCAL_MAIL_USER) and DIR and the Maildirs are made
 reachable for that user (DIR becomes mode 0755); otherwise they run as the caller.
+
+With --oauth-key FILE, Dovecot also takes OAuth 2.0 bearer tokens (SASL XOAUTH2 and
+OAUTHBEARER): HS256 JSON Web Tokens signed with the raw key in FILE, checked locally (no
+HTTP), whose "sub" names the user; the stand-in authorization server of the tests
+(tests/support/fake_oauth_server.py) mints such tokens with the same key.
 
 With --tls-cert and --tls-key, Dovecot also offers STLS on the port and listens for POP3
 over TLS (RFC 8314 implicit TLS) on a second free port; start then prints that port on a
@@ -303,7 +308,19 @@ def _maildir(directory, user):
 # ---------------------------------------------------------------------------------------
 # The configuration
 
-def _config(directory, owner, port, tls):
+def _oauth_config(directory):
+    """The passdb that checks bearer tokens, and the mechanisms that carry them."""
+    return f"""
+auth_mechanisms = plain xoauth2 oauthbearer
+passdb {{
+  driver = oauth2
+  mechanisms = xoauth2 oauthbearer
+  args = {directory}/oauth2.conf.ext
+}}
+"""
+
+
+def _config(directory, owner, port, tls, oauth=False):
     ssl = "ssl = no"
     pop3s = "port = 0"
     if tls:
@@ -340,7 +357,9 @@ last_valid_gid = {owner.gid}
 passdb {{
   driver = passwd-file
   args = scheme=PLAIN username_format=%u {directory}/users
+  mechanisms = plain
 }}
+{_oauth_config(directory) if oauth else ""}
 userdb {{
   driver = static
   args = uid={owner.uid} gid={owner.gid} home={directory}/mail/%u
@@ -371,7 +390,30 @@ service anvil {{
 # ---------------------------------------------------------------------------------------
 # start, stop, deliver, count
 
-def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_parent=False):
+def _write_oauth_key(directory, owner, key_file):
+    """The key in the form Dovecot's local validation reads: base64 in keys/default/HS256/default."""
+    try:
+        with open(key_file, "rb") as f:
+            key = f.read()
+    except OSError:
+        raise Failure(f"cannot read {key_file}") from None
+    import base64
+    folder = os.path.join(directory, "keys", "default", "HS256")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "default")
+    _write_private(path, base64.b64encode(key).decode())
+    _write_private(os.path.join(directory, "oauth2.conf.ext"),
+                   "introspection_mode = local\n"
+                   f"local_validation_key_dict = fs:posix:prefix={directory}/keys/\n"
+                   "username_attribute = sub\n", 0o644)
+    if os.geteuid() == 0:
+        for root, dirs, files in os.walk(os.path.join(directory, "keys")):
+            os.chown(root, owner.uid, owner.gid)
+            for name in files:
+                os.chown(os.path.join(root, name), owner.uid, owner.gid)
+
+
+def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_parent=False, oauth_key=None):
     """Sets up directory, starts Dovecot and waits for its greeting.
     Returns the port, or (port, tls_port) when a certificate is given."""
     dovecot = find_dovecot()
@@ -402,6 +444,8 @@ def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_p
         for sub in ("cur", "new", "tmp"):
             os.makedirs(os.path.join(directory, "mail", name, "Maildir", sub), exist_ok=True)
     _write_private(os.path.join(directory, "owner"), owner.name + "\n", 0o644)
+    if oauth_key:
+        _write_oauth_key(directory, owner, oauth_key)
 
     if os.geteuid() == 0:
         # The login, auth and mail processes run as the owner and must reach into the folder.
@@ -427,7 +471,7 @@ def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_p
             tls["port"] = _free_port()
             while tls["port"] == port:
                 tls["port"] = _free_port()
-        _write_private(config_path, _config(directory, owner, port, tls), 0o644)
+        _write_private(config_path, _config(directory, owner, port, tls, oauth=bool(oauth_key)), 0o644)
         with open(out_path, "ab") as out:
             # Dovecot forks into the background; its output goes to the file, never to ours.
             done = subprocess.run([dovecot, "-c", config_path], stdin=subprocess.DEVNULL,
@@ -595,6 +639,7 @@ def main(argv):
     p.add_argument("dir")
     p.add_argument("--tls-cert", metavar="FILE", help="PEM certificate (chain) for STLS and POP3S")
     p.add_argument("--tls-key", metavar="FILE", help="its PEM private key")
+    p.add_argument("--oauth-key", metavar="FILE", help="HS256 key of the bearer tokens to accept")
     p = commands.add_parser("add-message", help="deliver one RFC 822 file into USER's Maildir")
     p.add_argument("dir")
     p.add_argument("user")
@@ -614,7 +659,8 @@ def main(argv):
             parent = os.environ.get("DOVECOT_LOCAL_PARENT_PID", "")
             ports = start(args.dir, args.tls_cert, args.tls_key,
                           parent_pid=int(parent) if parent.isdigit() else None,
-                          remove_with_parent=os.environ.get("DOVECOT_LOCAL_REMOVE_WITH_PARENT") == "1")
+                          remove_with_parent=os.environ.get("DOVECOT_LOCAL_REMOVE_WITH_PARENT") == "1",
+                          oauth_key=args.oauth_key)
             for port in ports if isinstance(ports, tuple) else (ports,):
                 print(port)
         elif args.command == "add-message":

@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
 #include <QDialog>
@@ -113,6 +114,8 @@ int RunProgram(TApplication& app, const QStringList& arguments)
     // managers that start the program see it from the status.
     if (!PassAccessGate())
         return 1;
+    // Someone sits at this program: a locked keyring may show its own unlock prompt.
+    SetKeyringMayPrompt(true);
     TProgramWindows windows = CreateProgramWindows();
     if (app.Terminated())
         return 0;

@@ -1,4 +1,4 @@
-// skywren-cli accounts list | add ADDRESS USER SERVER PORT | remove ADDRESS: the account
+// skywren-cli accounts list | add | remove | passwords: the account
 // slots of the accounts file, edited through the same reader, rules and locked, atomic writer
 // as the settings dialog.
 //
@@ -10,6 +10,7 @@
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_passwords.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
 #include "settings/accounts_file.h"
@@ -24,9 +25,11 @@ namespace skywren::cli {
 
 namespace {
 
-constexpr const char* kUsage = "usage: skywren-cli accounts list\n"
-                               "       skywren-cli accounts add ADDRESS USER SERVER PORT\n"
-                               "       skywren-cli accounts remove ADDRESS\n";
+constexpr const char* kUsage =
+    "usage: skywren-cli accounts list\n"
+    "       skywren-cli accounts add ADDRESS USER SERVER PORT [--keyring | --password-command COMMAND]\n"
+    "       skywren-cli accounts remove ADDRESS\n"
+    "       skywren-cli accounts passwords --to-keyring | --to-file [--yes]\n";
 
 int UsageError()
 {
@@ -127,10 +130,44 @@ std::optional<std::string> PlaceFor(const std::vector<Account>& held, const std:
     return std::string("all ten account slots are in use; remove one first");
 }
 
-int Add(const QStringList& args)
+// The options of add, which may stand anywhere among its four arguments.
+struct TAddOptions {
+    QStringList Arguments;
+    bool Keyring = false;
+    std::optional<std::string> Command;
+};
+
+std::optional<TAddOptions> AddOptions(const QStringList& args)
 {
-    if (args.size() != 4)
+    TAddOptions options;
+    const QString commandOption = QStringLiteral("--password-command");
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--keyring")) {
+            options.Keyring = true;
+        } else if (arg == commandOption) {
+            if (++i == args.size())
+                return std::nullopt;
+            options.Command = Bytes(args[i]);
+        } else if (arg.startsWith(commandOption + '=')) {
+            options.Command = Bytes(arg.mid(commandOption.size() + 1));
+        } else {
+            options.Arguments << arg;
+        }
+    }
+    if (options.Arguments.size() != 4 || (options.Keyring && options.Command))
+        return std::nullopt;
+    return options;
+}
+
+int Add(const QStringList& allArgs)
+{
+    const std::optional<TAddOptions> options = AddOptions(allArgs);
+    if (!options)
         return UsageError();
+    if (options->Command && options->Command->empty())
+        return Fail(kExitUsage, "the password command is empty");
+    const QStringList& args = options->Arguments;
     Account account{Bytes(args[0]), Bytes(args[1]), {}, Bytes(args[2]), 0};
     // The same rules as the settings dialog's Save, the port first as typed.
     if (!TryStrToInt(Bytes(args[3]), account.Port))
@@ -146,12 +183,17 @@ int Add(const QStringList& args)
     if (const auto why = PlaceFor(state->Slots, account.Address, freeSlot))
         return Fail(kExitAccountsFile, *why);
 
-    const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
-    if (!password)
-        return Fail(kExitUsage, "no password given");
-    account.Password = *password;
-    if (const auto problem = AccountProblem(account, true))
-        return Fail(kExitUsage, problem->Text);
+    if (!options->Command) {
+        const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
+        if (!password)
+            return Fail(kExitUsage, "no password given");
+        account.Password = *password;
+        if (const auto problem = AccountProblem(account, true))
+            return Fail(kExitUsage, problem->Text);
+    }
+    if (const int kept = KeepPasswordOutsideTheFile(account, options->Keyring, options->Command.value_or(""));
+        kept != kExitOk)
+        return kept;
 
     return SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
         size_t slot = kSlotCount;
@@ -177,7 +219,9 @@ int Remove(const QStringList& args)
         return status;
     if (SlotOf(state->Slots, address) == kSlotCount)
         return NoSuchAccount(address);
-    return SaveChange(*state, [&address](TAccountsContents& contents, int& why) -> std::optional<std::string> {
+    Account removed;
+    std::vector<Account> remaining;
+    status = SaveChange(*state, [&](TAccountsContents& contents, int& why) -> std::optional<std::string> {
         // The first slot with this address, as the message actions find it.
         const size_t slot = SlotOf(contents.Slots, address);
         if (slot == kSlotCount) {
@@ -186,10 +230,15 @@ int Remove(const QStringList& args)
         }
         // The slots below move up one, so that the check, which stops at the first empty
         // slot, still reaches them.
+        removed = contents.Slots[slot];
         contents.Slots.erase(contents.Slots.begin() + static_cast<std::ptrdiff_t>(slot));
         contents.Slots.emplace_back();
+        remaining = contents.Slots;
         return std::nullopt;
     });
+    if (status == kExitOk)
+        ForgetPasswordOutsideTheFile(removed, remaining);
+    return status;
 }
 
 }  // namespace
@@ -205,6 +254,10 @@ int AccountsCommand(const QStringList& args)
         return Add(args.mid(1));
     if (sub == QLatin1String("remove"))
         return Remove(args.mid(1));
+    if (sub == QLatin1String("passwords"))
+        return PasswordsCommand(args.mid(1));
+    if (sub == QLatin1String("sign-in"))
+        return SignInCommand(args.mid(1));
     return UsageError();
 }
 

@@ -23,5 +23,7 @@ int StatusCommand(const QStringList& args);
 int DiagnoseCommand(const QStringList& args);
 int PreviewCommand(const QStringList& args);
 int UnsubscribeCommand(const QStringList& args);
+// accounts sign-in, dispatched by AccountsCommand.
+int SignInCommand(const QStringList& args);
 
 }  // namespace skywren::cli

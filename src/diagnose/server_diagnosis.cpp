@@ -7,6 +7,7 @@
 #include "platform/error_report.h"
 #include "platform/text.h"
 #include "pop3/extensions.h"
+#include "secrets/account_password.h"
 
 #include <QEventLoop>
 #include <algorithm>
@@ -68,6 +69,7 @@ struct TServerDiagnosis::TFindings {
     bool CapaAnswered = false;  // the last CAPA was answered
     bool AnyCapaAnswered = false;
     std::vector<std::string> Capabilities;  // of the last CAPA that was answered
+    bool PasswordFound = false;
     bool PasswordSent = false;
     int32_t MessageCount = 0;
     TNMPOP3* Active = nullptr;  // the client whose wait the deadline stops
@@ -122,7 +124,12 @@ TDiagnosisResult TServerDiagnosis::Run()
 
 void TServerDiagnosis::RunSteps()
 {
-    if (!CheckAccount() || !LookUp() || !Connect())
+    if (!CheckAccount())
+        return;
+    // Without a password the way to the server is still worth diagnosing; only the log-in
+    // is left out.
+    found_->PasswordFound = FindPassword();
+    if (!LookUp() || !Connect())
         return;
     found_->ImplicitTls =
         Security == TSecurityMode::Tls || (Security == TSecurityMode::Automatic && account_.Port == kImplicitTlsPort);
@@ -239,6 +246,40 @@ bool TServerDiagnosis::CheckAccount()
         return false;
     }
     return true;
+}
+
+bool TServerDiagnosis::FindPassword()
+{
+    TPasswordSource source = TPasswordSource::File;
+    try {
+        source = PasswordSourceOf(account_, ReadPasswordCommand(account_.Address));
+        TAccountPasswords passwords;
+        TAccountPasswords::TFound found = passwords.Find(account_, timeOut_);
+        account_.Password = std::move(found.Password);
+        Step(TStepOutcome::Ok, "Password", "from " + PasswordSourceText(found.Source));
+        return true;
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, "Password", "from " + PasswordSourceText(source) + ": " + error.what());
+        const auto* keyring = dynamic_cast<const ESecretError*>(&error);
+        if (source == TPasswordSource::Command) {
+            Advise("Run the account's password command in a terminal to see why it fails. It runs here without a "
+                   "terminal and with the check's time-out, so it cannot ask for a passphrase (gpg needs its agent "
+                   "running and unlocked).");
+        } else if (keyring && (keyring->Kind() == ESecretError::TKind::Locked ||
+                               keyring->Kind() == ESecretError::TKind::NotUnlocked)) {
+            Advise("Unlock the desktop's keyring (logging in to the desktop, or its password manager, unlocks it) "
+                   "and try again; skywren-cli never asks to unlock it.");
+        } else if (keyring && (keyring->Kind() == ESecretError::TKind::NoService ||
+                               keyring->Kind() == ESecretError::TKind::NoBus)) {
+            Advise("No desktop keyring runs here (over SSH or from cron there is often no session bus). Give the "
+                   "account a password command, or keep its password in the accounts file (skywren-cli accounts "
+                   "passwords --to-file, where the keyring can be reached).");
+        } else if (!keyring) {
+            Advise("Store the account's password again: the window's Settings with \"Keep passwords in the desktop's "
+                   "keyring\" on, or skywren-cli accounts remove and add --keyring.");
+        }
+        return false;
+    }
 }
 
 bool TServerDiagnosis::LookUp()
@@ -494,6 +535,10 @@ bool TServerDiagnosis::SecureAfterGreeting()
 
 bool TServerDiagnosis::LogIn()
 {
+    if (!found_->PasswordFound) {
+        Step(TStepOutcome::Note, "Log-in", "not tried: no password (see the step Password)");
+        return false;
+    }
     const std::string& user = account_.AccountName;
     const std::string& password = account_.Password;
     if (user.empty() || password.empty()) {

@@ -1,9 +1,9 @@
 #pragma once
 // TServerDiagnosis: what a helpful administrator looks at when an account fails. It goes the
 // check's way to one account's server, one step at a time, with the program's own operations:
-// name look-up, connection, TLS with the certificate, greeting, capabilities before and after
-// the log-in, the log-in, the mailbox, UIDL, TOP, PIPELINING and the log-out. Each step is
-// reported as soon as it has ended; at the end comes advice for what failed, with the rules of
+// where the password comes from, name look-up, connection, TLS with the certificate, greeting,
+// capabilities before and after the log-in, the log-in, the mailbox, UIDL, TOP, PIPELINING and
+// the log-out. Each step is reported as soon as it has ended; at the end comes advice for what failed, with the rules of
 // the large providers (provider_advice.h).
 //
 // It never changes what the program remembers about servers (known_servers.h): a certificate
@@ -93,6 +93,8 @@ private:
     static bool Accepted(const std::string& reply);
 
     bool CheckAccount();
+    // Where the password comes from, and the password itself (never reported).
+    bool FindPassword();
     bool LookUp();
     bool Connect();
     bool Encrypt(const char* title);

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "pop3/extensions.h"
 #include "pop3/pop3_client.h"
+#include "secrets/account_password.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
 
@@ -147,11 +148,14 @@ void TMailChecker::CheckMail()
 
     running_ = true;
     sleptDuringRun_ = false;
+    // Passwords from the keyring or a command are fetched for this run only.
+    passwords_ = std::make_unique<TAccountPasswords>();
     for (const Account& account : accounts.Accounts) {
         if (view_.Terminating())
             break;
         CheckAccount(account);
     }
+    passwords_.reset();
     running_ = false;
     view_.EnableCommands();
 
@@ -176,7 +180,7 @@ void TMailChecker::CheckAccount(const Account& account)
         return;
     }
     pop3_.UserID = account.AccountName;
-    pop3_.Password = account.Password;
+    pop3_.Password.clear();
     pop3_.Host = account.Server;
     pop3_.Port = account.Port;
     refusal_.clear();
@@ -184,6 +188,7 @@ void TMailChecker::CheckAccount(const Account& account)
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
     TCheckOutcome outcome;
     try {
+        pop3_.Password = passwords_->Find(account, pop3_.TimeOut).Password;
         pop3_.Cancel();
         pop3_.Connect();
         outcome.LoggedIn = Now();

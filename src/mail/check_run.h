@@ -15,6 +15,7 @@ namespace skywren {
 
 class TNMPOP3;
 class TKeptSummaries;
+class TAccountPasswords;
 
 // Runs mail operations on the one POP3 component and answers its failure events with log
 // lines. While a run is in progress the commands stay disabled: the failure handlers do not
@@ -53,6 +54,7 @@ private:
     std::string refusal_;  // the server's reply that refused the log-in of the current account
     // The rows of messages listed before, for the checks that follow in this program's life.
     std::unique_ptr<TKeptSummaries> kept_;
+    std::unique_ptr<TAccountPasswords> passwords_;  // while a run is in progress
 };
 
 inline constexpr const char* kGotMail = "You've got mail !";

@@ -34,6 +34,7 @@ struct TUnsubscribeOffer {
 
     bool CanPost() const { return OneClick && !Https.empty(); }
     bool Offered() const { return !Https.empty() || !Mailto.empty(); }
+    bool operator==(const TUnsubscribeOffer&) const = default;
 };
 
 TUnsubscribeOffer UnsubscribeOffer(const TStringList& header);

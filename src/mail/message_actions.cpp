@@ -4,6 +4,7 @@
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "pop3/pop3_client.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
 #include <algorithm>
@@ -98,6 +99,7 @@ std::string SkippedLine(const TMessageKey& key)
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
                              const TActionLog& log)
 {
+    TAccountPasswords passwords;
     size_t first = 0;
     while (first < keys.size()) {
         const std::string& address = keys[first].Account;
@@ -114,7 +116,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
             return TDeleteResult::AccountNotFound;
         }
         pop3.UserID = account.AccountName;
-        pop3.Password = account.Password;
+        pop3.Password = passwords.Find(account, pop3.TimeOut).Password;
         pop3.Host = account.Server;
         pop3.Port = account.Port;
         Log(log, "Connecting to server: " + account.Server);

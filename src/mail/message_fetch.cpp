@@ -3,6 +3,7 @@
 #include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
 #include <sys/stat.h>
@@ -38,7 +39,7 @@ bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::fun
 {
     pop3.SetAttachFilePath(WithSlash(folder));
     pop3.UserID = account.AccountName;
-    pop3.Password = account.Password;
+    pop3.Password = TAccountPasswords().Find(account, pop3.TimeOut).Password;
     pop3.Host = account.Server;
     pop3.Port = account.Port;
     if (log)

@@ -142,7 +142,16 @@ private:
 
 void ListAccountMessages(TNMPOP3& pop3, TCheckRunView& view, TKeptSummaries& kept, const Account& account, int count)
 {
-    TMessageListing(pop3, view, kept, account, count).Run();
+    const std::string mailbox = TKeptSummaries::MailboxOf(account);
+    try {
+        TMessageListing(pop3, view, kept, account, count).Run();
+    } catch (...) {
+        // The rows listed before the failure are sound and spare the next check their headers.
+        // The cache only saves work: a file that cannot be written costs nothing else.
+        kept.Save(mailbox);
+        throw;
+    }
+    kept.Save(mailbox);  // as above, a failed write only costs the next check its headers
 }
 
 }  // namespace skywren

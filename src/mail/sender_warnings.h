@@ -31,6 +31,8 @@ namespace skywren {
 struct TSenderWarning {
     std::string Name;    // one of the names below
     std::string Reason;  // one sentence for a person, UTF-8, hidden characters shown as marks
+
+    bool operator==(const TSenderWarning&) const = default;
 };
 
 inline constexpr const char* kWarnDmarcFail = "dmarc-fail";

@@ -5,6 +5,7 @@
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "secrets/password_moves.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 
 static void InitSettingsResources()
 {
@@ -87,7 +89,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     setObjectName("frmSettings");
     setWindowTitle("Accounts Settings");
     setFont(DesignFont());
-    setFixedSize(531, 248);
+    // The design's 248 pixels, and a strip below for the row's password command.
+    setFixedSize(531, 276);
 
     GrdAccounts = new TAccountsGrid(this, static_cast<int>(kSlotCount), colCount);
     GrdAccounts->setObjectName("GrdAccounts");
@@ -140,6 +143,31 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     MakeNavy(CheckPass);
     connect(CheckPass, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckPassClick(); }); });
 
+    CheckKeyring = new QCheckBox("Keep passwords in the desktop's keyring", this);
+    CheckKeyring->setObjectName("CheckKeyring");
+    CheckKeyring->setGeometry(170, 192, 354, 17);
+    MakeNavy(CheckKeyring);
+    connect(CheckKeyring, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckKeyringClick(); }); });
+
+    lblPasswordCommand = new QLabel(this);
+    lblPasswordCommand->setObjectName("lblPasswordCommand");
+    lblPasswordCommand->setGeometry(8, 252, 178, 15);
+    MakeNavy(lblPasswordCommand);
+    EdtPasswordCommand = new QLineEdit(this);
+    EdtPasswordCommand->setObjectName("EdtPasswordCommand");
+    EdtPasswordCommand->setGeometry(188, 249, 336, 21);
+    EdtPasswordCommand->setPlaceholderText("none: the password above, or from the keyring");
+    EdtPasswordCommand->setToolTip("A command whose first line of output is the row's password "
+                                   "(for example: pass show mail/me); it runs at each log-in.");
+    MakeNavy(EdtPasswordCommand);
+    lblPasswordCommand->setBuddy(EdtPasswordCommand);
+    connect(EdtPasswordCommand, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (commandRow_ >= 1)
+            commands_[static_cast<size_t>(commandRow_ - 1)] = FromDisplay(text);
+    });
+    connect(GrdAccounts, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int, int) { ShowCommandOfRow(row + 1); });
+
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
     lblAutoCheck->move(8, 216);
@@ -167,9 +195,11 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
 
     setTabOrder(GrdAccounts, CheckPass);
-    setTabOrder(CheckPass, btnCancel);
+    setTabOrder(CheckPass, CheckKeyring);
+    setTabOrder(CheckKeyring, btnCancel);
     setTabOrder(btnCancel, btnOK);
     setTabOrder(btnOK, ComboAutoCheck);
+    setTabOrder(ComboAutoCheck, EdtPasswordCommand);
 
     FormCreate();
 }
@@ -224,6 +254,57 @@ void TfrmSettings::FormCreate()
 
     // 4 and 5. The slots, and the password edits over their cells.
     LoadSlots();
+
+    // Where the passwords are kept, and each row's password command.
+    keyringAtLoad_ = KeyringPasswordsChosen();
+    {
+        const QSignalBlocker quiet(CheckKeyring);
+        CheckKeyring->setChecked(keyringAtLoad_);
+    }
+    for (size_t slot = 0; slot < kSlotCount; ++slot) {
+        const Account& account = loaded_.Slots[slot];
+        if (account.Address.empty())
+            continue;
+        commands_[slot] = ReadPasswordCommand(account.Address);
+        // An empty field is no missing password: say where it comes from.
+        if (account.Password.empty())
+            Edits[slot]->setPlaceholderText(!commands_[slot].empty() ? "command" : keyringAtLoad_ ? "keyring" : "");
+    }
+    ShowCommandOfRow(GrdAccounts->currentRow() + 1);
+}
+
+void TfrmSettings::ShowCommandOfRow(int row)
+{
+    commandRow_ = row >= 1 && row <= static_cast<int>(kSlotCount) ? row : 0;
+    lblPasswordCommand->setText(commandRow_ ? QString("Password &command, row %1:").arg(commandRow_)
+                                            : QString("Password &command:"));
+    EdtPasswordCommand->setEnabled(commandRow_ != 0);
+    EdtPasswordCommand->setText(commandRow_ ? ToDisplay(commands_[static_cast<size_t>(commandRow_ - 1)]) : QString());
+}
+
+void TfrmSettings::CheckKeyringClick()
+{
+    // Out of the keyring only with the user's word: the file can be read by anything that runs
+    // as the user.
+    if (CheckKeyring->isChecked() || !keyringAtLoad_)
+        return;
+    if (!Messages().AskYesNo(kMoveToFileQuestion)) {
+        const QSignalBlocker quiet(CheckKeyring);
+        CheckKeyring->setChecked(true);
+    }
+}
+
+bool TfrmSettings::SavePasswordCommands(const std::vector<Account>& accounts)
+{
+    try {
+        for (size_t slot = 0; slot < kSlotCount && slot < accounts.size(); ++slot)
+            if (!accounts[slot].Address.empty())
+                WritePasswordCommand(accounts[slot].Address, commands_[slot]);
+    } catch (const ERegistryException& error) {
+        ShowMessage(std::string("The password commands could not be saved: ") + error.what());
+        return false;
+    }
+    return true;
 }
 
 void TfrmSettings::LoadSlots()
@@ -401,8 +482,32 @@ void TfrmSettings::btnSaveClick()
         SetCell(colPassword, row, Edits[static_cast<size_t>(row - 1)]->text());
     // Every row is checked first: a row that is wrong keeps the dialog open with everything
     // typed, the cursor on the cell to mend.
-    const auto typed = TypedAccounts();
+    auto typed = TypedAccounts();
     if (!typed)
+        return;
+
+    // The passwords go into the keyring, or come back from it, before the file is written; a
+    // slot whose password moves is written as this dialog holds it.
+    const bool keepInKeyring = CheckKeyring->isChecked();
+    std::vector<Account> planned = loaded_.Slots;
+    for (size_t slot = 0; slot < kSlotCount; ++slot)
+        if ((*typed)[slot])
+            planned[slot] = *(*typed)[slot];
+    const std::vector<Account> asTyped = planned;
+    TSecretService keyring(KeyringMayPrompt() ? TUnlockPolicy::Prompt : TUnlockPolicy::Refuse);
+    TPasswordMoves moves(loaded_.Slots, keyringAtLoad_);
+    try {
+        moves.Prepare(keyring, planned, keepInKeyring);
+    } catch (const std::exception& error) {
+        ShowMessage(std::string(keepInKeyring ? "The passwords could not be kept in the desktop's keyring: "
+                                              : "The passwords could not be taken from the desktop's keyring: ") +
+                    error.what() + "\r\nNothing was saved.");
+        return;
+    }
+    for (size_t slot = 0; slot < kSlotCount; ++slot)
+        if (planned[slot].Password != asTyped[slot].Password)
+            (*typed)[slot] = planned[slot];
+    if (!SavePasswordCommands(planned))
         return;
 
     // The file is read again under its lock: a row changed here replaces its slot, the others
@@ -433,6 +538,17 @@ void TfrmSettings::btnSaveClick()
     if (result == TChangeResult::CannotWrite) {
         ShowMessage(kMsgWriteError);
         return;
+    }
+
+    // The keyring forgets only what the written file no longer needs of it; what it could not
+    // forget is an unused item, no danger to any password.
+    moves.Finish(keyring);
+    ChooseKeyringPasswords(keepInKeyring);
+    for (const Account& before : loaded_.Slots) {
+        const bool kept = std::any_of(planned.begin(), planned.end(),
+                                      [&before](const Account& account) { return account.Address == before.Address; });
+        if (!before.Address.empty() && !kept)
+            ForgetAccountPasswordSettings(before.Address);
     }
 
     const int index = ComboAutoCheck->currentIndex();

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -43,12 +44,17 @@ public:
     void GrdAccountsSelectCell(int column, int row, bool& canSelect);
     void Edit1Exit(QLineEdit* edit, bool byKeyboard);
     void CheckPassClick();
+    void CheckKeyringClick();
     void btnSaveClick();
     void btnCancelClick();
 
     QTableWidget* GrdAccounts;
     std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
     QCheckBox* CheckPass;
+    // "Keep passwords in the desktop's keyring", and the password command of the grid's row.
+    QCheckBox* CheckKeyring;
+    QLabel* lblPasswordCommand;
+    QLineEdit* EdtPasswordCommand;
     QLabel* lblAutoCheck;
     QComboBox* ComboAutoCheck;
     QPushButton* btnCancel;
@@ -76,6 +82,13 @@ private:
     bool loadedChecked_ = false;    // the box's state when the dialog opened
     std::string loadedProtection_;  // the access password the header held then
     bool agreedHere_ = false;       // a password was agreed in this dialog
+
+    // Passwords outside the file.
+    void ShowCommandOfRow(int row);
+    bool SavePasswordCommands(const std::vector<Account>& accounts);
+    bool keyringAtLoad_ = false;
+    std::array<std::string, kSlotCount> commands_;  // each row's password command
+    int commandRow_ = 0;                            // the row EdtPasswordCommand shows (1..10), 0: none
 };
 
 }  // namespace skywren

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
 
     TfrmSettings settings;
     settings.show();
+    settings.GrdAccounts->setCurrentCell(1, TfrmSettings::colServer);
     app.processEvents();
     settings.grab().save(out + "/settings.png");
 

@@ -301,6 +301,108 @@ TEST_F(CliCheck, NoControlCharacterFromAServerIsWritten)
     }
 }
 
+// ---------------------------------------------------------------- the summaries kept on disk
+
+// One session of a mailbox whose messages are (id, subject); the server is asked only about
+// the numbers in `asked`. Without `uidl` the server refuses UIDL.
+void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, std::string>>& messages,
+                  const std::vector<int>& asked, bool uidl = true)
+{
+    std::string listing = "+OK\r\n";
+    for (size_t i = 0; i < messages.size(); ++i)
+        listing += std::to_string(i + 1) + " " + messages[i].first + "\r\n";
+    peer.Send("+OK\r\n")
+        .Expect("CAPA\r\n")
+        .Reply("-ERR no\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK " + std::to_string(messages.size()) + " 100\r\n")
+        .Expect("UIDL\r\n")
+        .Reply(uidl ? listing + ".\r\n" : "-ERR no unique ids here\r\n");
+    for (const int n : asked) {
+        const std::string number = std::to_string(n);
+        peer.Expect("TOP " + number + " 0\r\n")
+            .Reply("+OK\r\nFrom: Ann <ann@x>\r\nSubject: " + messages[static_cast<size_t>(n - 1)].second +
+                   "\r\n\r\n.\r\n")
+            .Expect("LIST " + number + "\r\n")
+            .Reply("+OK " + number + " " + std::to_string(1024 * n) + "\r\n");
+    }
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n");
+}
+
+std::string Lines(const std::vector<std::pair<std::string, std::string>>& messages)
+{
+    std::string out;
+    for (size_t i = 0; i < messages.size(); ++i)
+        out += "me@x\t" + std::to_string(i + 1) + "\tAnn <ann@x>\t" + messages[i].second + "\t" +
+               std::to_string(i + 1) + ".00 Kb\t" + messages[i].first + "\n";
+    return out;
+}
+
+QStringList CacheFiles()
+{
+    return QDir(qEnvironmentVariable("XDG_CACHE_HOME") + "/skywren").entryList(QDir::Files | QDir::Hidden);
+}
+
+// Each check is a new process: the second asks the server about no header it has seen, the
+// third only about the new message, and each prints what a first check would.
+TEST_F(CliCheck, ALaterCheckAsksOnlyAboutHeadersNotSeenBefore)
+{
+    const std::vector<std::pair<std::string, std::string>> two = {{"uid-a", "First"}, {"uid-b", "Second"}};
+    const std::vector<std::pair<std::string, std::string>> three = {
+        {"uid-b", "Second"}, {"uid-c", "Third"}, {"uid-a", "First"}};
+    ScriptedPeer peer;
+    ServeMailbox(peer, two, {1, 2});
+    peer.Accept();
+    ServeMailbox(peer, two, {});
+    peer.Accept();
+    ServeMailbox(peer, three, {2});
+    peer.Start();
+    WriteAccounts({Slot("me@x", peer.Port())});
+
+    for (const auto* expected : {&two, &two}) {
+        const CliRun run = Check({});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, Lines(*expected));
+    }
+    EXPECT_EQ(CacheFiles().size(), 1);
+    // Renumbered: the kept rows take their new numbers (and their sizes as kept).
+    const CliRun run = Check({});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tSecond\t2.00 Kb\tuid-b\n"
+                       "me@x\t2\tAnn <ann@x>\tThird\t2.00 Kb\tuid-c\n"
+                       "me@x\t3\tAnn <ann@x>\tFirst\t1.00 Kb\tuid-a\n");
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
+// A server without unique ids cannot say which message is which: nothing is kept for it, and
+// what was kept before is removed.
+TEST_F(CliCheck, AMailboxWithoutUniqueIdsIsNotKept)
+{
+    const std::vector<std::pair<std::string, std::string>> two = {{"uid-a", "First"}, {"uid-b", "Second"}};
+    ScriptedPeer peer;
+    ServeMailbox(peer, two, {1, 2});
+    peer.Accept();
+    ServeMailbox(peer, two, {1, 2}, false);
+    peer.Accept();
+    ServeMailbox(peer, two, {1, 2}, false);
+    peer.Start();
+    WriteAccounts({Slot("me@x", peer.Port())});
+
+    EXPECT_EQ(Check({}).exitCode, 0);
+    EXPECT_EQ(CacheFiles().size(), 1);
+    for (int check = 0; check < 2; ++check) {
+        EXPECT_EQ(Check({}).exitCode, 0);
+        EXPECT_EQ(CacheFiles().size(), 0);
+    }
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
 // ---------------------------------------------------------------- the cleaning
 
 struct CleanCase {

@@ -85,6 +85,7 @@ TEST_F(CliDiagnose, AServerWithoutCapaIsDiagnosedStepByStep)
         run.out,
         testing::StartsWith(
             "Diagnosis of me@x: user bob at 127.0.0.1, port " + port + "\n\n" +
+            "ok      Password: from the accounts file\n"
             "ok      Name look-up: 127.0.0.1 is an address: nothing to look up\n"
             "ok      Connection: connected to 127.0.0.1 port " +
             port +

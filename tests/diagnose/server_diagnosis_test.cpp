@@ -5,6 +5,7 @@
 #include "diagnose/provider_advice.h"
 #include "diagnose/server_diagnosis.h"
 #include "fakes/scripted_peer.h"
+#include "secrets/account_password.h"
 #include "support/temp_environment.h"
 
 #include <gmock/gmock.h>
@@ -56,14 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "the server name holds a line break or a zero byte"}),
     [](const testing::TestParamInfo<AccountCase>& info) { return info.param.name; });
 
-// A missing password or a user name with a line break: the session ends before USER.
+// A user name with a line break, or no password to be had: the session ends before USER. The
+// way to the server is diagnosed all the same.
 TEST(ServerDiagnosis, ALogInThatCannotWorkIsNotTried)
 {
     ScopedWorkDir dir;
-    for (const auto& [user, password, text] :
-         {std::tuple<std::string, std::string, std::string>{
-              "bob", "", "the account has no password in the accounts file: the log-in was not tried"},
-          {"bob\r\nDELE 1", "pw", "the user name holds a line break or a zero byte: the log-in was not tried"}}) {
+    WritePasswordCommand("no password", "echo 'no entry' >&2; exit 1");
+    for (const auto& [address, user, password, passwordStep, text] :
+         {std::tuple<std::string, std::string, std::string, std::string, std::string>{
+              "a", "bob\r\nDELE 1", "pw", "ok      from the accounts file",
+              "the user name holds a line break or a zero byte: the log-in was not tried"},
+          {"no password", "bob", "",
+           "FAILED  from the password command: the password command failed with exit status 1: "
+           "no entry",
+           "not tried: no password (see the step Password)"}}) {
         ScriptedPeer peer;
         peer.Send("+OK\r\n")
             .Expect("CAPA\r\n")
@@ -72,11 +79,14 @@ TEST(ServerDiagnosis, ALogInThatCannotWorkIsNotTried)
             .Reply("+OK\r\n")
             .ReadUntilClosed();
         peer.Start();
-        TServerDiagnosis diagnosis({"a", user, password, "127.0.0.1", peer.Port()}, 5000);
+        TServerDiagnosis diagnosis({address, user, password, "127.0.0.1", peer.Port()}, 5000);
         const TDiagnosisResult result = diagnosis.Run();
-        EXPECT_EQ(Titles(result), "Name look-up|Connection|Greeting|Capabilities before log-in|Encryption|Log-in");
-        EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+        EXPECT_EQ(Titles(result),
+                  "Password|Name look-up|Connection|Greeting|Capabilities before log-in|Encryption|Log-in");
+        const TDiagnosisStep& first = result.Steps.front();
+        EXPECT_EQ(std::string(first.Outcome == TStepOutcome::Ok ? "ok      " : "FAILED  ") + first.Text, passwordStep);
         EXPECT_EQ(result.Steps.back().Text, text);
+        EXPECT_TRUE(result.Failed());
         EXPECT_TRUE(peer.WaitDone());
         EXPECT_EQ(peer.Received(), "CAPA\r\nQUIT\r\n");
     }
@@ -93,7 +103,7 @@ TEST(ServerDiagnosis, APlainServerWhereTlsWasExpectedIsRecognised)
     TServerDiagnosis diagnosis({"a", "bob", "pw", "127.0.0.1", peer.Port()}, 5000);
     diagnosis.Security = TSecurityMode::Tls;
     const TDiagnosisResult result = diagnosis.Run();
-    EXPECT_EQ(Titles(result), "Name look-up|Connection|TLS");
+    EXPECT_EQ(Titles(result), "Password|Name look-up|Connection|TLS");
     EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
     EXPECT_THAT(result.Steps.back().Text, HasSubstr("TLS handshake with 127.0.0.1 failed"));
     EXPECT_THAT(result.Advice, testing::Contains(HasSubstr("speaks plain POP3, not POP3 over TLS")));

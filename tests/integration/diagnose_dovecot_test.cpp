@@ -186,12 +186,13 @@ TEST_F(DiagnoseDovecot, TlsFromTheFirstByteStepByStep)
         titles.push_back(step.Title);
         EXPECT_EQ(step.Outcome, TStepOutcome::Ok) << step.Title << ": " << step.Text;
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Name look-up", "Connection", "TLS", "Certificate", "Greeting",
-                                                "Capabilities before log-in", "Log-in", "Mailbox",
+    EXPECT_EQ(titles, (std::vector<std::string>{"Password", "Name look-up", "Connection", "TLS", "Certificate",
+                                                "Greeting", "Capabilities before log-in", "Log-in", "Mailbox",
                                                 "Capabilities after log-in", "UIDL", "TOP", "PIPELINING", "Log-out"}));
     EXPECT_EQ(reported, titles);
     EXPECT_FALSE(result.Failed());
     EXPECT_EQ(result.Advice, std::vector<std::string>{});
-    EXPECT_EQ(result.Steps[3].Details.back(), "SHA-256 fingerprint: " + certificate.Fingerprint);
+    ASSERT_EQ(result.Steps.size(), titles.size());
+    EXPECT_EQ(result.Steps[4].Details.back(), "SHA-256 fingerprint: " + certificate.Fingerprint);
     EXPECT_FALSE(StoreWritten());
 }

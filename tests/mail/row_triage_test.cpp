@@ -1,8 +1,10 @@
 // The rows of a check run carry what the header says about the sender and the list: the
-// warnings and the unsubscribe offer, also on the rows a later check takes from the kept ones.
+// warnings and the unsubscribe offer, also on the rows a later check takes from the kept ones
+// on disk.
 
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
+#include "mail/kept_summaries.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
@@ -56,12 +58,13 @@ TEST(RowTriage, RowsCarryWarningsAndTheOfferAlsoWhenKept)
     test::WriteFileBytes(kAccountsFileName, test::RawAccountsFile("", {{"me@x", "bob", ScramblePassword("pw"),
                                                                         "127.0.0.1", peer.Port()}}));
 
-    TNMPOP3 pop;
-    pop.TimeOut = 5000;
-    pop.Security = TSecurityMode::None;
-    test::RecordingView view;
-    TMailChecker checker(pop, view);
+    // The second check is another program's (a new process): it takes the rows from disk.
     for (int check = 0; check < 2; ++check) {
+        TNMPOP3 pop;
+        pop.TimeOut = 5000;
+        pop.Security = TSecurityMode::None;
+        test::RecordingView view;
+        TMailChecker checker(pop, view);
         checker.CheckMail();
         ASSERT_EQ(view.rows.size(), 2u) << "check " << check;
         EXPECT_EQ(WarningNames(view.rows[0].Warnings), "dmarc-fail,spf-fail,display-name-address");
@@ -74,4 +77,26 @@ TEST(RowTriage, RowsCarryWarningsAndTheOfferAlsoWhenKept)
     }
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
+
+TEST(RowTriage, TheKeptFileHoldsWarningsAndOffers)
+{
+    TMessageRow row;
+    row.UniqueId = "u1";
+    row.Warnings = {{kWarnDmarcFail, "mx reports dmarc=fail"}, {kWarnBidiControls, std::string("a\0b", 3)}};
+    row.Unsubscribe.Https = "https://shop.example/u/9";
+    row.Unsubscribe.Mailto = "mailto:leave@shop.example";
+    row.Unsubscribe.ListName = "Weekly";
+    row.Unsubscribe.OneClick = true;
+    TMessageRow plain;
+    plain.UniqueId = "u2";
+    std::unordered_map<std::string, TMessageRow> rows = {{"u1", row}, {"u2", plain}};
+    const QByteArray bytes = TKeptSummaries::Encode("box", rows);
+    std::unordered_map<std::string, TMessageRow> read;
+    ASSERT_TRUE(TKeptSummaries::Decode(bytes, "box", read));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read["u1"].Warnings, row.Warnings);
+    EXPECT_EQ(read["u1"].Unsubscribe, row.Unsubscribe);
+    EXPECT_TRUE(read["u2"].Warnings.empty());
+    EXPECT_EQ(read["u2"].Unsubscribe, TUnsubscribeOffer{});
 }

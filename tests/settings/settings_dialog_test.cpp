@@ -56,7 +56,7 @@ TEST_F(SettingsDialogTest, FirstRunShowsAnEmptyGridAndCreatesTheSetting)
 {
     TfrmSettings dialog;
     EXPECT_EQ(dialog.windowTitle(), "Accounts Settings");
-    EXPECT_EQ(dialog.size(), QSize(531, 248));
+    EXPECT_EQ(dialog.size(), QSize(531, 276));  // with the strip of the password command
     const QStringList headers{"Address", "Account", "Password", "Server", "Port"};
     const int widths[] = {127, 74, 95, 158, 53};
     for (int c = 0; c < 5; ++c) {

@@ -1,6 +1,7 @@
 #pragma once
 // A private configuration folder and working folder for one test program, removed at exit,
-// so that no test reads or writes the user's own files.
+// so that no test reads or writes the user's own files; and a cache folder emptied before
+// every test.
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,0 +1,247 @@
+// The settings dialog's "Keep passwords in the desktop's keyring" against a real keyring
+// (GNOME Keyring on a private bus), and each row's password command.
+
+#include "secrets/account_password.h"
+#include "settings/accounts_file.h"
+#include "settings/settings_dialog.h"
+#include "support/accounts_fixture.h"
+#include "support/keyring_session.h"
+#include "support/recording_messages.h"
+#include "support/temp_environment.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace skywren {
+namespace {
+
+using test::KeyringSession;
+using ::testing::HasSubstr;
+
+QByteArray FileBytes()
+{
+    QFile file(AccountsFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<std::string> FilePasswords()
+{
+    std::vector<std::string> passwords;
+    for (const Account& account : ReadAllSlots().Accounts)
+        passwords.push_back(account.Password);
+    return passwords;
+}
+
+class SettingsKeyringTest : public testing::Test {
+protected:
+    SettingsKeyringTest() { AccountsPassword().clear(); }
+
+    bool Start(KeyringSession::TState state)
+    {
+        std::string whyNot;
+        if (!KeyringSession::Available(whyNot))
+            return false;
+        keyring_ = std::make_unique<KeyringSession>(state);
+        EXPECT_TRUE(keyring_->Ok()) << keyring_->Error();
+        return keyring_->Ok();
+    }
+    std::string Lookup(const char* user, const char* server = "pop.example.org") const
+    {
+        const auto run = keyring_->SecretTool({"lookup", "application", "skywren", "server", server, "user", user});
+        return run.ExitCode == 0 ? run.Out : "(none)";
+    }
+    // Two accounts with their passwords in the file.
+    static void WriteTwoAccounts()
+    {
+        test::WriteFileBytes(
+            kAccountsFileName,
+            test::RawAccountsFile("", {{"ann@x", "ann", ScramblePassword("ann pw"), "pop.example.org", 110},
+                                       {"bob@x", "bob", ScramblePassword("bob pw"), "pop.example.org", 995}}));
+    }
+    // Saves with the keyring box on, so that both passwords are in the keyring.
+    void SaveIntoTheKeyring()
+    {
+        TfrmSettings dialog;
+        dialog.CheckKeyring->setChecked(true);
+        dialog.btnSaveClick();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << testing::PrintToString(messages_.shown);
+    }
+
+    test::ScopedWorkDir dir_;
+    test::RecordingMessages messages_;
+    std::unique_ptr<KeyringSession> keyring_;
+};
+
+#define START(state)                                                                                                   \
+    if (!Start(state))                                                                                                 \
+    GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon"
+
+TEST_F(SettingsKeyringTest, SavingWithTheBoxOnPutsThePasswordsIntoTheKeyringAndEmptiesTheFields)
+{
+    START(KeyringSession::TState::Unlocked);
+    WriteTwoAccounts();
+    {
+        TfrmSettings dialog;
+        EXPECT_FALSE(dialog.CheckKeyring->isChecked());
+        EXPECT_EQ(dialog.CheckKeyring->text(), "Keep passwords in the desktop's keyring");
+        // Below the grid.
+        EXPECT_GE(dialog.CheckKeyring->geometry().top(), dialog.GrdAccounts->geometry().bottom());
+        dialog.CheckKeyring->setChecked(true);
+        EXPECT_TRUE(messages_.questions.empty());
+        dialog.Edits[1]->setText("bob new");  // typed now: that one goes in
+        dialog.btnSaveClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(FilePasswords()[0], "");
+    EXPECT_EQ(FilePasswords()[1], "");
+    EXPECT_EQ(Lookup("ann"), "ann pw");
+    EXPECT_EQ(Lookup("bob"), "bob new");
+    EXPECT_THAT(keyring_->SecretTool({"search", "user", "ann"}).Out, HasSubstr("label = Skywren: ann@x"));
+    EXPECT_TRUE(KeyringPasswordsChosen());
+
+    // Opened again: the box is on and the empty fields say where the passwords are.
+    TfrmSettings again;
+    EXPECT_TRUE(again.CheckKeyring->isChecked());
+    EXPECT_EQ(again.Edits[0]->text(), "");
+    EXPECT_EQ(again.Edits[0]->placeholderText(), "keyring");
+    EXPECT_EQ(again.Edits[2]->placeholderText(), "");  // no account in that row
+}
+
+TEST_F(SettingsKeyringTest, TurningTheBoxOffAsksAndMovesThePasswordsBackOnlyOnYes)
+{
+    START(KeyringSession::TState::Unlocked);
+    WriteTwoAccounts();
+    SaveIntoTheKeyring();
+
+    {
+        TfrmSettings dialog;
+        messages_.yesNoAnswers = {false};
+        dialog.CheckKeyring->setChecked(false);
+        EXPECT_EQ(messages_.questions, std::vector<std::string>{kMoveToFileQuestion});
+        EXPECT_THAT(messages_.questions[0], HasSubstr("anything that runs as you can read them"));
+        EXPECT_TRUE(dialog.CheckKeyring->isChecked());  // no: it stays on
+        dialog.btnSaveClick();
+    }
+    EXPECT_EQ(FilePasswords()[0], "");
+    EXPECT_EQ(Lookup("ann"), "ann pw");
+
+    {
+        TfrmSettings dialog;
+        messages_.yesNoAnswers = {true};
+        dialog.CheckKeyring->setChecked(false);
+        EXPECT_FALSE(dialog.CheckKeyring->isChecked());
+        dialog.btnSaveClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << testing::PrintToString(messages_.shown);
+    }
+    EXPECT_EQ(FilePasswords()[0], "ann pw");
+    EXPECT_EQ(FilePasswords()[1], "bob pw");
+    EXPECT_EQ(Lookup("ann"), "(none)");
+    EXPECT_EQ(Lookup("bob"), "(none)");
+    EXPECT_FALSE(KeyringPasswordsChosen());
+}
+
+// The item follows its account to another server; a removed account's item goes.
+TEST_F(SettingsKeyringTest, TheKeyringKeepsExactlyWhatTheAccountsTakeFromIt)
+{
+    START(KeyringSession::TState::Unlocked);
+    WriteTwoAccounts();
+    SaveIntoTheKeyring();
+    {
+        TfrmSettings dialog;
+        dialog.SetCell(TfrmSettings::colServer, 1, "mail.example.net");
+        for (int column : {TfrmSettings::colAddress, TfrmSettings::colAccount, TfrmSettings::colServer})
+            dialog.SetCell(column, 2, "");
+        dialog.SetCell(TfrmSettings::colPort, 2, "0");
+        dialog.btnSaveClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << testing::PrintToString(messages_.shown);
+    }
+    EXPECT_EQ(Lookup("ann", "mail.example.net"), "ann pw");
+    EXPECT_EQ(Lookup("ann"), "(none)");
+    EXPECT_EQ(Lookup("bob"), "(none)");
+}
+
+// The window lets the keyring prompt; nobody answers here. Nothing is saved, the dialog stays
+// with everything typed, and nothing falls back to the file.
+TEST_F(SettingsKeyringTest, AKeyringThatStaysLockedSavesNothing)
+{
+    START(KeyringSession::TState::Locked);
+    WriteTwoAccounts();
+    const QByteArray before = FileBytes();
+    SetKeyringMayPrompt(true);
+    TfrmSettings dialog;
+    dialog.show();
+    dialog.CheckKeyring->setChecked(true);
+    dialog.btnSaveClick();
+    SetKeyringMayPrompt(false);
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0],
+              "The passwords could not be kept in the desktop's keyring: the keyring was not unlocked\r\n"
+              "Nothing was saved.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.CheckKeyring->isChecked());
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_FALSE(KeyringPasswordsChosen());
+}
+
+TEST_F(SettingsKeyringTest, WithoutASecretServiceThePasswordsStayWhereTheyAre)
+{
+    START(KeyringSession::TState::Unlocked);
+    WriteTwoAccounts();
+    SaveIntoTheKeyring();
+    ASSERT_TRUE(keyring_->Restart(KeyringSession::TState::Absent));
+    const QByteArray before = FileBytes();
+
+    TfrmSettings dialog;
+    messages_.yesNoAnswers = {true};
+    dialog.CheckKeyring->setChecked(false);
+    dialog.btnSaveClick();
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_THAT(messages_.shown[0], HasSubstr("The passwords could not be taken from the desktop's keyring: no "
+                                              "Secret Service (org.freedesktop.secrets) on the session bus"));
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_TRUE(KeyringPasswordsChosen());
+}
+
+TEST_F(SettingsKeyringTest, EachRowHasItsPasswordCommand)
+{
+    WriteTwoAccounts();
+    WritePasswordCommand("bob@x", "pass show mail/bob");
+    {
+        TfrmSettings dialog;
+        EXPECT_FALSE(dialog.EdtPasswordCommand->isEnabled());  // no row chosen yet
+        dialog.GrdAccounts->setCurrentCell(1, TfrmSettings::colAddress);
+        EXPECT_EQ(dialog.lblPasswordCommand->text(), "Password &command, row 2:");
+        EXPECT_EQ(dialog.EdtPasswordCommand->text(), "pass show mail/bob");
+        EXPECT_EQ(dialog.Edits[1]->placeholderText(), "");  // bob's password is in the file
+
+        dialog.GrdAccounts->setCurrentCell(0, TfrmSettings::colAddress);
+        EXPECT_EQ(dialog.EdtPasswordCommand->text(), "");
+        QTest::keyClicks(dialog.EdtPasswordCommand, "echo 'ann pw'");
+        dialog.GrdAccounts->setCurrentCell(1, TfrmSettings::colServer);
+        dialog.EdtPasswordCommand->clear();
+        QTest::keyClicks(dialog.EdtPasswordCommand, "x");
+        QTest::keyClick(dialog.EdtPasswordCommand, Qt::Key_Backspace);  // bob's command taken away
+        dialog.GrdAccounts->setCurrentCell(0, TfrmSettings::colServer);
+        EXPECT_EQ(dialog.EdtPasswordCommand->text(), "echo 'ann pw'");
+        dialog.btnSaveClick();
+    }
+    EXPECT_EQ(ReadPasswordCommand("ann@x"), "echo 'ann pw'");
+    EXPECT_EQ(ReadPasswordCommand("bob@x"), "");
+
+    // A renamed account takes its command along; the old name keeps nothing.
+    {
+        TfrmSettings dialog;
+        dialog.SetCell(TfrmSettings::colAddress, 1, "ann@y");
+        dialog.btnSaveClick();
+    }
+    EXPECT_EQ(ReadPasswordCommand("ann@y"), "echo 'ann pw'");
+    EXPECT_EQ(ReadPasswordCommand("ann@x"), "");
+}
+
+}  // namespace
+}  // namespace skywren
