@@ -338,7 +338,7 @@ std::string Lines(const std::vector<std::pair<std::string, std::string>>& messag
     std::string out;
     for (size_t i = 0; i < messages.size(); ++i)
         out += "me@x\t" + std::to_string(i + 1) + "\tAnn <ann@x>\t" + messages[i].second + "\t" +
-               std::to_string(i + 1) + ".00 Kb\t" + messages[i].first + "\n";
+               std::to_string(i + 1) + ".00 Kb\t" + messages[i].first + "\t\n";
     return out;
 }
 
@@ -372,9 +372,9 @@ TEST_F(CliCheck, ALaterCheckAsksOnlyAboutHeadersNotSeenBefore)
     // Renumbered: the kept rows take their new numbers (and their sizes as kept).
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tSecond\t2.00 Kb\tuid-b\n"
-                       "me@x\t2\tAnn <ann@x>\tThird\t2.00 Kb\tuid-c\n"
-                       "me@x\t3\tAnn <ann@x>\tFirst\t1.00 Kb\tuid-a\n");
+    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tSecond\t2.00 Kb\tuid-b\t\n"
+                       "me@x\t2\tAnn <ann@x>\tThird\t2.00 Kb\tuid-c\t\n"
+                       "me@x\t3\tAnn <ann@x>\tFirst\t1.00 Kb\tuid-a\t\n");
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 }
