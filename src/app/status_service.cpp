@@ -1,8 +1,8 @@
 #include "app/status_service.h"
 
 #include "app/main_window.h"
-#include "status/status_bus.h"
 #include "platform/error_report.h"
+#include "status/status_bus.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "app/tray_integration.h"
 
-#include "status/status_text.h"
 #include "notify/notification_icon.h"
 #include "platform/error_report.h"
+#include "status/status_text.h"
 
 #include <QAction>
 #include <QEvent>

@@ -117,7 +117,7 @@ TKeptSummaries::TKeptSummaries(std::string cacheFolder) : cacheFolder_(std::move
 
 std::string TKeptSummaries::DefaultCacheFolder()
 {
-    // A relative XDG_CACHE_HOME is invalid and ignored (XDG Base Directory Specification).
+    // A relative XDG_CACHE_HOME is invalid and ignored, as the XDG base directory rules say.
     const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
     const QString base = !xdg.isEmpty() && QDir::isAbsolutePath(xdg) ? xdg : QDir::homePath() + "/.cache";
     return QFile::encodeName(base + "/skywren").toStdString();

@@ -2,8 +2,8 @@
 // commands sent ahead as one message at a time, and a later check in the same program that asks
 // only about the message that arrived meanwhile, yet lists what a first check lists.
 
-#include "mail/check_run.h"
 #include "integration/dovecot_server.h"
+#include "mail/check_run.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"

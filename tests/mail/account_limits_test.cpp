@@ -1,13 +1,13 @@
 // The check run within the servers' log-in limits: the LOGIN-DELAY a server announces, the
 // response codes of a refused log-in, each account's health, and a run the machine slept through.
 
-#include "mail/check_run.h"
-#include "status/status_text.h"
 #include "fakes/scripted_peer.h"
+#include "mail/check_run.h"
 #include "platform/registry.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
+#include "status/status_text.h"
 #include "support/accounts_fixture.h"
 #include "support/recording_view.h"
 #include "support/temp_environment.h"

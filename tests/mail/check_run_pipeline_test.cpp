@@ -2,8 +2,8 @@
 // lines, rows and notices both ways, also when an account fails in the middle of its messages;
 // and the rows a later check takes from the messages it has listed before.
 
-#include "mail/check_run.h"
 #include "fakes/scripted_peer.h"
+#include "mail/check_run.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"

@@ -1,8 +1,8 @@
 // Finding a listed message again before acting on it, and the deletion conversation: scripted
 // servers that renumber, drop, duplicate or refuse, and the exact commands the client sends.
 
-#include "mail/message_actions.h"
 #include "fakes/scripted_peer.h"
+#include "mail/message_actions.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
