@@ -1,6 +1,7 @@
 #include "mail/message_preview.h"
 
 #include "pop3/pop3_client.h"
+#include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
 namespace skywren {
@@ -19,7 +20,7 @@ std::optional<TLineList> TopOfListedMessage(TNMPOP3& pop3, const Account& accoun
                                             TIdentityMode mode, const TActionLog& log)
 {
     pop3.UserID = account.AccountName;
-    pop3.Password = account.Password;
+    pop3.Password = TAccountPasswords().Find(account, pop3.TimeOut).Password;
     pop3.Host = account.Server;
     pop3.Port = account.Port;
     Log(log, "Connecting to server: " + account.Server);
