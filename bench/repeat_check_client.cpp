@@ -20,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,39 +28,23 @@ class TBenchView : public skywren::TCheckRunView {
 public:
     void AddSummaryLine(const std::string& text) override
     {
-        if (text.starts_with("Error Connecting to ") || text.starts_with("Reason: ")) {
-            failed = true;
+        if (text.starts_with("Error Connecting to ") || text.starts_with("Reason: "))
             std::fprintf(stderr, "%s\n", text.c_str());
-        }
     }
-    void ShowMessage(const std::string& text) override
-    {
-        failed = true;
-        std::fprintf(stderr, "%s\n", text.c_str());
-    }
-    void DisableCommands() override {}
-    void EnableCommands() override {}
-    int RowCount() const override { return rows; }
-    void ClearRows() override
-    {
-        rows = 0;
-        texts.clear();
-    }
-    void AddRow(const skywren::TMessageRow& row) override
-    {
-        ++rows;
+};
+
+// A digest of every row's texts.
+std::size_t RowsDigest(const std::vector<skywren::TMessageRow>& rows)
+{
+    std::string texts;
+    for (const skywren::TMessageRow& row : rows) {
         for (const std::string* text : {&row.Account, &row.From, &row.Subject, &row.DisplayFrom, &row.DisplaySubject,
                                         &row.UniqueId, &row.MessageId})
             texts.append(*text).push_back('\t');
         texts.append(std::to_string(row.Number)).append("\t").append(std::to_string(row.Bytes)).append("\n");
     }
-    void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
-    std::string TimeOfDay() const override { return "00:00:00"; }
-
-    int rows = 0;
-    std::string texts;
-    bool failed = false;
-};
+    return std::hash<std::string>{}(texts);
+}
 
 }  // namespace
 
@@ -84,11 +69,18 @@ int main(int argc, char** argv)
     pop3.Pipelining = !sequential;
     TBenchView view;
     skywren::TMailChecker checker(pop3, view);
+    bool failed = false;
     for (int i = 0; i < checks; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        checker.CheckMail();
+        const skywren::TCheckResult result = checker.CheckMail();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::printf("%.6f %d %016zx\n", took.count(), view.rows, std::hash<std::string>{}(view.texts));
+        std::printf("%.6f %zu %016zx\n", took.count(), result.Rows.size(), RowsDigest(result.Rows));
+        if (result.AccountsFile != skywren::TAccountsFileState::Ok) {
+            std::fprintf(stderr, "%s\n", skywren::AccountsFileMessage(result.AccountsFile).c_str());
+            failed = true;
+        }
+        for (const skywren::TAccountOutcome& account : result.Accounts)
+            failed = failed || account.Result != skywren::TAccountResult::Checked;
     }
-    return view.failed ? 1 : 0;
+    return failed ? 1 : 0;
 }

@@ -91,17 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(bytes.size() < static_cast<qsizetype>(kRecordSize));  // shorter than one record
     }
 
-    std::string name, password, server;
-    int32_t port = 0;
     const std::string wanted = all.Accounts.empty() ? std::string("x") : all.Accounts.back().Address;
-    try {
-        const int found = FindAccount(wanted, name, port, password, server);
-        Check(found == frFound || found == frNotFound);
-        if (found == frFound)
-            Check(name.size() <= kTextRoom && password.size() <= kTextRoom && server.size() <= kTextRoom);
-    } catch (const EInOutError&) {
-        // The search ran off the end of a short file before it found the address.
-        Check(bytes.size() < static_cast<qsizetype>(kRecordSize * kRecordCount));
+    if (const std::optional<Account> found = LookUpAccount(wanted)) {
+        Check(found->Address == wanted);
+        Check(found->AccountName.size() <= kTextRoom && found->Password.size() <= kTextRoom &&
+              found->Server.size() <= kTextRoom);
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
@@ -17,7 +18,7 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "settings/settings_dialog.h"
-#include "status/status_text.h"
+#include "status/status_state.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -29,10 +30,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
-
-// A row's link back to its message, kept beside the row's texts.
-Q_DECLARE_METATYPE(skywren::TMessageKey)
+#include <QTreeView>
 
 // The pictures live in this static library; its resources must be registered by hand.
 static void InitAppResources()
@@ -156,12 +154,12 @@ QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, cons
 
 void TfrmMain::CreateListView()
 {
-    ListView = new QTreeWidget(this);
+    ListModel = new TMessageListModel(this);
+    ListView = new QTreeView(this);
     ListView->setObjectName("ListView");
-    ListView->setColumnCount(5);
-    ListView->setHeaderLabels({"Account", "No", "From", "Subject", "Size"});
-    const int widths[] = {100, 30, 100, 200, 75};
-    for (int i = 0; i < 5; ++i)
+    ListView->setModel(ListModel);
+    const int widths[TMessageListModel::kColumnCount] = {100, 30, 100, 200, 75};
+    for (int i = 0; i < TMessageListModel::kColumnCount; ++i)
         ListView->setColumnWidth(i, widths[i]);
     ListView->header()->setSectionsClickable(false);
     ListView->header()->setStretchLastSection(false);
@@ -186,8 +184,8 @@ void TfrmMain::CreateListView()
 
     // Hot tracking: the row under the resting mouse pointer becomes the selected row.
     ListView->setMouseTracking(true);
-    connect(ListView, &QTreeWidget::itemEntered, this,
-            [this](QTreeWidgetItem* item) { ListView->setCurrentItem(item); });
+    connect(ListView, &QAbstractItemView::entered, this,
+            [this](const QModelIndex& index) { ListView->setCurrentIndex(index); });
     setCentralWidget(ListView);
 }
 
@@ -229,9 +227,12 @@ void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
     // without QUIT, so the server deletes nothing and nothing is left to refuse or report
     // here. The interrupted operation fails and enables the commands when it ends.
     summary->OnStop = [this] { POP3->Abort(); };
-    // A check run goes on with its next account after Stop: the commands stay disabled until
-    // the run ends, so nothing can start a second operation on the component meanwhile.
-    summary->OnStopped = [this] { checker_->EnableCommandsUnlessRunning(); };
+    // An operation goes on after Stop (a check run with its next account): the commands stay
+    // off until it ends, so nothing can start a second operation on the component meanwhile.
+    summary->OnStopped = [this] {
+        if (commandsOff_ == 0)
+            EnableCommands();
+    };
 }
 
 void TfrmMain::FormCreate()
@@ -254,7 +255,8 @@ void TfrmMain::FormCreate()
         ReportException(error);
     }
 
-    ShowStatus();  // an account that failed in the last session is named from the start
+    // An account that failed in the last session is named from the start.
+    ShowStatus(ReadStatusState({}));
     show();
     Tray->SetMinimizeHides(true);
 }
@@ -271,6 +273,21 @@ void TfrmMain::EnableCommands()
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(true);
     SetOpenVisible(true);
+}
+
+TfrmMain::TCommandsOff::TCommandsOff(TfrmMain& window) : window_(&window)
+{
+    if (window_->commandsOff_++ == 0)
+        window_->DisableCommands();
+}
+
+void TfrmMain::TCommandsOff::End()
+{
+    if (!window_)
+        return;
+    if (--window_->commandsOff_ == 0)
+        window_->EnableCommands();
+    window_ = nullptr;
 }
 
 bool TfrmMain::Idle() const
@@ -291,7 +308,7 @@ QString TfrmMain::StatusText() const
 
 void TfrmMain::popupmenuPopup()
 {
-    const bool offerOpen = !ListView->selectedItems().isEmpty() && Idle();
+    const bool offerOpen = SelectedRow().has_value() && Idle();
     SetOpenVisible(offerOpen);
     N1->setVisible(offerOpen);
 }
@@ -316,66 +333,72 @@ void TfrmMain::btnReceiveClick()
 
 void TfrmMain::CheckMail()
 {
-    checker_->CheckMail();
-    ShowStatus();
+    const int rowsBefore = RowCount();
+    TCheckResult result;
+    {
+        TCommandsOff off(*this);
+        ClearRows();
+        result = checker_->CheckMail();
+        if (result.AccountsFile != TAccountsFileState::Ok)
+            ShowMessage(AccountsFileMessage(result.AccountsFile));
+    }
+    // The notice counts rows: it does not know which messages are new.
+    if (RowCount() > rowsBefore)
+        ShowBalloonHint(kGotMail, "Skywren", 0, 1);
+    ShowStatus(StatusStateOf(result));
     if (CheckEnded)
-        CheckEnded();
+        CheckEnded(result);
 }
 
-void TfrmMain::ShowStatus()
+void TfrmMain::ShowStatus(const TStatusState& state)
 {
-    Tray->ShowStatus(StatusTooltip(RowCount(), ReadAccountStatuses()));
+    Tray->ShowStatus(StatusTooltip(state.Count(), state.Accounts));
 }
 
-TMessageKey TfrmMain::RowKey(const QTreeWidgetItem* item)
+const std::vector<TMessageRow>& TfrmMain::Rows() const
 {
-    return item->data(0, kRowKeyRole).value<TMessageKey>();
+    return ListModel->Rows();
+}
+
+std::optional<TMessageRow> TfrmMain::SelectedRow() const
+{
+    const QModelIndexList selected = ListView->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return ListModel->Rows()[static_cast<size_t>(selected.front().row())];
 }
 
 void TfrmMain::btnDeleteClick()
 {
-    AddSummaryLine(TimeOfDay() + " Connecting...");
-    // The keys are taken before the first wait: changes to the list meanwhile do not matter.
-    std::vector<TMessageKey> keys;
-    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = ListView->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            keys.push_back(RowKey(item));
-    }
-    if (keys.empty()) {
+    AddSummaryLine(skywren::TimeOfDay() + " Connecting...");
+    // The rows are taken before the first wait: changes to the list meanwhile do not matter.
+    const std::vector<TMessageRow> checked = ListModel->CheckedRows();
+    if (checked.empty()) {
         ShowMessage("No message selected.");
         return;
     }
-    if (!Messages().AskYesNo(std::to_string(keys.size()) + " message(s) selected.\r\nConfirm deletion ?"))
+    if (!Messages().AskYesNo(std::to_string(checked.size()) + " message(s) selected.\r\nConfirm deletion ?"))
         return;
 
-    DisableCommands();
-    TDeleteResult result;
-    try {
-        result = DeleteMessages(*POP3, keys, TIdentityMode::IdOrContents,
-                                [this](const std::string& line) { AddSummaryLine(line); });
-    } catch (...) {
-        EnableCommands();
-        throw;
-    }
+    TCommandsOff off(*this);
+    const TDeleteResult result = DeleteMessages(*POP3, checked, TIdentityMode::IdOrContents,
+                                                [this](const std::string& line) { AddSummaryLine(line); });
     if (result == TDeleteResult::AccountNotFound) {
-        EnableCommands();
+        off.End();
         ShowMessage(kMsgAccountInfoError);
         return;
     }
     AddSummaryLine("Refreshing...");
     CheckMail();
-    EnableCommands();
 }
 
 void TfrmMain::mnuOpenClick()
 {
-    const QList<QTreeWidgetItem*> selected = ListView->selectedItems();
-    if (selected.isEmpty())
+    const std::optional<TMessageRow> row = SelectedRow();
+    if (!row)
         return;
-    const TMessageKey key = RowKey(selected.front());
 
-    DisableCommands();
+    TCommandsOff off(*this);
     if (frmSummary_) {
         frmSummary_->show();
         frmSummary_->raise();
@@ -383,39 +406,25 @@ void TfrmMain::mnuOpenClick()
     // Only this Open's files stay in the private folder: the previous one's go now.
     RemoveFiles(openedFiles_);
     openedFiles_.clear();
-    std::string mailFile;
-    try {
-        const std::string folder = PrivateTempFolder();
-        Account account;
-        account.Address = key.Account;
-        int found = frCannotOpen;
-        try {
-            found = FindAccount(key.Account, account.AccountName, account.Port, account.Password, account.Server);
-        } catch (const std::exception&) {  // a damaged file: shorter than its records
-            found = frCannotOpen;
-        }
-        if (found != frFound) {
-            EnableCommands();
-            ShowMessage(kMsgAccountInfoError);
-            return;
-        }
-        if (!RetrieveListedMessage(*POP3, account, key, folder,
-                                   [this](const std::string& line) { AddSummaryLine(line); })) {
-            EnableCommands();
-            return;
-        }
-        EnableCommands();
-        openedFiles_ = FilesOfOpen(*POP3, folder, {});
-        mailFile = WriteMailFile(POP3->MailMessage(), folder);
-        openedFiles_.push_back(mailFile);
-    } catch (...) {
-        EnableCommands();
-        throw;
+    const std::string folder = PrivateTempFolder();
+    const std::optional<Account> account = LookUpAccount(row->Account);
+    if (!account) {
+        off.End();
+        ShowMessage(kMsgAccountInfoError);
+        return;
     }
+    const std::optional<TFetchedMessage> fetched =
+        FetchListedMessage(*POP3, *account, *row, TIdentityMode::IdOrContents, folder,
+                           [this](const std::string& line) { AddSummaryLine(line); });
+    off.End();
+    if (!fetched)
+        return;
+    openedFiles_ = fetched->Attachments;
+    openedFiles_.push_back(fetched->MailFile);
     AddSummaryLine("Opening Mail message...");
     if (frmSummary_)
         frmSummary_->hide();
-    if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(mailFile))))
+    if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(fetched->MailFile))))
         ShowMessage("Error opening message file.");
 }
 
@@ -424,10 +433,9 @@ void TfrmMain::CheckTimerTimer()
     // A tick while an operation runs is dropped, not remembered.
     if (!Idle())
         return;
-    DisableCommands();
+    TCommandsOff off(*this);
     AddSummaryLine("Refreshing mail list.");
     CheckMail();
-    EnableCommands();
 }
 
 void TfrmMain::WakeCheck()
@@ -455,31 +463,17 @@ void TfrmMain::ShowMessage(const std::string& text)
 
 int TfrmMain::RowCount() const
 {
-    return ListView->topLevelItemCount();
+    return ListModel->rowCount();
 }
 
 void TfrmMain::ClearRows()
 {
-    ListView->clear();
-    rows_.clear();
+    ListModel->Clear();
 }
 
 void TfrmMain::AddRow(const TMessageRow& row)
 {
-    auto* item =
-        new QTreeWidgetItem(QStringList{ToDisplay(row.Account), QString::number(row.Number), ToDisplay(row.DisplayFrom),
-                                        ToDisplay(row.DisplaySubject), ToDisplay(SizeText(row.Bytes))});
-    item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
-    item->setCheckState(0, Qt::Unchecked);
-    const TMessageKey key{row.Account, row.Number, row.UniqueId, row.Bytes, row.From, row.Subject, row.MessageId};
-    item->setData(0, kRowKeyRole, QVariant::fromValue(key));
-    ListView->addTopLevelItem(item);
-    rows_.push_back(row);
-}
-
-std::string TfrmMain::TimeOfDay() const
-{
-    return skywren::TimeOfDay();
+    ListModel->Add(row);
 }
 
 bool TfrmMain::Terminating() const

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,14 +16,14 @@ class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class QLabel;
 
 namespace skywren {
 
+class TMessageListModel;
 class TNMPOP3;
-struct TMessageKey;
+struct TStatusState;
 class TNotificationIcon;
 class TTrayIntegration;
 class TfrmSummary;
@@ -41,9 +42,24 @@ public:
     void SetSummaryWindow(TfrmSummary* summary);
     void SetAboutWindow(QDialog* about) { frmAbout_ = about; }
 
-    void DisableCommands() override;
-    void EnableCommands() override;
+    void DisableCommands();
+    void EnableCommands();
     bool Idle() const;
+
+    // Turns the commands off while it lives, so that they come on again on every way out of an
+    // operation (an error included). Nested ones leave them off until the outermost ends.
+    class TCommandsOff {
+    public:
+        explicit TCommandsOff(TfrmMain& window);
+        ~TCommandsOff() { End(); }
+        TCommandsOff(const TCommandsOff&) = delete;
+        TCommandsOff& operator=(const TCommandsOff&) = delete;
+        // Its part ends before the scope does (a message that follows finds the commands on).
+        void End();
+
+    private:
+        TfrmMain* window_;
+    };
 
     // One line into the summary window's log; never shows the window.
     void AddSummaryLine(const std::string& text) override;
@@ -65,15 +81,17 @@ public:
     // After waking from sleep or the network's return: the automatic check runs now, or as
     // soon as the operation in progress has ended. Nothing when automatic checking is off.
     void WakeCheck();
-    // The check run over all accounts (Receive, the timer, and after Delete).
+    // The check run over all accounts (Receive, the timer, and after Delete): the list shows
+    // the rows as they come, the notice says when it holds more rows than before, the tooltip
+    // follows the result.
     void CheckMail();
-    // Runs after every check run (the status on the session bus follows it).
-    std::function<void()> CheckEnded;
+    // Runs after every check run with its result (the status on the session bus follows it).
+    std::function<void(const TCheckResult&)> CheckEnded;
     // The list's rows as the check added them.
-    const std::vector<TMessageRow>& Rows() const { return rows_; }
+    const std::vector<TMessageRow>& Rows() const;
 
     // The notice at the notification icon.
-    void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) override;
+    void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout);
     // Where notices go; tests put a recorder here.
     std::function<void(const std::string& text, const std::string& title, int kind, int timeout)> BalloonHint;
 
@@ -84,7 +102,8 @@ public:
     QToolButton* btnSettings;
     QToolButton* btnAbout;
     QToolButton* btnQuit;
-    QTreeWidget* ListView;
+    QTreeView* ListView;
+    TMessageListModel* ListModel;  // what ListView shows: the rows themselves
     QStatusBar* StatusBar;
     QMenu* popupmenu;
     QAction* mnuOpen;
@@ -112,19 +131,17 @@ private:
     void CreateListView();
     void CreatePopupMenu();
     void SetOpenVisible(bool visible);
-    // The notification icon's tooltip from the rows and each account's health.
-    void ShowStatus();
-    // The message a row lists, as the check found it (address bytes, number, unique id, size,
-    // sender, subject, message id): the actions never read it back from the row's texts.
-    static constexpr int kRowKeyRole = Qt::UserRole + 1;
-    static TMessageKey RowKey(const QTreeWidgetItem* item);
+    // The notification icon's tooltip: how many messages wait and which accounts failed.
+    void ShowStatus(const TStatusState& state);
+    // The row selected in the list, as the check found it: the actions never read a message's
+    // identity back from the texts shown.
+    std::optional<TMessageRow> SelectedRow() const;
 
-    // The check run's view of this window.
-    void ShowMessage(const std::string& text) override;
-    int RowCount() const override;
-    void ClearRows() override;
+    void ShowMessage(const std::string& text);
+    int RowCount() const;
+    void ClearRows();
+    // The check run's view of this window: its log, and the rows as they come.
     void AddRow(const TMessageRow& row) override;
-    std::string TimeOfDay() const override;
     bool Terminating() const override;
 
     QLabel* statusLabel_;
@@ -132,10 +149,10 @@ private:
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
     bool wakeCheckWaiting_ = false;
+    int commandsOff_ = 0;  // the TCommandsOff alive now
     std::unique_ptr<TMailChecker> checker_;
     // The files the last Open wrote (its attachments and the mail file), full paths.
     std::vector<std::string> openedFiles_;
-    std::vector<TMessageRow> rows_;
 };
 
 }  // namespace skywren

@@ -11,27 +11,10 @@
 
 namespace skywren {
 
-namespace {
-
-TStatusState ReadState(const std::vector<TMessageRow>& rows)
-{
-    return ReadStatusState(rows, [](const std::string& address) {
-        try {
-            return TAccountHealthBook::Read(address);
-        } catch (const std::exception&) {
-            // A settings store that cannot be read knows nothing of the account; the check
-            // itself reports what is wrong with the store.
-            return TAccountHealth();
-        }
-    });
-}
-
-}  // namespace
-
 TStatusService::TStatusService(TfrmMain& window, QDBusConnection bus) : window_(window), bus_(std::move(bus))
 {
-    last_ = ReadState(window_.Rows());
-    window_.CheckEnded = [this] { CheckEnded(); };
+    last_ = ReadStatusState(window_.Rows());  // before the first check
+    window_.CheckEnded = [this](const TCheckResult& result) { CheckEnded(result); };
 
     RegisterStatusBusTypes();
     if (!bus_.isConnected())
@@ -103,11 +86,10 @@ void TStatusService::Check()
     });
 }
 
-void TStatusService::CheckEnded()
+void TStatusService::CheckEnded(const TCheckResult& result)
 {
     ++checksEnded_;
-    last_ = ReadState(window_.Rows());
-    last_.LastCheck = QDateTime::currentDateTimeUtc();
+    last_ = StatusStateOf(result);
     emit StateChanged(StatusToBus(State()));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// TStatusService: the window program's status on the session bus (app/status_bus.h has the
+// TStatusService: the window program's status on the session bus (status/status_bus.h has the
 // name, the object and the interface), so that status bars read what the program found
 // instead of logging in to every server themselves. Only the session's own user can reach
 // the session bus.
@@ -40,8 +40,8 @@ Q_SIGNALS:
     Q_SCRIPTABLE void StateChanged(const QVariantMap& state);
 
 private:
-    // A check ended: the rows of the list, each account's health, the time.
-    void CheckEnded();
+    // A check ended: its rows, each account's health and check, the time.
+    void CheckEnded(const TCheckResult& result);
     bool Busy() const;
 
     TfrmMain& window_;

@@ -13,6 +13,7 @@
 #include "mail/sender_warnings.h"
 #include "platform/text.h"
 #include "pop3/pop3_client.h"
+#include "status/status_state.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,7 +99,8 @@ QJsonObject JsonRow(const TMessageRow& row, bool raw)
     };
 }
 
-// The check run's view on the command line: rows on standard output, the log on standard error.
+// The check run's view on the command line: rows on standard output as they come, the log or
+// a line per account on standard error.
 class TConsoleView : public TCheckRunView {
 public:
     explicit TConsoleView(const TCheckOptions& options) : options_(options) {}
@@ -108,38 +110,23 @@ public:
         if (options_.Log == TLogLevel::Whole)
             std::cerr << ConsoleText(text).append(1, '\n');  // one write a line: standard error is unbuffered
     }
-    void ShowMessage(const std::string& text) override
+    void AccountDone(const TAccountOutcome& account) override
     {
-        std::cerr << ConsoleLines(text, "skywren-cli: ");
-        accountsFileFailed_ = true;
-    }
-    void AccountFailed(const std::string& address, const std::string& reason) override
-    {
-        ++failedAccounts_;
-        // Without the log, the one line that says which account failed and why.
-        if (options_.Log != TLogLevel::Whole)
-            std::cerr << ConsoleText("skywren-cli: " + address + ": " + reason).append(1, '\n');
-    }
-    void AccountChecked(const std::string& address, int messages) override
-    {
-        if (options_.Log == TLogLevel::Accounts)
-            std::cerr << ConsoleText(address + ": checked, " +
+        if (account.Result != TAccountResult::Checked) {
+            // Without the log, the one line that says which account was not checked and why.
+            if (options_.Log != TLogLevel::Whole)
+                std::cerr << ConsoleText("skywren-cli: " + account.Address + ": " + account.Reason).append(1, '\n');
+        } else if (options_.Log == TLogLevel::Accounts) {
+            const int messages = account.Messages;
+            std::cerr << ConsoleText(account.Address + ": checked, " +
                                      (messages == 0   ? std::string("no messages")
                                       : messages == 1 ? std::string("1 message")
                                                       : std::to_string(messages) + " messages"))
                              .append(1, '\n');
+        }
     }
-    void AccountSkipped(const std::string& address, const std::string& reason) override
-    {
-        AccountFailed(address, reason);  // not checked counts as failed for scripts
-    }
-    void DisableCommands() override {}
-    void EnableCommands() override {}
-    int RowCount() const override { return rows_; }
-    void ClearRows() override { rows_ = 0; }
     void AddRow(const TMessageRow& row) override
     {
-        ++rows_;
         if (options_.Json)
             json_.append(JsonRow(row, options_.Raw));
         if (options_.CountOnly || options_.Json)
@@ -151,22 +138,21 @@ public:
                   << '\t' << WarningNames(row.Warnings) << '\n'
                   << std::flush;
     }
-    void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
-    std::string TimeOfDay() const override { return skywren::TimeOfDay(); }
 
-    bool AccountsFileFailed() const { return accountsFileFailed_; }
-    int FailedAccounts() const { return failedAccounts_; }
     const QJsonArray& Json() const { return json_; }
 
 private:
     const TCheckOptions& options_;
     QJsonArray json_;
-    int rows_ = 0;
-    bool accountsFileFailed_ = false;
-    int failedAccounts_ = 0;
 };
 
 }  // namespace
+
+void PrintAccountsFileFailure(const TCheckResult& result)
+{
+    if (result.AccountsFile != TAccountsFileState::Ok)
+        std::cerr << ConsoleLines(AccountsFileMessage(result.AccountsFile), "skywren-cli: ");
+}
 
 int CheckCommand(const QStringList& args)
 {
@@ -181,14 +167,15 @@ int CheckCommand(const QStringList& args)
     pop3.ReportLevel = 2;
     pop3.TimeOut = options->TimeOut;
     TMailChecker checker(pop3, view);
-    checker.CheckMail();
-    if (view.AccountsFileFailed())
-        return kExitAccountsFile;
-    if (options->CountOnly)
-        std::cout << view.RowCount() << '\n';
-    if (options->Json)
-        std::cout << QJsonDocument(view.Json()).toJson(QJsonDocument::Compact).toStdString() << '\n';
-    return view.FailedAccounts() > 0 ? kExitFailed : kExitOk;
+    const TCheckResult result = checker.CheckMail();
+    PrintAccountsFileFailure(result);
+    if (result.AccountsFile == TAccountsFileState::Ok) {
+        if (options->CountOnly)
+            std::cout << result.Rows.size() << '\n';
+        if (options->Json)
+            std::cout << QJsonDocument(view.Json()).toJson(QJsonDocument::Compact).toStdString() << '\n';
+    }
+    return CheckExitStatus(StatusStateOf(result));
 }
 
 }  // namespace skywren::cli

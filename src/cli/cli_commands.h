@@ -3,6 +3,11 @@
 
 #include <QStringList>
 
+namespace skywren {
+struct TCheckResult;
+struct TStatusState;
+}  // namespace skywren
+
 namespace skywren::cli {
 
 // Exit statuses shared by every command.
@@ -25,5 +30,10 @@ int PreviewCommand(const QStringList& args);
 int UnsubscribeCommand(const QStringList& args);
 // accounts sign-in, dispatched by AccountsCommand.
 int SignInCommand(const QStringList& args);
+
+// check's exit status for the state a check left, or the one the window program shows.
+int CheckExitStatus(const TStatusState& state);
+// Why a check could not read the accounts file, on standard error; nothing when it could.
+void PrintAccountsFileFailure(const TCheckResult& result);
 
 }  // namespace skywren::cli

@@ -58,10 +58,10 @@ int DeleteCommand(const QStringList& allArgs)
         std::cerr << kDeleteUsage;
         return kExitUsage;
     }
-    std::vector<TMessageKey> keys;
+    std::vector<TMessageRow> keys;
     const std::string address = args[0].toStdString();
     for (qsizetype i = 1; i < args.size(); ++i) {
-        TMessageKey key;
+        TMessageRow key;
         key.Account = address;
         key.UniqueId = args[i].toStdString();
         if (!IsUniqueId(key.UniqueId)) {

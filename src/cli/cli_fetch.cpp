@@ -107,22 +107,23 @@ int FetchCommand(const QStringList& args)
     if (positional.isEmpty() || positional.size() != (byId ? 1 : 2) || (!byId && (!numeric || number < 1)) ||
         dir.isEmpty() != dir.isNull())
         return UsageError();
-    TMessageKey key;
+    // The message the user names: by its unique id (checked against the server's listing), or
+    // by its number.
+    TMessageRow key;
     key.Account = positional[0].toStdString();
+    key.Number = byId ? 0 : number;
     key.UniqueId = id.toStdString();
     if (byId && !IsUniqueId(key.UniqueId)) {
         Fail("not a unique id: " + key.UniqueId);
         return UsageError();
     }
 
-    Account account;
-    account.Address = key.Account;
-    try {
-        if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) !=
-            frFound)
-            return NoSuchAccount(account.Address);
-    } catch (const std::exception& error) {  // a damaged file: shorter than its records
-        Fail(AccountsFileText() + ": " + error.what());
+    std::string damage;
+    const std::optional<Account> account = LookUpAccount(key.Account, &damage);
+    if (!account && damage.empty())
+        return NoSuchAccount(key.Account);
+    if (!account) {  // a damaged file: shorter than its records
+        Fail(AccountsFileText() + ": " + damage);
         return kExitAccountsFile;
     }
 
@@ -139,20 +140,16 @@ int FetchCommand(const QStringList& args)
             folder = PrivateTempFolder();
         TNMPOP3 pop3;
         pop3.TimeOut = timeOut;
-        TFetchedMessage fetched;
-        if (byId) {
-            if (!RetrieveListedMessage(pop3, account, key, folder, {}, TIdentityMode::IdOnly)) {
-                Fail("no message with the unique id " + key.UniqueId + " on the server of " + key.Account);
-                return kExitFailed;
-            }
-            fetched = WrittenMessage(pop3.MailMessage(), folder, naming);
-        } else {
-            fetched = FetchMessage(pop3, account, number, folder, {}, naming);
+        const std::optional<TFetchedMessage> fetched =
+            FetchListedMessage(pop3, *account, key, TIdentityMode::IdOrNumber, folder, {}, naming);
+        if (!fetched) {  // only an id can be gone
+            Fail("no message with the unique id " + key.UniqueId + " on the server of " + key.Account);
+            return kExitFailed;
         }
-        if (!fetched.ExtractionError.empty())
-            std::cerr << ConsoleText(kExtractionFailed + fetched.ExtractionError) << '\n';
-        std::cout << fetched.MailFile << '\n';
-        for (const std::string& file : fetched.Attachments)
+        if (!fetched->ExtractionError.empty())
+            std::cerr << ConsoleText(kExtractionFailed + fetched->ExtractionError) << '\n';
+        std::cout << fetched->MailFile << '\n';
+        for (const std::string& file : fetched->Attachments)
             std::cout << file << '\n';
         std::cout << std::flush;
     } catch (const std::exception& error) {

@@ -85,69 +85,28 @@ bool OnOurAccountsFile(const TStatusState& state)
     return SameAccountsFile(state.AccountsFile, AccountsFileName());
 }
 
-// The exit status that check would give for the window program's state.
-int ExitStatusOf(const TStatusState& state)
-{
-    if (!state.AccountsError.empty())
-        return kExitAccountsFile;
-    return state.FailingAccounts() > 0 ? kExitFailed : kExitOk;
-}
-
-// Our own check: no log, one line on standard error per account that failed or was not
-// checked (as check -q).
-class TQuietView : public TCheckRunView {
-public:
-    void AddSummaryLine(const std::string&) override {}
-    void ShowMessage(const std::string& text) override
-    {
-        std::cerr << ConsoleLines(text, "skywren-cli: ");
-        accountsFileFailed_ = true;
-    }
-    void AccountFailed(const std::string& address, const std::string& reason) override
-    {
-        ++failedAccounts_;
-        std::cerr << "skywren-cli: " << ConsoleText(address) << ": " << ConsoleText(reason) << '\n';
-    }
-    void AccountSkipped(const std::string& address, const std::string& reason) override
-    {
-        AccountFailed(address, reason);  // not checked counts as failed, as for check
-    }
-    void DisableCommands() override {}
-    void EnableCommands() override {}
-    int RowCount() const override { return static_cast<int>(rows_.size()); }
-    void ClearRows() override { rows_.clear(); }
-    void AddRow(const TMessageRow& row) override { rows_.push_back(row); }
-    void ShowBalloonHint(const std::string&, const std::string&, int, int) override {}
-    std::string TimeOfDay() const override { return {}; }
-
-    // check's exit status for this run.
-    int ExitStatus() const
-    {
-        if (accountsFileFailed_)
-            return kExitAccountsFile;
-        return failedAccounts_ > 0 ? kExitFailed : kExitOk;
-    }
-
-    std::vector<TMessageRow> rows_;
-
-private:
-    bool accountsFileFailed_ = false;
-    int failedAccounts_ = 0;
-};
-
-// One check of our own; the health of each account is as the check run recorded it.
+// Our own check: no log; one line on standard error per account that failed or was not
+// checked (as check -q). The health of each account is as the check run recorded it.
 TStatusState OwnCheck(int32_t timeOut, int* exitStatus = nullptr)
 {
-    TQuietView view;
+    struct TQuietView : TCheckRunView {
+        void AddSummaryLine(const std::string&) override {}
+        void AccountDone(const TAccountOutcome& account) override
+        {
+            if (account.Result != TAccountResult::Checked)
+                std::cerr << "skywren-cli: " << ConsoleText(account.Address) << ": " << ConsoleText(account.Reason)
+                          << '\n';
+        }
+    } view;
     TNMPOP3 pop3;
     pop3.ReportLevel = 2;
     pop3.TimeOut = timeOut;
     TMailChecker checker(pop3, view);
-    checker.CheckMail();
-    TStatusState state = ReadStatusState(view.rows_);
-    state.LastCheck = QDateTime::currentDateTimeUtc();
+    const TCheckResult result = checker.CheckMail();
+    PrintAccountsFileFailure(result);
+    TStatusState state = StatusStateOf(result);
     if (exitStatus)
-        *exitStatus = view.ExitStatus();
+        *exitStatus = CheckExitStatus(state);
     return state;
 }
 
@@ -271,7 +230,7 @@ int StatusOnce(const TStatusOptions& options)
             }
             if (state) {
                 PrintLine(FormatStatus(*state, options.Format, options.HideZero));
-                return ExitStatusOf(*state);
+                return CheckExitStatus(*state);
             }
         }
     }
@@ -366,6 +325,13 @@ private:
 };
 
 }  // namespace
+
+int CheckExitStatus(const TStatusState& state)
+{
+    if (!state.AccountsError.empty())
+        return kExitAccountsFile;
+    return state.UncheckedAccounts() > 0 ? kExitFailed : kExitOk;
+}
 
 int StatusCommand(const QStringList& args)
 {

@@ -96,24 +96,16 @@ TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view)
 
 TMailChecker::~TMailChecker() = default;
 
-void TMailChecker::EnableCommandsUnlessRunning()
-{
-    if (!running_)
-        view_.EnableCommands();
-}
-
 void TMailChecker::POP3InvalidHost(bool& Handled)
 {
     view_.AddSummaryLine(view_.TimeOfDay() + " Invalid Host.");
     pop3_.Cancel();
-    EnableCommandsUnlessRunning();
     Handled = false;
 }
 
 void TMailChecker::POP3ConnectionFailed()
 {
     view_.AddSummaryLine(view_.TimeOfDay() + " Connection Failed.");
-    EnableCommandsUnlessRunning();
 }
 
 void TMailChecker::POP3AuthenticationFailed(bool& Handled)
@@ -127,40 +119,45 @@ void TMailChecker::POP3AuthenticationFailed(bool& Handled)
 void TMailChecker::POP3Failure()
 {
     view_.AddSummaryLine(view_.TimeOfDay() + " Operation failed.");
-    EnableCommandsUnlessRunning();
 }
 
-void TMailChecker::CheckMail()
+TCheckResult TMailChecker::CheckMail()
 {
-    const int rowsBefore = view_.RowCount();
-    view_.DisableCommands();
-    view_.ClearRows();
-
-    const TAccountsRead accounts = ReadAccountsToCheck();
+    TCheckResult result;
+    TAccountsRead accounts;
+    try {
+        accounts = ReadAccountsToCheck();
+    } catch (const std::exception&) {
+        // A file that cannot even be read to its end is as damaged as one of the wrong size.
+        accounts.Status = TAccountsStatus::Corrupt;
+    }
     if (accounts.Status != TAccountsStatus::Ok) {
-        // The designed text, then where the file is: a new user learns where the accounts go.
-        view_.ShowMessage(
-            std::string(accounts.Status == TAccountsStatus::CannotOpen ? kMsgErrorReadingFile : kMsgFileCorrupted) +
-            "\r\n\r\n" + AccountsFileHint());
-        view_.EnableCommands();
-        return;
+        result.AccountsFile =
+            accounts.Status == TAccountsStatus::CannotOpen ? TAccountsFileState::Missing : TAccountsFileState::Damaged;
+        result.Ended = Now();
+        return result;
     }
 
     running_ = true;
     sleptDuringRun_ = false;
     // Passwords from the keyring or a command are fetched for this run only.
     passwords_ = std::make_unique<TAccountPasswords>();
+    struct TRunEnd {
+        TMailChecker& checker;
+        ~TRunEnd()
+        {
+            checker.passwords_.reset();
+            checker.running_ = false;
+        }
+    } runEnd{*this};
     for (const Account& account : accounts.Accounts) {
         if (view_.Terminating())
             break;
-        CheckAccount(account);
+        result.Accounts.push_back(CheckAccount(account, result));
+        view_.AccountDone(result.Accounts.back());
     }
-    passwords_.reset();
-    running_ = false;
-    view_.EnableCommands();
-
-    if (view_.RowCount() > rowsBefore)
-        view_.ShowBalloonHint(kGotMail, "Skywren", 0, 1);
+    result.Ended = Now();
+    return result;
 }
 
 void TMailChecker::MachineSleeps()
@@ -169,15 +166,43 @@ void TMailChecker::MachineSleeps()
         sleptDuringRun_ = true;
 }
 
-void TMailChecker::CheckAccount(const Account& account)
+namespace {
+
+// The run's own view of one account's listing: every row goes into the result and is counted
+// for its account as it goes on to the caller's view.
+class TResultRows : public TCheckRunView {
+public:
+    TResultRows(TCheckRunView& view, TCheckResult& result, TAccountOutcome& outcome)
+        : view_(view), result_(result), outcome_(outcome)
+    {}
+    void AddSummaryLine(const std::string& text) override { view_.AddSummaryLine(text); }
+    void AddRow(const TMessageRow& row) override
+    {
+        result_.Rows.push_back(row);
+        ++outcome_.Messages;
+        view_.AddRow(row);
+    }
+
+private:
+    TCheckRunView& view_;
+    TCheckResult& result_;
+    TAccountOutcome& outcome_;
+};
+
+}  // namespace
+
+TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult& result)
 {
+    TAccountOutcome outcome;
+    outcome.Address = account.Address;
+    outcome.Health = TAccountHealthBook::Read(account.Address);
     // Within the server's log-in delay a log-in would only be refused: nothing is sent.
-    if (const QDateTime heldUntil = LoginHeldUntil(TAccountHealthBook::Read(account.Address), Now());
-        heldUntil.isValid()) {
-        const std::string reason = "next log-in allowed at " + MomentText(heldUntil);
-        view_.AddSummaryLine(account.Address + ": " + reason);
-        view_.AccountSkipped(account.Address, reason);
-        return;
+    if (const QDateTime heldUntil = LoginHeldUntil(outcome.Health, Now()); heldUntil.isValid()) {
+        outcome.Result = TAccountResult::Held;
+        outcome.NextLogin = heldUntil;
+        outcome.Reason = "next log-in allowed at " + MomentText(heldUntil);
+        view_.AddSummaryLine(account.Address + ": " + outcome.Reason);
+        return outcome;
     }
     pop3_.UserID = account.AccountName;
     pop3_.Password.clear();
@@ -186,20 +211,21 @@ void TMailChecker::CheckAccount(const Account& account)
     refusal_.clear();
     view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
-    TCheckOutcome outcome;
+    TCheckOutcome record;
     try {
         pop3_.Password = passwords_->Find(account, pop3_.TimeOut).Password;
         pop3_.Cancel();
         pop3_.Connect();
-        outcome.LoggedIn = Now();
-        outcome.LoginDelay = LoginDelaySeconds(pop3_.Capabilities());
+        record.LoggedIn = Now();
+        record.LoginDelay = LoginDelaySeconds(pop3_.Capabilities());
         const int count = pop3_.MessageCount();
         if (count < 1) {
             view_.AddSummaryLine("No Messages.");
         } else {
             // The unique ids let a later Delete or Open find each message again even when the
             // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
-            ListAccountMessages(pop3_, view_, *kept_, account, count);
+            TResultRows rows(view_, result, outcome);
+            ListAccountMessages(pop3_, rows, *kept_, account, count);
             view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
             view_.AddSummaryLine("");
         }
@@ -211,15 +237,15 @@ void TMailChecker::CheckAccount(const Account& account)
             // Disconnect has closed the socket.
             view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
         }
-        view_.AccountChecked(account.Address, count);
     } catch (const std::exception& error) {
         const std::string reason = FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine("Error Connecting to " + account.Address);
         view_.AddSummaryLine("Reason: " + reason);
-        view_.AccountFailed(account.Address, reason);
         // A connection that the machine's sleep cut off says nothing about the account.
-        outcome.Result = sleptDuringRun_ ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
+        outcome.Result = sleptDuringRun_ ? TAccountResult::Slept : TAccountResult::Failed;
         outcome.Reason = reason;
+        record.Result = sleptDuringRun_ ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
+        record.Reason = reason;
         if (sleptDuringRun_)
             view_.AddSummaryLine("The machine slept during this check; the account is checked again shortly.");
         // Leave no half-finished conversation behind for the next account: close without QUIT
@@ -230,15 +256,31 @@ void TMailChecker::CheckAccount(const Account& account)
             // Closing a connection that already failed has nothing more to report.
         }
     }
-    outcome.Ended = Now();
+    record.Ended = Now();
+    outcome.Health.Record(record);
     // The record is the program's memory, not part of the check: a settings store that cannot
     // be written is said in the log and changes nothing of the check's result.
     try {
-        TAccountHealthBook::RecordCheck(account.Address, outcome);
+        TAccountHealthBook::RecordCheck(account.Address, record);
     } catch (const std::exception& error) {
         view_.AddSummaryLine(
             std::string("The state of ").append(account.Address).append(" was not recorded: ").append(error.what()));
     }
+    return outcome;
+}
+
+std::string AccountsFileMessage(TAccountsFileState state)
+{
+    switch (state) {
+    case TAccountsFileState::Ok:
+        return {};
+    case TAccountsFileState::Missing:
+    case TAccountsFileState::Damaged:
+        break;
+    }
+    // The designed text, then where the file is: a new user learns where the accounts go.
+    return std::string(state == TAccountsFileState::Missing ? kMsgErrorReadingFile : kMsgFileCorrupted) + "\r\n\r\n" +
+           AccountsFileHint();
 }
 
 }  // namespace skywren

@@ -1,34 +1,29 @@
 #pragma once
-// What the check run needs of the window (or of the command line) while it runs.
+// What the check run tells the window (or the command line) while it runs: its log, each row
+// as soon as it is found, and how each account's check ended. What it found in the end is its
+// result (check_result.h), which holds all of these again.
 
+#include "mail/check_result.h"
+#include "mail/list_texts.h"
 #include "mail/message_row.h"
 
 #include <string>
 
 namespace skywren {
 
-// What the run needs of the window (or of the command line).
 class TCheckRunView {
 public:
     virtual ~TCheckRunView() = default;
+    // One line of the running log.
     virtual void AddSummaryLine(const std::string& text) = 0;
-    virtual void ShowMessage(const std::string& text) = 0;
-    virtual void DisableCommands() = 0;
-    virtual void EnableCommands() = 0;
-    virtual int RowCount() const = 0;
-    virtual void ClearRows() = 0;
-    virtual void AddRow(const TMessageRow& row) = 0;
-    virtual void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout) = 0;
+    // A row as soon as it is found.
+    virtual void AddRow(const TMessageRow& /*row*/) {}
+    // An account's check has ended (checked, failed, held back or broken off by sleep).
+    virtual void AccountDone(const TAccountOutcome& /*outcome*/) {}
     // The time of day that starts many log lines.
-    virtual std::string TimeOfDay() const = 0;
+    virtual std::string TimeOfDay() const { return skywren::TimeOfDay(); }
     // True when the program is ending: the run stops before the next account.
     virtual bool Terminating() const { return false; }
-    // An account's check failed, for the reason given (also logged after its error line).
-    virtual void AccountFailed(const std::string& /*address*/, const std::string& /*reason*/) {}
-    // An account was not checked (its server's log-in delay has not passed), for the reason given.
-    virtual void AccountSkipped(const std::string& /*address*/, const std::string& /*reason*/) {}
-    // An account was checked: its server holds this many messages.
-    virtual void AccountChecked(const std::string& /*address*/, int /*messages*/) {}
 };
 
 }  // namespace skywren

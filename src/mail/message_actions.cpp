@@ -1,6 +1,5 @@
 #include "mail/message_actions.h"
 
-#include "mail/message_fetch.h"
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "pop3/pop3_client.h"
@@ -32,7 +31,7 @@ std::string OneLine(std::string text)
 
 // The message at the listed number, when it is still the one listed: the same LIST size and
 // the same sender, subject and message id lines in TOP n 0.
-std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageKey& key)
+std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageRow& key)
 {
     if (key.Number < 1)
         return std::nullopt;
@@ -61,9 +60,11 @@ TUniqueIdListing FetchUniqueIds(TNMPOP3& pop3)
     return listing;
 }
 
-std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageKey& key,
+std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageRow& key,
                                   TIdentityMode mode)
 {
+    if (mode == TIdentityMode::IdOrNumber && key.UniqueId.empty())
+        return key.Number >= 1 ? std::optional<int>(key.Number) : std::nullopt;
     if (listing.Available && !key.UniqueId.empty()) {
         int number = 0;
         int matches = 0;
@@ -77,15 +78,15 @@ std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing
         if (matches == 0)
             return std::nullopt;
         // The id names two messages: it identifies neither.
-        if (mode == TIdentityMode::IdOnly)
+        if (mode != TIdentityMode::IdOrContents)
             throw Exception(std::string("The server lists the unique id ").append(key.UniqueId).append(" twice"));
-    } else if (mode == TIdentityMode::IdOnly) {
+    } else if (mode != TIdentityMode::IdOrContents) {
         throw Exception("The server has no unique ids");
     }
     return ResolveByContents(pop3, key);
 }
 
-std::string SkippedLine(const TMessageKey& key)
+std::string SkippedLine(const TMessageRow& key)
 {
     const std::string which =
         key.Number > 0 ? std::to_string(key.Number) : std::string("with unique id ").append(key.UniqueId);
@@ -96,7 +97,7 @@ std::string SkippedLine(const TMessageKey& key)
         .append(" (no longer on the server as listed)");
 }
 
-TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
+TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
                              const TActionLog& log)
 {
     TAccountPasswords passwords;
@@ -107,19 +108,14 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
         while (end < keys.size() && keys[end].Account == address)
             ++end;
 
-        Account account;
-        account.Address = address;
-        try {
-            if (FindAccount(address, account.AccountName, account.Port, account.Password, account.Server) != frFound)
-                return TDeleteResult::AccountNotFound;
-        } catch (const std::exception&) {  // a damaged file: shorter than its records
+        const std::optional<Account> account = LookUpAccount(address);
+        if (!account)
             return TDeleteResult::AccountNotFound;
-        }
-        pop3.UserID = account.AccountName;
-        pop3.Password = passwords.Find(account, pop3.TimeOut).Password;
-        pop3.Host = account.Server;
-        pop3.Port = account.Port;
-        Log(log, "Connecting to server: " + account.Server);
+        pop3.UserID = account->AccountName;
+        pop3.Password = passwords.Find(*account, pop3.TimeOut).Password;
+        pop3.Host = account->Server;
+        pop3.Port = account->Port;
+        Log(log, "Connecting to server: " + account->Server);
         pop3.Connect();
         try {
             // Every message is found before the first DELE: message numbers stay fixed for the
@@ -157,24 +153,6 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys
         first = end;
     }
     return TDeleteResult::Done;
-}
-
-bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log, TIdentityMode mode)
-{
-    bool skipped = false;
-    RetrieveChosenMessage(
-        pop3, account,
-        [&]() -> std::optional<int> {
-            const std::optional<int> number = ResolveMessage(pop3, FetchUniqueIds(pop3), key, mode);
-            if (!number) {
-                Log(log, SkippedLine(key));
-                skipped = true;
-            }
-            return number;
-        },
-        folder, log);
-    return !skipped;
 }
 
 }  // namespace skywren

@@ -4,9 +4,10 @@
 // (another client or the server's expiry renumbers the mailbox), so every action first finds
 // the listed message again on the server: by its unique id (UIDL), or where the server has
 // none, by the number when the size and the sender, subject and message id still match.
-// The window's Delete and Open and skywren-cli delete go through here.
+// The window's Delete and Open and skywren-cli delete and fetch go through here.
 
-#include <cstdint>
+#include "mail/message_row.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,17 +19,6 @@ namespace skywren {
 class TNMPOP3;
 struct Account;
 
-// A listed message as the check found it.
-struct TMessageKey {
-    std::string Account;   // the account's address, as stored in the accounts file
-    int Number = 0;        // the message number at the check
-    std::string UniqueId;  // empty: the server gave none
-    int32_t Bytes = 0;     // the LIST size
-    std::string From;      // the summary's From, Subject and MessageId, unchanged
-    std::string Subject;
-    std::string MessageId;
-};
-
 using TActionLog = std::function<void(const std::string& line)>;
 
 // The server's current unique ids; Available is false when it has none.
@@ -38,23 +28,29 @@ struct TUniqueIdListing {
 };
 TUniqueIdListing FetchUniqueIds(TNMPOP3& pop3);
 
-// How to find a listed message again.
+// How to find a listed message again. The message is named by its row as the check listed it:
+// the account's address, the number, the unique id, and the size, sender, subject and message
+// id for the check of its contents. A row for a message the user names by hand carries only
+// the address and the number or the unique id.
 enum class TIdentityMode {
     // By unique id; where the server has none or lists the id twice, by number with the size,
     // sender, subject and message id checked (LIST, TOP n 0).
     IdOrContents,
     // By unique id only: a server without ids, or one listing the id twice, is refused.
     IdOnly,
+    // As IdOnly for a key with a unique id; a key without one names its message by the number
+    // alone (a number the user gave, not one a check listed).
+    IdOrNumber,
 };
 
 // The number that now carries the listed message on the connected server, or nothing when
-// the message is gone or another message has its number. Under IdOnly an unusable listing
-// raises an Exception (nothing has been deleted then).
-std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageKey& key,
+// the message is gone or another message has its number. Under IdOnly (and IdOrNumber with an
+// id) an unusable listing raises an Exception (nothing has been deleted then).
+std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing, const TMessageRow& key,
                                   TIdentityMode mode);
 
 // The log line for a message that is skipped because it is no longer there as listed.
-std::string SkippedLine(const TMessageKey& key);
+std::string SkippedLine(const TMessageRow& key);
 
 enum class TDeleteResult { Done, AccountNotFound };
 
@@ -65,13 +61,7 @@ enum class TDeleteResult { Done, AccountNotFound };
 // (the conversations before it are complete). A refused DELE closes the connection without
 // QUIT (nothing of that conversation is deleted) and raises an error that names the message;
 // other errors close the connection and go on.
-TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageKey>& keys, TIdentityMode mode,
+TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
                              const TActionLog& log);
-
-// Connects to the account, finds the listed message (as mode says), and retrieves it whole
-// into pop3's MailMessage with its attachment files in `folder`; disconnects. False (after the
-// skip line) when the message is no longer there as listed.
-bool RetrieveListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, const std::string& folder,
-                           const TActionLog& log, TIdentityMode mode = TIdentityMode::IdOrContents);
 
 }  // namespace skywren

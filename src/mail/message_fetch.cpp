@@ -26,51 +26,8 @@ void WriteLines(TStream& out, const auto& lines)
     }
 }
 
-}  // namespace
-
-void RetrieveForOpen(TNMPOP3& pop3, const Account& account, int number, const std::string& folder, const TFetchLog& log)
-{
-    RetrieveChosenMessage(
-        pop3, account, [number] { return std::optional<int>(number); }, folder, log);
-}
-
-bool RetrieveChosenMessage(TNMPOP3& pop3, const Account& account, const std::function<std::optional<int>()>& choose,
-                           const std::string& folder, const TFetchLog& log)
-{
-    pop3.SetAttachFilePath(WithSlash(folder));
-    pop3.UserID = account.AccountName;
-    pop3.Password = TAccountPasswords().Find(account, pop3.TimeOut).Password;
-    pop3.Host = account.Server;
-    pop3.Port = account.Port;
-    if (log)
-        log("Connecting to server: " + account.Server);
-    pop3.Connect();
-    bool retrieved = false;
-    try {
-        if (const std::optional<int> number = choose()) {
-            if (log)
-                log("Receiving message ...");
-            pop3.RetrieveMessage(*number);
-            retrieved = true;
-            if (log && !pop3.MailMessage().ExtractionError.empty())
-                log(kExtractionFailed + pop3.MailMessage().ExtractionError);
-        }
-    } catch (...) {
-        // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
-        // short has closed the connection already.
-        try {
-            pop3.Disconnect();
-        } catch (...) {
-            // Ending the conversation has nothing to add to the retrieval's own error.
-        }
-        if (pop3.Connected())
-            pop3.Abort();
-        throw;
-    }
-    pop3.Disconnect();
-    return retrieved;
-}
-
+// The mail file of the message as retrieved; its full path. On a failure no partial file is
+// left.
 std::string WriteMailFile(const TMailMessage& message, const std::string& folder, TMailFileName naming)
 {
     std::string path = WithSlash(folder) + kMailFileName;
@@ -97,31 +54,63 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
     return path;
 }
 
-TFetchedMessage WrittenMessage(const TMailMessage& message, const std::string& folder, TMailFileName naming)
+}  // namespace
+
+std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
+                                                  TIdentityMode mode, const std::string& folder, const TActionLog& log,
+                                                  TMailFileName naming)
 {
+    pop3.SetAttachFilePath(WithSlash(folder));
+    pop3.UserID = account.AccountName;
+    pop3.Password = TAccountPasswords().Find(account, pop3.TimeOut).Password;
+    pop3.Host = account.Server;
+    pop3.Port = account.Port;
+    if (log)
+        log("Connecting to server: " + account.Server);
+    pop3.Connect();
+    std::optional<int> number;
+    try {
+        // A number the user gave needs no listing of the unique ids.
+        const bool byNumber = mode == TIdentityMode::IdOrNumber && key.UniqueId.empty();
+        number = ResolveMessage(pop3, byNumber ? TUniqueIdListing() : FetchUniqueIds(pop3), key, mode);
+        if (!number) {
+            if (log)
+                log(SkippedLine(key));
+        } else {
+            if (log)
+                log("Receiving message ...");
+            pop3.RetrieveMessage(*number);
+            if (log && !pop3.MailMessage().ExtractionError.empty())
+                log(kExtractionFailed + pop3.MailMessage().ExtractionError);
+        }
+    } catch (...) {
+        // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
+        // short has closed the connection already.
+        try {
+            pop3.Disconnect();
+        } catch (...) {
+            // Ending the conversation has nothing to add to the retrieval's own error.
+        }
+        if (pop3.Connected())
+            pop3.Abort();
+        throw;
+    }
+    pop3.Disconnect();
+    if (!number)
+        return std::nullopt;
+
+    const TMailMessage& message = pop3.MailMessage();
     TFetchedMessage fetched;
-    fetched.MailFile = WriteMailFile(message, folder, naming);
     for (const std::string& name : message.Attachments)
         fetched.Attachments.push_back(WithSlash(folder) + name);
     fetched.ExtractionError = message.ExtractionError;
+    try {
+        fetched.MailFile = WriteMailFile(message, folder, naming);
+    } catch (...) {
+        RemoveFiles(fetched.Attachments);  // no half of a fetch stays behind
+        throw;
+    }
     return fetched;
-}
-
-TFetchedMessage FetchMessage(TNMPOP3& pop3, const Account& account, int number, const std::string& folder,
-                             const TFetchLog& log, TMailFileName naming)
-{
-    RetrieveForOpen(pop3, account, number, folder, log);
-    return WrittenMessage(pop3.MailMessage(), folder, naming);
-}
-
-std::vector<std::string> FilesOfOpen(const TNMPOP3& pop3, const std::string& folder, const std::string& mailFile)
-{
-    std::vector<std::string> files;
-    for (const std::string& name : pop3.MailMessage().Attachments)
-        files.push_back(WithSlash(folder) + name);
-    if (!mailFile.empty())
-        files.push_back(mailFile);
-    return files;
 }
 
 void RemoveFiles(const std::vector<std::string>& paths)

@@ -51,6 +51,20 @@ QDateTime TAccountHealth::NextLoginAllowed() const
     return LastLogin.addSecs(LoginDelay);
 }
 
+void TAccountHealth::Record(const TCheckOutcome& outcome)
+{
+    if (outcome.Result == TCheckOutcome::TResult::Succeeded) {
+        LastSuccess = outcome.Ended;
+    } else if (outcome.Result == TCheckOutcome::TResult::Failed) {
+        LastFailure = outcome.Ended;
+        LastError = outcome.Reason;
+    }
+    if (outcome.LoggedIn.isValid()) {
+        LastLogin = outcome.LoggedIn;
+        LoginDelay = std::max(0, outcome.LoginDelay);
+    }
+}
+
 TAccountHealth TAccountHealthBook::Read(const std::string& address)
 {
     TAccountHealth health;

@@ -18,19 +18,6 @@
 
 namespace skywren {
 
-struct TAccountHealth {
-    QDateTime LastSuccess;  // the end of the last check that went well; invalid: never
-    QDateTime LastFailure;  // the end of the last check that failed; invalid: never
-    std::string LastError;  // the reason of the last failure, on one line
-    QDateTime LastLogin;    // when the password was last sent to the server
-    int LoginDelay = 0;     // seconds the server wants between log-ins (RFC 2449 LOGIN-DELAY); 0: none
-
-    // The last check ended in failure.
-    bool Failing() const;
-    // The earliest time the next log-in may be sent; invalid when there is no limit.
-    QDateTime NextLoginAllowed() const;
-};
-
 // What one check of an account did, recorded when it has ended.
 struct TCheckOutcome {
     enum class TResult {
@@ -43,6 +30,21 @@ struct TCheckOutcome {
     std::string Reason;  // of a failure
     QDateTime LoggedIn;  // when the password was accepted; invalid: no log-in
     int LoginDelay = 0;  // the server's LOGIN-DELAY at that log-in
+};
+
+struct TAccountHealth {
+    QDateTime LastSuccess;  // the end of the last check that went well; invalid: never
+    QDateTime LastFailure;  // the end of the last check that failed; invalid: never
+    std::string LastError;  // the reason of the last failure, on one line
+    QDateTime LastLogin;    // when the password was last sent to the server
+    int LoginDelay = 0;     // seconds the server wants between log-ins (RFC 2449 LOGIN-DELAY); 0: none
+
+    // The last check ended in failure.
+    bool Failing() const;
+    // The earliest time the next log-in may be sent; invalid when there is no limit.
+    QDateTime NextLoginAllowed() const;
+    // The health once the outcome is recorded: what TAccountHealthBook::RecordCheck stores.
+    void Record(const TCheckOutcome& outcome);
 };
 
 class TAccountHealthBook {

@@ -262,23 +262,26 @@ std::string ReadProtectionPassword()
     return DecodeRecord(ReadRecord(file)).Password;
 }
 
-int FindAccount(const std::string& address, std::string& accountName, int32_t& port, std::string& password,
-                std::string& server)
+std::optional<Account> LookUpAccount(const std::string& address, std::string* damage)
 {
     QFile file;
-    if (!OpenForReading(file))
-        return frCannotOpen;
-    for (size_t i = 0; i < kRecordCount; ++i) {
-        const Account account = DecodeRecord(ReadRecord(file));
-        if (account.Address == address) {
-            accountName = account.AccountName;
-            port = account.Port;
-            password = UnscramblePassword(account.Password);
-            server = account.Server;
-            return frFound;
+    if (address.empty() || !OpenForReading(file))
+        return std::nullopt;
+    try {
+        ReadRecord(file);  // the header record: the access password, no account
+        for (size_t slot = 1; slot <= kSlotCount; ++slot) {
+            Account account = DecodeRecord(ReadRecord(file));
+            if (account.Address == address) {
+                account.Password = UnscramblePassword(account.Password);
+                return account;
+            }
         }
+    } catch (const EInOutError& error) {
+        // The file ends before the account: it is damaged, and holds none that can be trusted.
+        if (damage)
+            *damage = error.what();
     }
-    return frNotFound;
+    return std::nullopt;
 }
 
 TAccountsRead ReadAllSlots()

@@ -101,11 +101,10 @@ Account DecodeRecord(const TRecordBytes& record);
 // A file shorter than one record raises EInOutError.
 std::string ReadProtectionPassword();
 
-// FindAccount's result codes.
-enum TFindResult : int { frFound = 0, frCannotOpen = 1, frNotFound = 2 };
-// The first record whose Address equals address byte for byte; the Password comes back plain.
-int FindAccount(const std::string& address, std::string& accountName, int32_t& port, std::string& password,
-                std::string& server);
+// The account of the first slot whose Address equals address byte for byte, its Password
+// plain; nothing when the file cannot be opened, ends before such a slot, or has none. A file
+// that ends early is damaged: `damage` (when given) gets the reading error's text.
+std::optional<Account> LookUpAccount(const std::string& address, std::string* damage = nullptr);
 
 enum class TAccountsStatus { Ok, CannotOpen, Corrupt };
 

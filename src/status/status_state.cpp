@@ -12,6 +12,13 @@ int TStatusState::FailingAccounts() const
         std::count_if(Accounts.begin(), Accounts.end(), [](const TAccountStatus& a) { return a.Health.Failing(); }));
 }
 
+int TStatusState::UncheckedAccounts() const
+{
+    return static_cast<int>(std::count_if(Accounts.begin(), Accounts.end(), [](const TAccountStatus& a) {
+        return a.LastCheck ? *a.LastCheck != TAccountResult::Checked : a.Health.Failing();
+    }));
+}
+
 int TStatusState::MessagesOf(const std::string& address) const
 {
     return static_cast<int>(
@@ -38,6 +45,23 @@ const char* StatusClassName(TStatusClass statusClass)
     return "none";
 }
 
+namespace {
+
+std::string AccountsErrorText(TAccountsFileState state)
+{
+    switch (state) {
+    case TAccountsFileState::Missing:
+        return "Error reading from file. Configure your mail account(s).";
+    case TAccountsFileState::Damaged:
+        return kMsgFileCorrupted;
+    case TAccountsFileState::Ok:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
 TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<std::string>& addresses,
                               const THealthOf& healthOf)
 {
@@ -60,12 +84,31 @@ TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& hea
     std::vector<std::string> addresses;
     for (const Account& account : read.Accounts)
         addresses.push_back(account.Address);
-    TStatusState state = BuildStatusState(std::move(rows), addresses, healthOf);
+    TStatusState state = BuildStatusState(std::move(rows), addresses, [&](const std::string& address) {
+        try {
+            return healthOf(address);
+        } catch (const std::exception&) {
+            // A settings store that cannot be read knows nothing of the account; the next
+            // check reports what is wrong with the store.
+            return TAccountHealth();
+        }
+    });
+    state.AccountsError = AccountsErrorText(read.Status == TAccountsStatus::Ok           ? TAccountsFileState::Ok
+                                            : read.Status == TAccountsStatus::CannotOpen ? TAccountsFileState::Missing
+                                                                                         : TAccountsFileState::Damaged);
     state.AccountsFile = AccountsFileName();
-    if (read.Status == TAccountsStatus::CannotOpen)
-        state.AccountsError = "Error reading from file. Configure your mail account(s).";
-    else if (read.Status == TAccountsStatus::Corrupt)
-        state.AccountsError = kMsgFileCorrupted;
+    return state;
+}
+
+TStatusState StatusStateOf(const TCheckResult& result)
+{
+    TStatusState state;
+    state.Rows = result.Rows;
+    for (const TAccountOutcome& account : result.Accounts)
+        state.Accounts.push_back({account.Address, account.Health, account.Result});
+    state.AccountsError = AccountsErrorText(result.AccountsFile);
+    state.AccountsFile = AccountsFileName();
+    state.LastCheck = result.Ended;
     return state;
 }
 

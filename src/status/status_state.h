@@ -2,8 +2,9 @@
 // What a status bar shows of Skywren: the messages the last check found, how many there are,
 // how each account fared, and whether a check runs now. The window program builds it after
 // every check and offers it on the session bus; skywren-cli status builds the same from its
-// own check when no window program runs.
+// own check when no window program runs. Both build it from the check's result.
 
+#include "mail/check_result.h"
 #include "mail/message_row.h"
 #include "settings/account_health.h"
 #include "status/status_text.h"
@@ -31,6 +32,10 @@ struct TStatusState {
     // The rows of this account.
     int MessagesOf(const std::string& address) const;
     int FailingAccounts() const;
+    // The accounts that count as not checked, as skywren-cli's exit status counts them: those
+    // the check did not check (failed, held back by the log-in delay, broken off by the
+    // machine's sleep); where the state does not know the check, those whose last check failed.
+    int UncheckedAccounts() const;
     TStatusClass Class() const;
 };
 
@@ -43,8 +48,13 @@ using THealthOf = std::function<TAccountHealth(const std::string& address)>;
 TStatusState BuildStatusState(std::vector<TMessageRow> rows, const std::vector<std::string>& addresses,
                               const THealthOf& healthOf);
 
-// The same for the accounts to check in the program's accounts file, with the health
-// the settings store remembers. A file that cannot be read gives no accounts and AccountsError.
+// The same for the accounts to check in the program's accounts file, with the health the
+// settings store remembers: the state before the first check. A file that cannot be read
+// gives no accounts and AccountsError; a store that cannot be read, no health.
 TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& healthOf = &TAccountHealthBook::Read);
+
+// The state a check leaves: its rows, its accounts with their health and how their check
+// ended, and when it ended.
+TStatusState StatusStateOf(const TCheckResult& result);
 
 }  // namespace skywren

@@ -2,23 +2,11 @@
 
 #include "mail/list_texts.h"
 #include "platform/text.h"
-#include "settings/accounts_file.h"
 
 #include <QLocale>
 #include <algorithm>
 
 namespace skywren {
-
-std::vector<TAccountStatus> ReadAccountStatuses()
-{
-    std::vector<TAccountStatus> statuses;
-    const TAccountsRead accounts = ReadAccountsToCheck();
-    if (accounts.Status != TAccountsStatus::Ok)
-        return statuses;
-    for (const Account& account : accounts.Accounts)
-        statuses.push_back({account.Address, TAccountHealthBook::Read(account.Address)});
-    return statuses;
-}
 
 std::string WaitingText(int waiting)
 {

@@ -2,10 +2,12 @@
 // The short texts that sum up the state of all accounts: the notification icon's tooltip, and
 // what status bars show.
 
+#include "mail/check_result.h"
 #include "mail/list_texts.h"
 #include "settings/account_health.h"
 
 #include <QDateTime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +16,10 @@ namespace skywren {
 struct TAccountStatus {
     std::string Address;
     TAccountHealth Health;
+    // How the check this state comes from ended for the account; none when the state was read
+    // from what the settings store remembers.
+    std::optional<TAccountResult> LastCheck{};
 };
-
-// Each account of the accounts file with its health, in slot order; empty when the file cannot
-// be read.
-std::vector<TAccountStatus> ReadAccountStatuses();
 
 // "No messages waiting", "1 message waiting", "3 messages waiting".
 std::string WaitingText(int waiting);

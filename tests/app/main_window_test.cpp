@@ -1,8 +1,12 @@
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
 
+#include "fakes/scripted_peer.h"
 #include "platform/registry.h"
+#include "pop3/pop3_client.h"
+#include "settings/accounts_file.h"
 #include "support/no_file_writes.h"
 
 #include <QAction>
@@ -16,19 +20,24 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
+#include <gmock/gmock.h>
 
 using namespace skywren;
 using skywren::test::AppTest;
 
 namespace {
 
-void AddRow(TfrmMain& main, const QStringList& texts)
+void AddRow(TfrmMain& main, const std::string& account, int number, const std::string& from = "",
+            const std::string& subject = "", int32_t bytes = 0)
 {
-    auto* item = new QTreeWidgetItem(texts);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(0, Qt::Unchecked);
-    main.ListView->addTopLevelItem(item);
+    TMessageRow row;
+    row.Account = account;
+    row.Number = number;
+    row.DisplayFrom = from;
+    row.DisplaySubject = subject;
+    row.Bytes = bytes;
+    main.ListModel->Add(row);
 }
 
 }  // namespace
@@ -83,9 +92,10 @@ TEST_F(AppTest, TheListHasItsFiveColumnsAndLooks)
     TfrmMain main;
     const QStringList headers{"Account", "No", "From", "Subject", "Size"};
     const int widths[] = {100, 30, 100, 200, 75};
-    ASSERT_EQ(main.ListView->columnCount(), 5);
+    ASSERT_EQ(main.ListView->model(), main.ListModel);
+    ASSERT_EQ(main.ListView->header()->count(), 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(main.ListView->headerItem()->text(i), headers[i]);
+        EXPECT_EQ(main.ListModel->headerData(i, Qt::Horizontal).toString(), headers[i]);
         EXPECT_EQ(main.ListView->columnWidth(i), widths[i]);
     }
     EXPECT_FALSE(main.ListView->header()->sectionsClickable());
@@ -137,8 +147,8 @@ TEST_F(AppTest, PopupMenuOffersOpenOnlyForASelectedRowWhileIdle)
     EXPECT_FALSE(main.mnuOpen->isVisible());
     EXPECT_FALSE(main.N1->isVisible());
 
-    AddRow(main, {"me@x", "1", "Ann", "Hi", "0.13 Kb"});
-    main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+    AddRow(main, "me@x", 1, "Ann", "Hi", 128);
+    main.ListView->setCurrentIndex(main.ListModel->index(0, 0));
     main.popupmenuPopup();
     EXPECT_TRUE(main.mnuOpen->isVisible());
     EXPECT_TRUE(main.N1->isVisible());
@@ -155,14 +165,16 @@ TEST_F(AppTest, RowsHaveCheckBoxesAndTheRowUnderTheMouseIsSelected)
 {
     TfrmMain main;
     main.resize(559, 283);
-    AddRow(main, {"a", "1"});
-    AddRow(main, {"a", "2"});
+    AddRow(main, "a", 1);
+    AddRow(main, "a", 2);
     QApplication::processEvents();
-    const QRect second = main.ListView->visualItemRect(main.ListView->topLevelItem(1));
+    const QRect second = main.ListView->visualRect(main.ListModel->index(1, 0));
     QTest::mouseMove(main.ListView->viewport(), second.center());
     QApplication::processEvents();
-    EXPECT_EQ(main.ListView->currentItem(), main.ListView->topLevelItem(1));
-    EXPECT_TRUE(main.ListView->topLevelItem(1)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(main.ListView->currentIndex().row(), 1);
+    EXPECT_EQ(main.ListView->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(main.ListModel->flags(main.ListModel->index(1, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_EQ(main.ListModel->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
 }
 
 TEST_F(AppTest, QuitAndTheCloseBoxEndTheProgram)
@@ -235,4 +247,64 @@ TEST_F(AppTest, SettingsOpensTheDialogModallyAndReportsAFailureToOpenIt)
         main.btnSettings->click();
     }
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening Settings form"});
+}
+
+// Delete and Open turn the commands off while they work and on again on every way out: before
+// the message that says why they stopped, and before an error reaches the report.
+TEST_F(AppTest, DeleteAndOpenTurnTheCommandsBackOnOnEveryWayOut)
+{
+    struct Case {
+        const char* name;
+        bool open;            // Open the row; otherwise Delete it
+        bool accountRemoved;  // the row's account has left the accounts file
+        const char* shown;    // the message, or the error's start
+    };
+    const Case cases[] = {
+        {"OpenAccountGone", true, true, "Error getting account informations from file."},
+        {"OpenServerDown", true, false, "Connection Failed"},
+        {"DeleteAccountGone", false, true, "Error getting account informations from file."},
+        {"DeleteServerDown", false, false, "Connection Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedPeer peer;
+        peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+        peer.Expect("STAT\r\n").Reply("+OK 1 50\r\n").Expect("UIDL\r\n").Reply("+OK\r\n1 a\r\n.\r\n");
+        peer.Expect("TOP 1 0\r\n").Reply("+OK\r\nSubject: Hi\r\n\r\n.\r\n").Expect("LIST 1\r\n");
+        peer.Reply("+OK 1 50\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+        peer.Start();
+        std::array<TSlotTexts, kSlotCount> rows;
+        rows[0] = {"me@x", "bob", "pw", "127.0.0.1", std::to_string(peer.Port())};
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+        TfrmMain main;
+        main.POP3->TimeOut = 5000;
+        main.POP3->Security = TSecurityMode::None;
+        main.BalloonHint = [](const std::string&, const std::string&, int, int) {};
+        main.CheckMail();
+        ASSERT_EQ(main.ListModel->rowCount(), 1);
+        ASSERT_TRUE(peer.WaitDone());
+        // Now the account has left the file, or its server does not answer any more.
+        rows[0] = {c.accountRemoved ? "other@x" : "me@x", "bob", "pw", "127.0.0.1", std::to_string(test::ClosedPort())};
+        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+
+        messages.shown.clear();
+        std::vector<bool> idleWhenShown;
+        messages.onShow = [&](const std::string&) { idleWhenShown.push_back(main.Idle()); };
+        if (c.open) {
+            main.ListView->setCurrentIndex(main.ListModel->index(0, 0));
+            main.popupmenuPopup();
+            ASSERT_TRUE(main.mnuOpen->isEnabled());
+            main.mnuOpen->trigger();
+        } else {
+            main.ListModel->setData(main.ListModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+            messages.yesNoAnswers.push_back(true);
+            main.btnDelete->click();
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_THAT(messages.shown[0], testing::StartsWith(c.shown));
+        EXPECT_EQ(idleWhenShown, std::vector<bool>{true});
+        EXPECT_TRUE(main.Idle());
+        EXPECT_EQ(main.ListModel->rowCount(), 1);  // no refresh
+        messages.onShow = nullptr;
+    }
 }

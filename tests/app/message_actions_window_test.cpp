@@ -3,6 +3,7 @@
 // Open leaves in the private folder.
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
@@ -15,7 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -80,16 +81,19 @@ protected:
         main().btnReceive->click();
     }
     TfrmMain& main() { return *windows.frmMain; }
-    QTreeWidgetItem* Row(int n)
+    // The list's row of message n (its subject), or an invalid index.
+    QModelIndex Row(int n)
     {
-        for (int i = 0; i < main().ListView->topLevelItemCount(); ++i)
-            if (main().ListView->topLevelItem(i)->text(3) == QString("message %1").arg(n))
-                return main().ListView->topLevelItem(i);
-        return nullptr;
+        TMessageListModel& list = *main().ListModel;
+        for (int i = 0; i < list.rowCount(); ++i)
+            if (list.index(i, 3).data().toString() == QString("message %1").arg(n))
+                return list.index(i, 0);
+        return {};
     }
+    void Check(int n) { main().ListModel->setData(Row(n), Qt::Checked, Qt::CheckStateRole); }
     void Open(int n)
     {
-        main().ListView->setCurrentItem(Row(n));
+        main().ListView->setCurrentIndex(Row(n));
         main().popupmenuPopup();
         main().mnuOpen->trigger();
     }
@@ -120,9 +124,9 @@ TEST_F(MessageActionsWindow, ARefusedDeleShowsAnErrorAndDeletesNothingOfThatConv
     ScriptCheck(peer, 2);
     LogIn(peer, 2).Expect("DELE 1\r\n").Reply("+OK\r\n").Expect("DELE 2\r\n").Reply("-ERR\r\n").ReadUntilClosed();
     Start();
-    ASSERT_EQ(main().ListView->topLevelItemCount(), 2);
-    Row(1)->setCheckState(0, Qt::Checked);
-    Row(2)->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(main().ListModel->rowCount(), 2);
+    Check(1);
+    Check(2);
     messages.yesNoAnswers = {true};
 
     main().btnDelete->click();
@@ -132,7 +136,7 @@ TEST_F(MessageActionsWindow, ARefusedDeleShowsAnErrorAndDeletesNothingOfThatConv
     EXPECT_TRUE(main().btnReceive->isEnabled());
     EXPECT_TRUE(main().btnDelete->isEnabled());
     EXPECT_FALSE(main().POP3->Connected());
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 2);
+    EXPECT_EQ(main().ListModel->rowCount(), 2);
     EXPECT_FALSE(Log().contains("Refreshing..."));
     ASSERT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
@@ -18,13 +19,21 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gmock/gmock.h>
 
 using namespace skywren;
 using skywren::test::AppTest;
 
 namespace {
+
+TMessageRow Row(const std::string& account, int number)
+{
+    TMessageRow row;
+    row.Account = account;
+    row.Number = number;
+    return row;
+}
 
 void WriteAutoCheckText(const QByteArray& valueLine)
 {
@@ -196,8 +205,8 @@ TEST_F(AppTest, WithoutAMailViewerOpenIsGreyedButStillShown)
     TfrmMain main;
     EXPECT_EQ(askedMime, "message/rfc822");
     EXPECT_FALSE(main.mnuOpen->isEnabled());
-    main.ListView->addTopLevelItem(new QTreeWidgetItem(QStringList{"a", "1"}));
-    main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+    main.ListModel->Add(Row("a", 1));
+    main.ListView->setCurrentIndex(main.ListModel->index(0, 0));
     main.popupmenuPopup();
     EXPECT_TRUE(main.mnuOpen->isVisible());
     EXPECT_FALSE(main.mnuOpen->isEnabled());
@@ -212,8 +221,8 @@ TEST_F(AppTest, TheMailViewerQuestionDoesNotHoldUpTheWindow)
     TfrmMain main;
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(main.mnuOpen->isEnabled());
-    main.ListView->addTopLevelItem(new QTreeWidgetItem(QStringList{"a", "1"}));
-    main.ListView->setCurrentItem(main.ListView->topLevelItem(0));
+    main.ListModel->Add(Row("a", 1));
+    main.ListView->setCurrentIndex(main.ListModel->index(0, 0));
 
     tool.Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return main.mnuOpen->isEnabled(); }, 10000));

@@ -3,6 +3,7 @@
 // the commands and the window come back to rest when the run ends.
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
 using namespace skywren;
 using test::ScriptedPeer;
@@ -121,9 +121,9 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
     EXPECT_EQ(log[first + 6], "@@@ - a2@x - @@@");
     EXPECT_FALSE(log.contains("Receiving message 2 of 2 ..."));
 
-    ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
-    EXPECT_EQ(main().ListView->topLevelItem(0)->text(0), "a2@x");
-    EXPECT_EQ(main().ListView->topLevelItem(0)->text(3), "Hi");  // the subject as read: outer blanks trimmed
+    ASSERT_EQ(main().ListModel->rowCount(), 1);
+    EXPECT_EQ(main().ListModel->index(0, 0).data().toString(), "a2@x");
+    EXPECT_EQ(main().ListModel->index(0, 3).data().toString(), "Hi");  // the subject as read: outer blanks trimmed
     EXPECT_EQ(notices, std::vector<std::string>{"You've got mail !"});
     EXPECT_FALSE(windows.frmSummary->isVisible());
     EXPECT_TRUE(main().Idle());
@@ -171,7 +171,7 @@ TEST_F(SummaryStop, StopDuringAConnectHidesTheWindowAndKeepsTheCommandsOffUntilT
     EXPECT_EQ(log[first + 3], "Error Connecting to a1@x");
     EXPECT_TRUE(log[first + 4].startsWith("Reason: ")) << log[first + 4].toStdString();
     EXPECT_EQ(log[first + 5], "@@@ - a2@x - @@@");
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 1);
+    EXPECT_EQ(main().ListModel->rowCount(), 1);
     EXPECT_FALSE(windows.frmSummary->isVisible());
     EXPECT_TRUE(main().Idle());
     ASSERT_TRUE(second.WaitDone());
@@ -192,7 +192,7 @@ TEST_F(SummaryStop, StopWhileIdleHidesAndTheNextRunWorks)
     EXPECT_TRUE(messages.shown.empty());
 
     main().btnReceive->click();
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 1);
+    EXPECT_EQ(main().ListModel->rowCount(), 1);
     EXPECT_TRUE(main().Idle());
     ASSERT_TRUE(second.WaitDone());
     EXPECT_EQ(second.Failures(), std::vector<std::string>{});
@@ -236,13 +236,13 @@ TEST_F(SummaryStop, StopInTheMiddleOfAPipelinedBatchEndsThatAccountAndTheRunGoes
     const QStringList log = Log();
     const int error = static_cast<int>(log.indexOf("Error Connecting to a1@x"));
     ASSERT_GE(error, 1) << log.join("|").toStdString();
-    const int listed = main().ListView->topLevelItemCount() - 1;  // the last row is a2's
+    const int listed = main().ListModel->rowCount() - 1;  // the last row is a2's
     EXPECT_LT(listed, count);
     EXPECT_EQ(log[error - 1], QString("Receiving message %1 of 300 ...").arg(listed + 1));
     EXPECT_EQ(log[error + 1], "Reason: Socket readln aborted");
     EXPECT_EQ(log[error + 2], "@@@ - a2@x - @@@");
     ASSERT_GE(listed + 1, 1);
-    EXPECT_EQ(main().ListView->topLevelItem(listed)->text(0), "a2@x");
+    EXPECT_EQ(main().ListModel->index(listed, 0).data().toString(), "a2@x");
     EXPECT_TRUE(main().Idle());
     EXPECT_FALSE(main().POP3->Connected());
     ASSERT_TRUE(silent.WaitDone());

@@ -6,9 +6,13 @@
 #include "app_fixture.h"
 #include "fakes/scripted_peer.h"
 #include "notify/fake_shell.h"
+#include "platform/registry.h"
+#include "settings/account_health.h"
 #include "settings/accounts_file.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +90,21 @@ TEST_F(TrayBehaviourTest, TheTooltipFollowsEachCheck)
     ASSERT_FALSE(shell->calls.empty());
     EXPECT_EQ(shell->Ops().back(), "modify");
     EXPECT_EQ(shell->calls.back().data.Tip.toStdString(), hint);
+}
+
+// The tooltip says what the check found, also when the settings store cannot keep it.
+TEST_F(TrayBehaviourTest, TheTooltipNamesAFailureTheStoreCouldNotKeep)
+{
+    std::array<TSlotTexts, kSlotCount> rows;
+    rows[0] = {"down@x", "bob", "pw", "127.0.0.1", std::to_string(skywren::test::ClosedPort())};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    TfrmMain main;
+    QFile::remove(TRegistry::StoreFileName());
+    ASSERT_TRUE(QDir().mkpath(TRegistry::StoreFileName()));  // a folder where the file should be
+    main.CheckMail();
+    EXPECT_THAT(main.NotificationIcon->Hint().toStdString(),
+                testing::StartsWith("Skywren by Varrow\nNo messages waiting\ndown@x failed at "));
+    EXPECT_FALSE(TAccountHealthBook::Read("down@x").Failing());  // not kept
 }
 
 TEST_F(TrayBehaviourTest, MinimiseHidesAndADoubleClickBringsItBackNormal)

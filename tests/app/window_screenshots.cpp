@@ -2,6 +2,7 @@
 // Run under xvfb-run so that the desktop's real fonts and style are used.
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "platform/application.h"
 #include "platform/messages.h"
@@ -17,7 +18,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace skywren;
 
@@ -35,17 +36,26 @@ int main(int argc, char** argv)
     WriteAccountsFile(rows, "");
 
     TfrmMain main;
-    const char* sample[][5] = {{"ann@example.org", "1", "Carol Jones", "Lunch on Friday?", "2.41 Kb"},
-                               {"ann@example.org", "2", "Build robot", "Nightly build #4711 passed", "14.88 Kb"},
-                               {"bob@example.net", "1", "Zoë Dupré", "Photos from the trip", "1,953.13 Kb"}};
+    const struct {
+        const char* account;
+        int number;
+        const char* from;
+        const char* subject;
+        int32_t bytes;
+    } sample[] = {{"ann@example.org", 1, "Carol Jones", "Lunch on Friday?", 2468},
+                  {"ann@example.org", 2, "Build robot", "Nightly build #4711 passed", 15237},
+                  {"bob@example.net", 1, "Zoë Dupré", "Photos from the trip", 2000000}};
     for (const auto& r : sample) {
-        auto* item = new QTreeWidgetItem(QStringList{r[0], r[1], r[2], r[3], r[4]});
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, Qt::Unchecked);
-        main.ListView->addTopLevelItem(item);
+        TMessageRow row;
+        row.Account = r.account;
+        row.Number = r.number;
+        row.DisplayFrom = r.from;
+        row.DisplaySubject = r.subject;
+        row.Bytes = r.bytes;
+        main.ListModel->Add(row);
     }
-    main.ListView->topLevelItem(1)->setCheckState(0, Qt::Checked);
-    main.ListView->setCurrentItem(main.ListView->topLevelItem(2));
+    main.ListModel->setData(main.ListModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    main.ListView->setCurrentIndex(main.ListModel->index(2, 0));
     app.processEvents();
     main.grab().save(out + "/main.png");
 

@@ -1,6 +1,7 @@
 // The whole check run from the main window, offscreen, against a real Dovecot.
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "integration/dovecot_server.h"
@@ -14,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -71,7 +71,7 @@ protected:
     {
         QStringList texts;
         for (int c = 0; c < 5; ++c)
-            texts << main().ListView->topLevelItem(i)->text(c);
+            texts << main().ListModel->index(i, c).data().toString();
         return texts;
     }
 
@@ -98,7 +98,7 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
     main().POP3->OnRetrieveStart = [&](QObject*) { summaryShownDuringRun = windows.frmSummary->isVisible(); };
     main().btnReceive->click();
 
-    ASSERT_EQ(main().ListView->topLevelItemCount(), 3);
+    ASSERT_EQ(main().ListModel->rowCount(), 3);
     EXPECT_EQ(Row(0), (QStringList{"alice@localhost", "1", "Martha Keane <martha.keane@example.org>",
                                    "Minutes of Monday's meeting",
                                    QString::fromStdString(SizeText(DovecotServer::Sample("plain.eml").size()))}));
@@ -111,7 +111,7 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
               "\"Ramirez, Alejandro (Accounts Payable Department)\" <alejandro.ramirez@accounts.example.com>");
     EXPECT_EQ(Row(2)[3],
               "Re: Quarterly report for the regional offices: the numbers for April, May and June are attached");
-    EXPECT_EQ(main().ListView->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(main().ListModel->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
     EXPECT_TRUE(summaryShownDuringRun);
     EXPECT_FALSE(windows.frmSummary->isVisible());
     EXPECT_TRUE(main().Idle());
@@ -136,11 +136,11 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
 
     // The same messages again: no notice. A fourth one: the notice again.
     main().btnReceive->click();
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 3);
+    EXPECT_EQ(main().ListModel->rowCount(), 3);
     EXPECT_EQ(notices.size(), 1u);
     Deliver("bob", "attachment.eml");
     main().btnReceive->click();
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 4);
+    EXPECT_EQ(main().ListModel->rowCount(), 4);
     EXPECT_EQ(Row(3)[0], "bob@localhost");
     EXPECT_EQ(Row(3)[1], "1");
     EXPECT_EQ(notices.size(), 2u);
@@ -153,7 +153,7 @@ TEST_F(CheckRunDovecot, LowerCaseFieldNamesAreListed)
     WriteAccounts({Slot("alice@localhost", "alice", "secret")});
     CreateWindows();
     main().btnReceive->click();
-    ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
+    ASSERT_EQ(main().ListModel->rowCount(), 1);
     EXPECT_EQ(Row(0)[2], "cron daemon <root@build01.example.com>");
     EXPECT_EQ(Row(0)[3], "nightly build finished");
 }
@@ -168,7 +168,7 @@ TEST_F(CheckRunDovecot, FailingAccountsAreLoggedAndTheRunGoesOn)
     CreateWindows();
     main().btnReceive->click();
 
-    ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
+    ASSERT_EQ(main().ListModel->rowCount(), 1);
     EXPECT_EQ(Row(0)[0], "bob@localhost");
     const QStringList log = Log();
     const int wrong = static_cast<int>(log.indexOf("@@@ - wrong@localhost - @@@"));
@@ -197,7 +197,7 @@ TEST_F(CheckRunDovecot, TenAccountsAreAllChecked)
     WriteAccounts(accounts);
     CreateWindows();
     main().btnReceive->click();
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 10);
+    EXPECT_EQ(main().ListModel->rowCount(), 10);
     EXPECT_EQ(Row(9)[0], "a10@localhost");
     EXPECT_TRUE(Log().contains("@@@ - a10@localhost - @@@"));
 }
@@ -221,7 +221,7 @@ TEST_F(CheckRunDovecot, AMissingOrDamagedAccountsFileIsReportedAndNothingIsListe
     file.close();
     main().btnReceive->click();
     EXPECT_TRUE(QString::fromStdString(messages.shown.back()).startsWith("File corrupted\r\n\r\nSkywren keeps"));
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 0);
+    EXPECT_EQ(main().ListModel->rowCount(), 0);
     EXPECT_TRUE(main().Idle());
     EXPECT_TRUE(notices.empty());
 }
@@ -243,7 +243,7 @@ TEST_F(CheckRunDovecot, ATimerTickDuringARunStartsNoSecondRun)
     main().POP3->OnConnect = [&](QObject*) { ++runsStarted; };
     main().btnReceive->click();
     EXPECT_EQ(runsStarted, 1);
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 2);
+    EXPECT_EQ(main().ListModel->rowCount(), 2);
     EXPECT_FALSE(Log().contains("Refreshing mail list."));
 
     // A tick while idle runs the check without showing the summary window.

@@ -87,6 +87,7 @@ TEST_F(CheckRunPipelineDovecot, ALaterCheckAsksOnlyAboutNewMessages)
     for (const TMessageRow& row : view.rows)
         firstIds.push_back(row.UniqueId);
     summarised = 0;
+    view.rows.clear();
     checker.CheckMail();
     EXPECT_EQ(summarised, 0);
     EXPECT_EQ(RowTexts(view), before);
@@ -105,6 +106,7 @@ TEST_F(CheckRunPipelineDovecot, ALaterCheckAsksOnlyAboutNewMessages)
     ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
     summarised = 0;
     view.lines.clear();
+    view.rows.clear();
     checker.CheckMail();
     EXPECT_EQ(summarised, 1);
     const test::RecordingView fresh = FirstCheck(true);

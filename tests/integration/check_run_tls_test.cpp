@@ -2,6 +2,7 @@
 // window asks and remembers a Yes, skywren-cli never asks and names the fingerprint.
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "integration/dovecot_server.h"
@@ -16,7 +17,6 @@
 
 #include <QPlainTextEdit>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
          {std::string("127.0.0.1:") + std::to_string(server.Port()), certificate.Subject, certificate.Fingerprint,
           std::string("self-signed certificate"), std::string("Valid from ")})
         EXPECT_THAT(question, HasSubstr(part));
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 0);
+    EXPECT_EQ(main().ListModel->rowCount(), 0);
     EXPECT_TRUE(Log().contains("Reason: The certificate of 127.0.0.1 was not accepted (self-signed certificate)"))
         << Log().join("|").toStdString();
     EXPECT_TRUE(Log().contains("Error Connecting to alice@localhost"));
@@ -105,14 +105,14 @@ TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
     messages.yesNoAnswers = {true};
     main().btnReceive->click();
     EXPECT_EQ(messages.questions.size(), 2u);
-    ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
-    EXPECT_EQ(main().ListView->topLevelItem(0)->text(3), "Minutes of Monday's meeting");
+    ASSERT_EQ(main().ListModel->rowCount(), 1);
+    EXPECT_EQ(main().ListModel->index(0, 3).data().toString(), "Minutes of Monday's meeting");
     EXPECT_FALSE(Log().join("|").contains("Warning: password sent unencrypted"));
 
     // Remembered: no more questions, and skywren-cli accepts it too.
     main().btnReceive->click();
     EXPECT_EQ(messages.questions.size(), 2u);
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 1);
+    EXPECT_EQ(main().ListModel->rowCount(), 1);
     const test::ProcessRun accepted = CliCheck();
     EXPECT_EQ(accepted.exitCode, 0) << accepted.err;
     EXPECT_THAT(accepted.out, HasSubstr("alice@localhost\t1\tMartha Keane"));

@@ -96,6 +96,15 @@ protected:
         pop3.TimeOut = 20000;
     }
 
+    // Message `number` as the user names it by number.
+    TFetchedMessage Fetch(int number, const std::string& folder, const TActionLog& log = {})
+    {
+        TMessageRow key;
+        key.Account = account.Address;
+        key.Number = number;
+        return FetchListedMessage(pop3, account, key, TIdentityMode::IdOrNumber, folder, log).value();
+    }
+
     DovecotServer server;
     Account account;
     TNMPOP3 pop3;
@@ -115,9 +124,8 @@ TEST_F(FetchDovecot, EveryMessageIsTheServersCopyAndItsBase64AttachmentsArePytho
         SCOPED_TRACE("message " + std::to_string(i + 1));
         QTemporaryDir folder;
         std::vector<std::string> log;
-        const TFetchedMessage fetched =
-            FetchMessage(pop3, account, static_cast<int>(i) + 1, folder.path().toStdString(),
-                         [&](const std::string& line) { log.push_back(line); });
+        const TFetchedMessage fetched = Fetch(static_cast<int>(i) + 1, folder.path().toStdString(),
+                                              [&](const std::string& line) { log.push_back(line); });
         EXPECT_EQ(log, (std::vector<std::string>{"Connecting to server: 127.0.0.1", "Receiving message ..."}));
         EXPECT_FALSE(pop3.Connected());
         EXPECT_EQ(fetched.MailFile, (folder.path() + "/tmpmsg.eml").toStdString());
@@ -149,7 +157,7 @@ TEST_F(FetchDovecot, ARefusedRetrEndsTheConversationAndLeavesNoMailFile)
     ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
     QTemporaryDir folder;
     try {
-        FetchMessage(pop3, account, 2, folder.path().toStdString());
+        Fetch(2, folder.path().toStdString());
         FAIL() << "no error";
     } catch (const Exception& error) {
         EXPECT_EQ(std::string(error.what()).substr(0, 4), "-ERR") << error.what();
@@ -157,7 +165,7 @@ TEST_F(FetchDovecot, ARefusedRetrEndsTheConversationAndLeavesNoMailFile)
     EXPECT_FALSE(pop3.Connected());
     EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
     // The next fetch on the same component works.
-    const TFetchedMessage fetched = FetchMessage(pop3, account, 1, folder.path().toStdString());
+    const TFetchedMessage fetched = Fetch(1, folder.path().toStdString());
     EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.MailFile)), DovecotServer::Sample("plain.eml"));
 }
 
@@ -173,7 +181,7 @@ TEST_F(FetchDovecot, ALinkPlantedAtTheMailFileIsReplacedNotFollowed)
         file.write("keep me");
     }
     ASSERT_TRUE(QFile::link(outside, sandbox.filePath("out/tmpmsg.eml")));
-    const TFetchedMessage fetched = FetchMessage(pop3, account, 1, sandbox.filePath("out").toStdString());
+    const TFetchedMessage fetched = Fetch(1, sandbox.filePath("out").toStdString());
     EXPECT_EQ(ReadBytes(outside), "keep me");
     EXPECT_FALSE(QFileInfo(QString::fromStdString(fetched.MailFile)).isSymLink());
     EXPECT_EQ(ReadBytes(QString::fromStdString(fetched.MailFile)), DovecotServer::Sample("plain.eml"));

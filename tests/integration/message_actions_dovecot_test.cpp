@@ -3,6 +3,7 @@
 // was renumbered behind the list's back.
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "integration/dovecot_server.h"
@@ -16,7 +17,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -57,12 +58,13 @@ protected:
         main().btnReceive->click();
     }
     TfrmMain& main() { return *windows.frmMain; }
-    void Check(int row) { main().ListView->topLevelItem(row)->setCheckState(0, Qt::Checked); }
+    void Check(int row) { main().ListModel->setData(main().ListModel->index(row, 0), Qt::Checked, Qt::CheckStateRole); }
     QStringList Subjects()
     {
         QStringList subjects;
-        for (int i = 0; i < main().ListView->topLevelItemCount(); ++i)
-            subjects << main().ListView->topLevelItem(i)->text(0) + "|" + main().ListView->topLevelItem(i)->text(3);
+        for (int i = 0; i < main().ListModel->rowCount(); ++i)
+            subjects << main().ListModel->index(i, 0).data().toString() + "|" +
+                            main().ListModel->index(i, 3).data().toString();
         return subjects;
     }
     QStringList Log() { return windows.frmSummary->Memo->toPlainText().split('\n'); }
@@ -82,8 +84,8 @@ TEST_F(MessageActionsDovecot, ThreeOfOneAccountAndOneOfAnotherInOneConversationE
     Deliver("bob", "plain.eml");
     WriteAccounts();
     Start();
-    ASSERT_EQ(main().ListView->topLevelItemCount(), 5);
-    const QString kept = main().ListView->topLevelItem(1)->text(3);
+    ASSERT_EQ(main().ListModel->rowCount(), 5);
+    const QString kept = main().ListModel->index(1, 3).data().toString();
     for (int row : {0, 2, 3, 4})
         Check(row);
     messages.yesNoAnswers = {true};
@@ -118,8 +120,8 @@ TEST_F(MessageActionsDovecot, NothingCheckedAndTheAnswerNoLeaveEverything)
     main().btnDelete->click();  // the empty answer queue says No
     EXPECT_EQ(messages.questions.size(), 1u);
     EXPECT_EQ(server.MessageCount("alice"), 2);
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 2);
-    EXPECT_EQ(main().ListView->topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(main().ListModel->rowCount(), 2);
+    EXPECT_EQ(main().ListModel->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
     EXPECT_TRUE(main().Idle());
 }
 
@@ -139,7 +141,7 @@ TEST_F(MessageActionsDovecot, ARowWhoseAccountLeftTheFileStopsThereWithoutARefre
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error getting account informations from file."});
     EXPECT_EQ(server.MessageCount("alice"), 0);
     EXPECT_EQ(server.MessageCount("bob"), 1);
-    EXPECT_EQ(main().ListView->topLevelItemCount(), 2);  // not rebuilt
+    EXPECT_EQ(main().ListModel->rowCount(), 2);  // not rebuilt
     EXPECT_TRUE(main().Idle());
 }
 
@@ -149,8 +151,8 @@ TEST_F(MessageActionsDovecot, AfterRenumberingExactlyTheListedMessageIsDeleted)
         Deliver("alice", sample);
     WriteAccounts();
     Start();
-    const QString second = main().ListView->topLevelItem(1)->text(3);
-    const QString third = main().ListView->topLevelItem(2)->text(3);
+    const QString second = main().ListModel->index(1, 3).data().toString();
+    const QString third = main().ListModel->index(2, 3).data().toString();
 
     // Another client deletes message 1: the listed second message is now number 1.
     TNMPOP3 other;
@@ -189,7 +191,7 @@ TEST_F(MessageActionsDovecot, OpenHandsOverTheMessageByteForByteAndTheNextOpenRe
     Start();
 
     for (int row : {0, 1}) {
-        main().ListView->setCurrentItem(main().ListView->topLevelItem(row));
+        main().ListView->setCurrentIndex(main().ListModel->index(row, 0));
         main().popupmenuPopup();
         main().mnuOpen->trigger();
     }

@@ -3,6 +3,7 @@
 // Run on a private X display (tests/notify/desktop_session.sh), against a real Dovecot.
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "integration/dovecot_server.h"
 #include "platform/application.h"
@@ -18,7 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -76,8 +77,8 @@ protected:
         main().POP3->TimeOut = 20000;
         main().BalloonHint = [](const std::string&, const std::string&, int, int) {};
         main().btnReceive->click();
-        ASSERT_EQ(main().ListView->topLevelItemCount(), 1);
-        main().ListView->setCurrentItem(main().ListView->topLevelItem(0));
+        ASSERT_EQ(main().ListModel->rowCount(), 1);
+        main().ListView->setCurrentIndex(main().ListModel->index(0, 0));
     }
     // Open as the list's menu offers it, once the desktop has answered.
     bool OpenOffered()

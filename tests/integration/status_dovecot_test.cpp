@@ -4,6 +4,7 @@
 // many readers. Run on a session bus of its own (tests/support/bus_session.sh).
 
 #include "app/main_window.h"
+#include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/status_service.h"
 #include "app/summary_window.h"
@@ -26,7 +27,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -256,7 +256,7 @@ TEST_F(StatusDovecot, TheServiceFollowsTheWindow)
     EXPECT_EQ(Logins(2), 2);
 
     // Delete changes the list: one more state, with one message fewer.
-    main.ListView->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    main.ListModel->setData(main.ListModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     messages.yesNoAnswers = {true};
     main.btnDelete->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.states.size() == 3; }, kWaitMs));

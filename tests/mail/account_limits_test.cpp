@@ -60,6 +60,19 @@ protected:
                              test::RawAccountsFile("", {{"me@x", "bob", ScramblePassword("pw"), "127.0.0.1", port}}));
     }
 
+    // The health the result gives the account is the one the settings store now holds.
+    static void ExpectHealthAsRecorded(const TCheckResult& result)
+    {
+        ASSERT_EQ(result.Accounts.size(), 1u);
+        const TAccountHealth& given = result.Accounts[0].Health;
+        const TAccountHealth stored = TAccountHealthBook::Read(result.Accounts[0].Address);
+        EXPECT_EQ(given.LastSuccess, stored.LastSuccess);
+        EXPECT_EQ(given.LastFailure, stored.LastFailure);
+        EXPECT_EQ(given.LastError, stored.LastError);
+        EXPECT_EQ(given.LastLogin, stored.LastLogin);
+        EXPECT_EQ(given.LoginDelay, stored.LoginDelay);
+    }
+
     test::ScopedWorkDir dir;
     TNMPOP3 pop;
     test::RecordingView view;
@@ -75,7 +88,7 @@ TEST_F(AccountLimits, AnnouncedLoginDelayHoldsTheNextCheckWithoutSendingAnything
     ServeEmptyMailbox(first, "USER\r\nLOGIN-DELAY 300\r\n");
     first.Start();
     WriteAccount(first.Port());
-    checker.CheckMail();
+    ExpectHealthAsRecorded(checker.CheckMail());
     ASSERT_TRUE(first.WaitDone());
     EXPECT_THAT(view.lines, Contains("No Messages."));
     EXPECT_EQ(TAccountHealthBook::Read("me@x").LoginDelay, 300);
@@ -87,10 +100,13 @@ TEST_F(AccountLimits, AnnouncedLoginDelayHoldsTheNextCheckWithoutSendingAnything
     WriteAccount(second.Port());
     now = kStart.addSecs(120);
     view.lines.clear();
-    checker.CheckMail();
+    const TCheckResult held = checker.CheckMail();
     const std::string line = "me@x: next log-in allowed at " + MomentText(kStart.addSecs(300));
     EXPECT_THAT(view.lines, ElementsAre(line));
-    EXPECT_THAT(view.skipped, ElementsAre(line));
+    ASSERT_EQ(held.Accounts.size(), 1u);
+    EXPECT_EQ(held.Accounts[0].Result, TAccountResult::Held);
+    EXPECT_EQ(held.Accounts[0].NextLogin, kStart.addSecs(300));
+    EXPECT_EQ("me@x: " + held.Accounts[0].Reason, line);
     EXPECT_EQ(second.Connections(), 0);
     // A skip is no failure of the account.
     EXPECT_FALSE(TAccountHealthBook::Read("me@x").Failing());
@@ -101,9 +117,10 @@ TEST_F(AccountLimits, AnnouncedLoginDelayHoldsTheNextCheckWithoutSendingAnything
     third.Start();
     WriteAccount(third.Port());
     now = kStart.addSecs(301);
-    checker.CheckMail();
+    const TCheckResult again = checker.CheckMail();
     EXPECT_TRUE(third.WaitDone());
-    EXPECT_EQ(view.skipped.size(), 1u);
+    ASSERT_EQ(again.Accounts.size(), 1u);
+    EXPECT_EQ(again.Accounts[0].Result, TAccountResult::Checked);
     EXPECT_EQ(TAccountHealthBook::Read("me@x").LoginDelay, 0);  // the server no longer asks
 }
 
@@ -116,9 +133,10 @@ TEST_F(AccountLimits, AClockPutBackDoesNotHoldTheAccount)
     ServeEmptyMailbox(peer, "LOGIN-DELAY 300\r\n");
     peer.Start();
     WriteAccount(peer.Port());
-    checker.CheckMail();
+    const TCheckResult result = checker.CheckMail();
     EXPECT_TRUE(peer.WaitDone());
-    EXPECT_TRUE(view.skipped.empty());
+    ASSERT_EQ(result.Accounts.size(), 1u);
+    EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Checked);
 }
 
 TEST_F(AccountLimits, ResponseCodesOfARefusedLoginGiveTheirOwnLineAndTheNextCheckTriesAgain)
@@ -167,7 +185,7 @@ TEST_F(AccountLimits, HealthFollowsEachCheckAndASleepDuringTheRunIsNotHeldAgains
     ServeEmptyMailbox(good, "");
     good.Start();
     WriteAccount(good.Port());
-    checker.CheckMail();
+    ExpectHealthAsRecorded(checker.CheckMail());
     ASSERT_TRUE(good.WaitDone());
     EXPECT_EQ(TAccountHealthBook::Read("me@x").LastSuccess, kStart);
     EXPECT_FALSE(TAccountHealthBook::Read("me@x").Failing());
@@ -180,14 +198,19 @@ TEST_F(AccountLimits, HealthFollowsEachCheckAndASleepDuringTheRunIsNotHeldAgains
     pop.TimeOut = 300;
     QTimer::singleShot(100, &pop, [this] { checker.MachineSleeps(); });  // inside the wait
     now = kStart.addSecs(600);
-    checker.CheckMail();
+    const TCheckResult slept = checker.CheckMail();
     EXPECT_THAT(view.lines, Contains("The machine slept during this check; the account is checked again shortly."));
     EXPECT_FALSE(TAccountHealthBook::Read("me@x").Failing());
+    ExpectHealthAsRecorded(slept);
+    EXPECT_EQ(slept.Accounts[0].Result, TAccountResult::Slept);
+    EXPECT_THAT(slept.Accounts[0].Reason, HasSubstr("No answer from the server"));
 
     // The same failure without a sleep counts.
     view.lines.clear();
     now = kStart.addSecs(1200);
-    checker.CheckMail();
+    const TCheckResult failed = checker.CheckMail();
+    ExpectHealthAsRecorded(failed);
+    EXPECT_EQ(failed.Accounts[0].Result, TAccountResult::Failed);
     const TAccountHealth health = TAccountHealthBook::Read("me@x");
     EXPECT_TRUE(health.Failing());
     EXPECT_EQ(health.LastFailure, kStart.addSecs(1200));

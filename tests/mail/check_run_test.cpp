@@ -1,5 +1,5 @@
 // The check run on its own, without a window: scripted servers behind an accounts file, a
-// recording view, and the exact lines, rows, notices and command states a run produces.
+// recording view, and the exact lines and rows a run produces and the result it returns.
 
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
@@ -79,14 +79,16 @@ protected:
     TMailChecker checker{pop, view};
 };
 
-TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndOneNotice)
+TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndTheResult)
 {
     ScriptedPeer peer;
     ServeMailbox(peer, {{"Ann <ann@x>", "Hello"}, {"  Bob <bob@x>", "Re: Hi"}});
     peer.Start();
     WriteAccounts({AccountAt("me@x", peer.Port())});
+    const QDateTime now = QDateTime::fromString("2026-12-12T12:00:00Z", Qt::ISODate);
+    checker.Now = [now] { return now; };
 
-    checker.CheckMail();
+    const TCheckResult result = checker.CheckMail();
 
     ASSERT_EQ(view.rows.size(), 2u);
     EXPECT_EQ(view.rows[0].Account, "me@x");
@@ -105,23 +107,19 @@ TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndOneNotice)
                 ElementsAre("@@@ - me@x - @@@", "12:00:00 Connecting to: 127.0.0.1",
                             "Warning: password sent unencrypted to 127.0.0.1", "Receiving message 1 of 2 ...",
                             "Receiving message 2 of 2 ...", "12:00:00 Finished.", ""));
-    EXPECT_THAT(view.notices, ElementsAre(kGotMail));
-    EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));
-    EXPECT_TRUE(view.messages.empty());
+    // The result lists the rows the view saw as they came, and how the account fared.
+    EXPECT_EQ(result.AccountsFile, TAccountsFileState::Ok);
+    ASSERT_EQ(result.Rows.size(), 2u);
+    EXPECT_EQ(result.Rows[1].UniqueId, view.rows[1].UniqueId);
+    EXPECT_EQ(result.Rows[1].Subject, view.rows[1].Subject);
+    ASSERT_EQ(result.Accounts.size(), 1u);
+    EXPECT_EQ(result.Accounts[0].Address, "me@x");
+    EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Checked);
+    EXPECT_EQ(result.Accounts[0].Messages, 2);
+    EXPECT_EQ(result.Accounts[0].Health.LastSuccess, now);
+    EXPECT_EQ(result.Ended, now);
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
-}
-
-TEST_F(CheckRunTest, NoNoticeWhenTheListHoldsNoMoreRowsThanBefore)
-{
-    view.rows.resize(2);  // the list held two rows before this run
-    ScriptedPeer peer;
-    ServeMailbox(peer, {{"a@x", "one"}, {"b@x", "two"}});
-    peer.Start();
-    WriteAccounts({AccountAt("me@x", peer.Port())});
-    checker.CheckMail();
-    EXPECT_EQ(view.rows.size(), 2u);
-    EXPECT_TRUE(view.notices.empty());
 }
 
 TEST_F(CheckRunTest, AFailingAccountIsLoggedAndTheNextAccountIsStillChecked)
@@ -141,16 +139,27 @@ TEST_F(CheckRunTest, AFailingAccountIsLoggedAndTheNextAccountIsStillChecked)
     good.Start();
     WriteAccounts({AccountAt("first@x", refusing.Port()), AccountAt("second@x", good.Port())});
 
-    checker.CheckMail();
+    const TCheckResult result = checker.CheckMail();
 
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_EQ(view.rows[0].Account, "second@x");
     EXPECT_THAT(view.lines,
                 testing::IsSupersetOf({"Authentification failed, Check you password.", "Error Connecting to first@x"}));
     EXPECT_THAT(view.lines, testing::Contains("12:00:00 Finished."));
-    // The failure handlers never enable the commands in the middle of a run.
-    EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));
-    EXPECT_THAT(view.notices, ElementsAre(kGotMail));
+    ASSERT_EQ(result.Accounts.size(), 2u);
+    EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Failed);
+    EXPECT_EQ(result.Accounts[0].Reason, "-ERR wrong password");
+    EXPECT_EQ(result.Accounts[0].Messages, 0);
+    EXPECT_TRUE(result.Accounts[0].Health.Failing());
+    EXPECT_EQ(result.Accounts[0].Health.LastError, "-ERR wrong password");
+    EXPECT_EQ(result.Accounts[1].Result, TAccountResult::Checked);
+    EXPECT_EQ(result.Accounts[1].Messages, 1);
+    EXPECT_EQ(result.Rows.size(), 1u);
+    // The view heard of each account as its check ended.
+    ASSERT_EQ(view.done.size(), 2u);
+    EXPECT_EQ(view.done[0].Address, "first@x");
+    EXPECT_EQ(view.done[0].Reason, "-ERR wrong password");
+    EXPECT_EQ(view.done[1].Result, TAccountResult::Checked);
     // The handler's cancel ends the retry before it is sent; the component logs out.
     EXPECT_TRUE(refusing.WaitDone());
     EXPECT_EQ(refusing.Failures(), std::vector<std::string>{});
@@ -187,10 +196,10 @@ TEST_F(CheckRunTest, ASilentServerFailsItsAccountAndTheNextRunChecksAgain)
     EXPECT_FALSE(pop.Connected());
 
     view.lines.clear();
-    checker.CheckMail();  // what the next tick does
-    ASSERT_EQ(view.rows.size(), 1u);
-    EXPECT_EQ(view.rows[0].Account, "me@x");
-    EXPECT_EQ(view.rows[0].Subject, " back again");
+    const TCheckResult next = checker.CheckMail();  // what the next tick does
+    ASSERT_EQ(next.Rows.size(), 1u);
+    EXPECT_EQ(next.Rows[0].Account, "me@x");
+    EXPECT_EQ(next.Rows[0].Subject, " back again");
     EXPECT_THAT(view.lines, testing::Contains("12:00:00 Finished."));
     EXPECT_TRUE(silent.WaitDone());
     EXPECT_EQ(silent.Failures(), std::vector<std::string>{});
@@ -301,12 +310,14 @@ TEST_F(CheckRunTest, ARefusedQuitAfterTheListingIsALogLineNotAFailure)
     ServeMailbox(peer, {{"a@x", "one"}}, "-ERR some deleted messages not removed\r\n");
     peer.Start();
     WriteAccounts({AccountAt("me@x", peer.Port())});
-    checker.CheckMail();
+    const TCheckResult result = checker.CheckMail();
     ASSERT_EQ(view.rows.size(), 1u);
     EXPECT_THAT(view.lines,
                 testing::Contains("The server did not accept the log-out: -ERR some deleted messages not removed"));
     EXPECT_THAT(view.lines, testing::Not(testing::Contains("Error Connecting to me@x")));
-    EXPECT_THAT(view.notices, ElementsAre(kGotMail));
+    ASSERT_EQ(result.Accounts.size(), 1u);
+    EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Checked);
+    EXPECT_EQ(result.Rows.size(), 1u);
     EXPECT_FALSE(pop.Connected());
     EXPECT_TRUE(peer.WaitDone());
 }
@@ -342,10 +353,12 @@ TEST_F(CheckRunTest, AnEmptyMailboxSaysSoAndEndsWithQuit)
     ServeMailbox(peer, {});
     peer.Start();
     WriteAccounts({AccountAt("me@x", peer.Port())});
-    checker.CheckMail();
+    const TCheckResult result = checker.CheckMail();
     EXPECT_TRUE(view.rows.empty());
     EXPECT_THAT(view.lines, testing::Contains("No Messages."));
-    EXPECT_TRUE(view.notices.empty());
+    ASSERT_EQ(result.Accounts.size(), 1u);
+    EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Checked);
+    EXPECT_EQ(result.Accounts[0].Messages, 0);
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 }
@@ -364,36 +377,37 @@ TEST_F(CheckRunTest, AccountsAfterTheFirstEmptyAddressAreNotChecked)
 struct FileCase {
     const char* name;
     int bytes;  // -1: no file
+    TAccountsFileState state;
     const char* message;
 };
 
 class CheckRunAccountsFile : public CheckRunTest, public testing::WithParamInterface<FileCase> {};
 
-TEST_P(CheckRunAccountsFile, IsReportedOnceAndNothingIsChecked)
+TEST_P(CheckRunAccountsFile, IsTheResultAndNothingIsChecked)
 {
-    view.rows.resize(3);
     if (GetParam().bytes >= 0)
         test::WriteFileBytes(kAccountsFileName, QByteArray(GetParam().bytes, '\0'));
-    checker.CheckMail();
+    const TCheckResult result = checker.CheckMail();
+    EXPECT_EQ(result.AccountsFile, GetParam().state);
     // The designed text, then where the accounts belong and that the file is no text.
-    EXPECT_THAT(view.messages,
-                ElementsAre(std::string(GetParam().message) + "\r\n\r\nSkywren keeps the accounts in " +
-                            AccountsFileName().toStdString() +
-                            ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not "
-                            "in an editor."));
-    EXPECT_TRUE(view.rows.empty());
+    EXPECT_EQ(AccountsFileMessage(result.AccountsFile),
+              std::string(GetParam().message) + "\r\n\r\nSkywren keeps the accounts in " +
+                  AccountsFileName().toStdString() +
+                  ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not in an editor.");
+    EXPECT_TRUE(result.Rows.empty());
+    EXPECT_TRUE(result.Accounts.empty());
     EXPECT_TRUE(view.lines.empty());
-    EXPECT_THAT(view.commands, ElementsAre("disable", "enable"));
     EXPECT_FALSE(checker.Running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CheckRunAccountsFile,
-                         testing::Values(FileCase{"Missing", -1, kMsgErrorReadingFile},
-                                         FileCase{"OneByte", 1, kMsgFileCorrupted},
-                                         FileCase{"ShortOfOneRecord", 159, kMsgFileCorrupted},
-                                         FileCase{"TenRecords", 1600, kMsgFileCorrupted},
-                                         FileCase{"TwelveRecords", 1920, kMsgFileCorrupted}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckRunAccountsFile,
+    testing::Values(FileCase{"Missing", -1, TAccountsFileState::Missing, kMsgErrorReadingFile},
+                    FileCase{"OneByte", 1, TAccountsFileState::Damaged, kMsgFileCorrupted},
+                    FileCase{"ShortOfOneRecord", 159, TAccountsFileState::Damaged, kMsgFileCorrupted},
+                    FileCase{"TenRecords", 1600, TAccountsFileState::Damaged, kMsgFileCorrupted},
+                    FileCase{"TwelveRecords", 1920, TAccountsFileState::Damaged, kMsgFileCorrupted}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckRunTest, AProgramThatIsEndingStopsBeforeTheNextAccount)
 {
@@ -403,8 +417,9 @@ TEST_F(CheckRunTest, AProgramThatIsEndingStopsBeforeTheNextAccount)
     WriteAccounts({AccountAt("me@x", peer.Port()), AccountAt("next@x", test::ClosedPort())});
     view.terminating = false;
     pop.OnDisconnect = [this](QObject*) { view.terminating = true; };
-    checker.CheckMail();
+    const TCheckResult result = checker.CheckMail();
     EXPECT_EQ(view.rows.size(), 1u);
+    ASSERT_EQ(result.Accounts.size(), 1u);  // the one worked through
     EXPECT_THAT(view.lines, testing::Not(testing::Contains("@@@ - next@x - @@@")));
 }
 

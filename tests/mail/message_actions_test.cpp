@@ -1,13 +1,18 @@
 // Finding a listed message again before acting on it, and the deletion conversation: scripted
-// servers that renumber, drop, duplicate or refuse, and the exact commands the client sends.
+// servers that renumber, drop, duplicate or refuse, and the exact commands the client sends for
+// deleting and for fetching.
 
 #include "fakes/scripted_peer.h"
 #include "mail/message_actions.h"
+#include "mail/message_fetch.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,9 +35,17 @@ void LogIn(ScriptedPeer& peer, int count)
 }
 
 // The key of message `number` as a check found it with kHeader and 1000 bytes.
-TMessageKey Key(int number, const std::string& uid)
+TMessageRow Key(int number, const std::string& uid)
 {
-    return {"me@x", number, uid, 1000, " Ann <ann@x>", " Hello", "<1@x>"};
+    TMessageRow row;
+    row.Account = "me@x";
+    row.Number = number;
+    row.UniqueId = uid;
+    row.Bytes = 1000;
+    row.From = " Ann <ann@x>";
+    row.Subject = " Hello";
+    row.MessageId = "<1@x>";
+    return row;
 }
 
 class MessageActionsTest : public testing::Test {
@@ -50,7 +63,7 @@ protected:
             records.push_back({address, "bob", ScramblePassword("pw"), "127.0.0.1", port});
         test::WriteFileBytes(kAccountsFileName, test::RawAccountsFile("", records));
     }
-    TDeleteResult Delete(const std::vector<TMessageKey>& keys, TIdentityMode mode = TIdentityMode::IdOrContents)
+    TDeleteResult Delete(const std::vector<TMessageRow>& keys, TIdentityMode mode = TIdentityMode::IdOrContents)
     {
         return DeleteMessages(pop, keys, mode, [this](const std::string& line) { log.push_back(line); });
     }
@@ -197,7 +210,7 @@ TEST_F(MessageActionsTest, OneConversationPerAccountAndAnUnknownAccountStopsBefo
     a.Start();
     WriteAccounts({{"me@x", a.Port()}});
 
-    TMessageKey gone = Key(1, "z");
+    TMessageRow gone = Key(1, "z");
     gone.Account = "left@x";
     EXPECT_EQ(Delete({Key(1, "a"), Key(2, "b"), gone}), TDeleteResult::AccountNotFound);
     ASSERT_TRUE(a.WaitDone());
@@ -217,6 +230,142 @@ TEST_F(MessageActionsTest, ByIdOnlyAServerWithoutUsableIdsIsRefusedBeforeAnyDele
         ASSERT_TRUE(peer.WaitDone());
         EXPECT_EQ(peer.Received().find("DELE"), std::string::npos) << uidl;
         EXPECT_EQ(peer.Received().find("QUIT"), std::string::npos) << uidl;
+    }
+}
+
+struct FetchCase {
+    const char* name;
+    TMessageRow key;
+    TIdentityMode mode;
+    // The dialogue after STAT up to RETR: "C:" and the client's command, or the server's bytes.
+    std::vector<std::string> dialogue;
+    int retrieved;  // the number fetched; 0: none
+};
+
+class FetchListed : public MessageActionsTest, public testing::WithParamInterface<FetchCase> {};
+
+// The message fetched is the one named: a number the user gave as it is, a listed message
+// only where its id (or, without one, its contents) still says it is the same.
+TEST_P(FetchListed, FetchesTheNamedMessageOrNothing)
+{
+    const FetchCase& c = GetParam();
+    const std::string message = "Subject: Hello\r\n\r\nbody\r\n";
+    ScriptedPeer peer;
+    LogIn(peer, 3);
+    for (const std::string& step : c.dialogue) {
+        if (step.rfind("C:", 0) == 0)
+            peer.Expect(step.substr(2) + "\r\n");
+        else
+            peer.Reply(step);
+    }
+    if (c.retrieved > 0)
+        peer.Expect("RETR " + std::to_string(c.retrieved) + "\r\n").Reply("+OK\r\n" + message + ".\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+
+    QTemporaryDir folder;
+    const std::optional<TFetchedMessage> fetched =
+        FetchListedMessage(pop, LookUpAccount("me@x").value(), c.key, c.mode, folder.path().toStdString(),
+                           [this](const std::string& line) { log.push_back(line); });
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_EQ(fetched.has_value(), c.retrieved > 0);
+    if (fetched) {
+        QFile file(QString::fromStdString(fetched->MailFile));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), message);
+        EXPECT_EQ(log.back(), "Receiving message ...");
+    } else {
+        EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
+        EXPECT_EQ(log.back(), SkippedLine(c.key));
+    }
+}
+
+TMessageRow Named(int number, const std::string& uid)
+{
+    TMessageRow key;
+    key.Account = "me@x";
+    key.Number = number;
+    key.UniqueId = uid;
+    return key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FetchListed,
+    testing::Values(
+        // A number alone is taken as given: no listing is asked for.
+        FetchCase{"ByNumber", Named(2, ""), TIdentityMode::IdOrNumber, {}, 2},
+        FetchCase{
+            "ByIdRenumbered", Named(3, "c"), TIdentityMode::IdOrNumber, {"C:UIDL", "+OK\r\n1 a\r\n2 c\r\n.\r\n"}, 2},
+        FetchCase{"ByIdGone", Named(3, "c"), TIdentityMode::IdOrNumber, {"C:UIDL", "+OK\r\n1 a\r\n2 b\r\n.\r\n"}, 0},
+        FetchCase{
+            "ListedRenumbered", Key(3, "c"), TIdentityMode::IdOrContents, {"C:UIDL", "+OK\r\n1 a\r\n2 c\r\n.\r\n"}, 2},
+        FetchCase{"ListedWithoutIdsSameContents",
+                  Key(2, ""),
+                  TIdentityMode::IdOrContents,
+                  {"C:UIDL", "-ERR no\r\n", "C:TOP 2 0", "+OK\r\n" + kHeader, "C:LIST 2", "+OK 2 1000\r\n"},
+                  2},
+        FetchCase{"ListedWithoutIdsOtherSize",
+                  Key(2, ""),
+                  TIdentityMode::IdOrContents,
+                  {"C:UIDL", "-ERR no\r\n", "C:TOP 2 0", "+OK\r\n" + kHeader, "C:LIST 2", "+OK 2 999\r\n"},
+                  0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A unique id the server cannot confirm fetches nothing: the error names why, the conversation
+// ends, and no mail file is written.
+TEST_F(MessageActionsTest, AnIdTheServerCannotConfirmFetchesNothing)
+{
+    ScriptedPeer peer;
+    LogIn(peer, 2);
+    peer.Expect("UIDL\r\n").Reply("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+    QTemporaryDir folder;
+    EXPECT_THROW(FetchListedMessage(pop, LookUpAccount("me@x").value(), Named(1, "a"), TIdentityMode::IdOrNumber,
+                                    folder.path().toStdString()),
+                 Exception);
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_EQ(peer.Received().find("RETR"), std::string::npos);
+    EXPECT_FALSE(pop.Connected());
+    EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
+}
+
+// A mail file that cannot be written fails the fetch, and none of its files stay: the
+// attachments it extracted go too.
+TEST_F(MessageActionsTest, AMailFileThatCannotBeWrittenLeavesNoFileOfTheFetch)
+{
+    const std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\ntext\r\n--b\r\n"
+                                "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\none\r\n--b--\r\n";
+    QTemporaryDir folder;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "not writable");
+        ScriptedPeer peer;
+        LogIn(peer, 1);
+        peer.Expect("RETR 1\r\n").Reply("+OK\r\n" + message + ".\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+        peer.Start();
+        WriteAccounts({{"me@x", peer.Port()}});
+        // A folder where the mail file should go.
+        ASSERT_TRUE(writable || QDir(folder.path()).mkdir("tmpmsg.eml"));
+        std::optional<TFetchedMessage> fetched;
+        try {
+            fetched = FetchListedMessage(pop, LookUpAccount("me@x").value(), Named(1, ""), TIdentityMode::IdOrNumber,
+                                         folder.path().toStdString());
+            EXPECT_TRUE(writable);
+        } catch (const std::exception&) {
+            EXPECT_FALSE(writable);
+        }
+        ASSERT_TRUE(peer.WaitDone());
+        if (writable) {
+            ASSERT_TRUE(fetched.has_value());
+            EXPECT_EQ(fetched->Attachments, std::vector<std::string>{folder.filePath("a.txt").toStdString()});
+            RemoveFiles(fetched->Attachments);
+            RemoveFiles({fetched->MailFile});
+        }
+        EXPECT_FALSE(QFile::exists(folder.filePath("a.txt")));
     }
 }
 

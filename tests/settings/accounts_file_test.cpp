@@ -214,12 +214,10 @@ TEST(AccountsFile, TheCheckRunStopsAtTheFirstEmptyAddress)
     EXPECT_EQ(filled, 9);
 }
 
-TEST(AccountsFile, FindAccountGivesItsResultCodes)
+TEST(AccountsFile, LookUpAccountFindsTheFirstSlotWithTheAddress)
 {
     test::ScopedWorkDir dir;
-    std::string name, password, server;
-    int32_t port = -1;
-    EXPECT_EQ(FindAccount("a", name, port, password, server), frCannotOpen);
+    EXPECT_EQ(LookUpAccount("a"), std::nullopt);  // no file
 
     std::vector<RawRecord> records(10);
     for (int i = 0; i < 10; ++i)
@@ -227,17 +225,30 @@ TEST(AccountsFile, FindAccountGivesItsResultCodes)
                                            ScramblePassword("pw" + std::to_string(i + 1)), "host", 100 + i};
     records[4].address = "dup";
     records[5].address = "dup";
-    WriteFileBytes(kAccountsFileName, RawAccountsFile("", records));
+    const QByteArray file = RawAccountsFile("access", records);
+    WriteFileBytes(kAccountsFileName, file);
 
-    EXPECT_EQ(FindAccount("s10", name, port, password, server), frFound);
-    EXPECT_EQ(name, "user10");
-    EXPECT_EQ(password, "pw10");
-    EXPECT_EQ(server, "host");
-    EXPECT_EQ(port, 109);
-    EXPECT_EQ(FindAccount("dup", name, port, password, server), frFound);
-    EXPECT_EQ(name, "user5");                                                 // the first one wins
-    EXPECT_EQ(FindAccount("S10", name, port, password, server), frNotFound);  // exact letter case
-    EXPECT_EQ(FindAccount("nobody", name, port, password, server), frNotFound);
+    const std::optional<Account> tenth = LookUpAccount("s10");
+    ASSERT_TRUE(tenth.has_value());
+    EXPECT_EQ(tenth->Address, "s10");
+    EXPECT_EQ(tenth->AccountName, "user10");
+    EXPECT_EQ(tenth->Password, "pw10");
+    EXPECT_EQ(tenth->Server, "host");
+    EXPECT_EQ(tenth->Port, 109);
+    ASSERT_TRUE(LookUpAccount("dup").has_value());
+    EXPECT_EQ(LookUpAccount("dup")->AccountName, "user5");  // the first one wins
+    EXPECT_EQ(LookUpAccount("S10"), std::nullopt);          // exact letter case
+    EXPECT_EQ(LookUpAccount("nobody"), std::nullopt);
+    // The header record holds the access password, not an account.
+    EXPECT_EQ(LookUpAccount(""), std::nullopt);
+
+    // A file cut short: the slots before the cut are found, the others are not there.
+    WriteFileBytes(kAccountsFileName, file.left(static_cast<qsizetype>(3 * kRecordSize + 10)));
+    std::string damage;
+    EXPECT_EQ(LookUpAccount("s2", &damage)->AccountName, "user2");
+    EXPECT_EQ(damage, "");
+    EXPECT_EQ(LookUpAccount("s3", &damage), std::nullopt);
+    EXPECT_EQ(damage, "Read beyond end of file");
 }
 
 TEST(AccountsFile, ProtectionPasswordComesBackScrambledAndShortFilesFail)

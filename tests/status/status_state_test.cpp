@@ -141,6 +141,62 @@ TEST(StatusState, AccountsComeFromTheAccountsFile)
     EXPECT_EQ(state.Class(), TStatusClass::New);
 }
 
+// The state a check leaves comes from its result alone: rows, accounts with their health and
+// how their check ended, the accounts file, the time.
+TEST(StatusState, BuiltFromACheckResult)
+{
+    TCheckResult result;
+    result.Rows = {Row("ann@x", 1, "a", "b"), Row("ann@x", 2, "c", "d")};
+    result.Accounts = {{"ann@x", TAccountResult::Checked, 2, "", {}, Healthy()},
+                       {"bob@x", TAccountResult::Failed, 0, "refused", {}, Failed("refused")}};
+    result.Ended = kNoon;
+    const TStatusState state = StatusStateOf(result);
+    EXPECT_EQ(state.Count(), 2);
+    EXPECT_EQ(state.LastCheck, kNoon);
+    EXPECT_EQ(state.AccountsError, "");
+    ASSERT_EQ(state.Accounts.size(), 2u);
+    EXPECT_EQ(state.Accounts[1].Address, "bob@x");
+    EXPECT_EQ(state.Accounts[1].Health.LastError, "refused");
+    EXPECT_EQ(state.Accounts[1].LastCheck, TAccountResult::Failed);
+    EXPECT_EQ(state.MessagesOf("ann@x"), 2);
+    EXPECT_EQ(state.Class(), TStatusClass::Error);
+
+    TCheckResult missing;
+    missing.AccountsFile = TAccountsFileState::Missing;
+    EXPECT_EQ(StatusStateOf(missing).AccountsError, "Error reading from file. Configure your mail account(s).");
+    missing.AccountsFile = TAccountsFileState::Damaged;
+    EXPECT_EQ(StatusStateOf(missing).AccountsError, "File corrupted");
+    EXPECT_EQ(StatusStateOf(missing).Class(), TStatusClass::Error);
+}
+
+// An account counts as not checked by how its check ended when the state knows it (a held or
+// slept account was not checked, whatever its health says), else by its health.
+TEST(StatusState, UncheckedAccounts)
+{
+    TAccountHealth recovered = Failed("timed out", kMorning);
+    recovered.LastSuccess = kNoon;
+    const struct {
+        const char* name;
+        std::optional<TAccountResult> lastCheck;
+        TAccountHealth health;
+        int unchecked;
+    } cases[] = {
+        {"checked", TAccountResult::Checked, Healthy(), 0},
+        {"checked after failures", TAccountResult::Checked, recovered, 0},
+        {"failed", TAccountResult::Failed, Failed("refused"), 1},
+        {"held, healthy", TAccountResult::Held, Healthy(), 1},
+        {"slept, healthy", TAccountResult::Slept, Healthy(), 1},
+        {"unknown, healthy", std::nullopt, Healthy(), 0},
+        {"unknown, never checked", std::nullopt, TAccountHealth(), 0},
+        {"unknown, failing", std::nullopt, Failed("refused"), 1},
+    };
+    for (const auto& c : cases) {
+        TStatusState state;
+        state.Accounts = {{"ann@x", Healthy(), TAccountResult::Checked}, {"bob@x", c.health, c.lastCheck}};
+        EXPECT_EQ(state.UncheckedAccounts(), c.unchecked) << c.name;
+    }
+}
+
 // --- formats
 
 TEST(StatusFormat, Names)

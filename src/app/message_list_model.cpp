@@ -1,0 +1,115 @@
+#include "app/message_list_model.h"
+
+#include "mail/list_texts.h"
+#include "platform/text.h"
+
+namespace skywren {
+
+TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    setObjectName("ListModel");
+}
+
+int TMessageListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TMessageListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant TMessageListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const TMessageRow& row = rows_[static_cast<size_t>(index.row())];
+    if (role == Qt::CheckStateRole && index.column() == colAccount)
+        return checked_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case colAccount:
+        return ToDisplay(row.Account);
+    case colNumber:
+        return QString::number(row.Number);
+    case colFrom:
+        return ToDisplay(row.DisplayFrom);
+    case colSubject:
+        return ToDisplay(row.DisplaySubject);
+    case colSize:
+        return ToDisplay(SizeText(row.Bytes));
+    default:
+        return {};
+    }
+}
+
+bool TMessageListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::CheckStateRole ||
+        index.column() != colAccount)
+        return false;
+    SetChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags TMessageListModel::flags(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == colAccount)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size"};
+    return section >= 0 && section < kColumnCount ? QString::fromLatin1(kCaptions[section]) : QVariant();
+}
+
+void TMessageListModel::Clear()
+{
+    beginResetModel();
+    rows_.clear();
+    checked_.clear();
+    endResetModel();
+}
+
+void TMessageListModel::Add(const TMessageRow& row)
+{
+    const int at = static_cast<int>(rows_.size());
+    beginInsertRows(QModelIndex(), at, at);
+    rows_.push_back(row);
+    checked_.push_back(false);
+    endInsertRows();
+}
+
+bool TMessageListModel::Checked(int row) const
+{
+    return row >= 0 && static_cast<size_t>(row) < checked_.size() && checked_[static_cast<size_t>(row)];
+}
+
+void TMessageListModel::SetChecked(int row, bool checked)
+{
+    if (row < 0 || static_cast<size_t>(row) >= checked_.size() || checked_[static_cast<size_t>(row)] == checked)
+        return;
+    checked_[static_cast<size_t>(row)] = checked;
+    const QModelIndex box = index(row, colAccount);
+    emit dataChanged(box, box, {Qt::CheckStateRole});
+}
+
+std::vector<TMessageRow> TMessageListModel::CheckedRows() const
+{
+    std::vector<TMessageRow> rows;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (checked_[i])
+            rows.push_back(rows_[i]);
+    return rows;
+}
+
+}  // namespace skywren

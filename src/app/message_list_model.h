@@ -1,0 +1,43 @@
+#pragma once
+// The main window's list of waiting messages as a table model over the check's rows
+// themselves: five columns of display texts and a check box on each row. The views ask it only
+// for the rows they show, so a long list costs nothing until it is scrolled to.
+
+#include "mail/message_row.h"
+
+#include <QAbstractTableModel>
+#include <vector>
+
+namespace skywren {
+
+class TMessageListModel : public QAbstractTableModel {
+public:
+    enum TColumn : int { colAccount, colNumber, colFrom, colSubject, colSize, kColumnCount };
+
+    explicit TMessageListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Only the check box of the first column can be set.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The column captions "Account", "No", "From", "Subject", "Size".
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The rows in list order; a row is never changed once it is added.
+    const std::vector<TMessageRow>& Rows() const { return rows_; }
+    void Clear();
+    // Adds a row at the end, its box not checked.
+    void Add(const TMessageRow& row);
+    bool Checked(int row) const;
+    void SetChecked(int row, bool checked);
+    // The rows whose box is checked, in list order.
+    std::vector<TMessageRow> CheckedRows() const;
+
+private:
+    std::vector<TMessageRow> rows_;
+    std::vector<bool> checked_;  // beside rows_, by the same index
+};
+
+}  // namespace skywren
