@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     account.Port = server.Port();
 
     // The unique id of the long message, as a check would have listed it.
-    TMessageKey key;
+    TMessageRow key;
     key.Account = account.Address;
     key.Number = 10;
     {

@@ -93,19 +93,16 @@ void Say(const std::string& reason)
 // is none to be had.
 std::optional<TLineList> FetchTop(const TTriageOptions& options, int lines, int& status)
 {
-    Account account;
-    account.Address = options.Address;
-    try {
-        if (FindAccount(account.Address, account.AccountName, account.Port, account.Password, account.Server) !=
-            frFound) {
-            status = NoSuchAccount(account.Address);
-            return std::nullopt;
-        }
-    } catch (const std::exception& error) {  // a damaged file: shorter than its records
-        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + error.what());
+    std::string damage;
+    const std::optional<Account> found = LookUpAccount(options.Address, &damage);
+    if (!found) {
+        // A damaged file is shorter than its records.
+        status = damage.empty() ? NoSuchAccount(options.Address)
+                                : Fail(kExitAccountsFile, AccountsFileText() + ": " + damage);
         return std::nullopt;
     }
-    TMessageKey key;
+    const Account& account = *found;
+    TMessageRow key;
     key.Account = options.Address;
     key.UniqueId = options.UniqueId;
     TNMPOP3 pop3;

@@ -16,7 +16,7 @@ void Log(const TActionLog& log, const std::string& line)
 
 }  // namespace
 
-std::optional<TLineList> TopOfListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, int lines,
+std::optional<TLineList> TopOfListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key, int lines,
                                             TIdentityMode mode, const TActionLog& log)
 {
     pop3.UserID = account.AccountName;

@@ -23,7 +23,7 @@ inline constexpr int kPreviewLines = 40;
 // line) when the message is no longer there as listed. Log lines: "Connecting to server:
 // <server>" and "Previewing message <n>" (n as the server numbers it now). On a failure the
 // connection is closed and the error goes on.
-std::optional<TLineList> TopOfListedMessage(TNMPOP3& pop3, const Account& account, const TMessageKey& key, int lines,
+std::optional<TLineList> TopOfListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key, int lines,
                                             TIdentityMode mode, const TActionLog& log = {});
 
 // The header lines of a TOP response, as TSummary::Header keeps them (up to the empty line).

@@ -11,7 +11,7 @@ namespace {
 // and good enough: a window lists at most a few thousand rows).
 constexpr std::size_t kMostKept = 200;
 
-bool SameMessage(const TMessageKey& a, const TMessageKey& b)
+bool SameMessage(const TMessageRow& a, const TMessageRow& b)
 {
     return a.Account == b.Account && a.Number == b.Number && a.UniqueId == b.UniqueId && a.Bytes == b.Bytes &&
            a.MessageId == b.MessageId;
@@ -27,20 +27,11 @@ std::string OneLine(std::string text)
     return text;
 }
 
-std::optional<Account> AccountFromFile(const std::string& address)
-{
-    Account account;
-    account.Address = address;
-    if (FindAccount(address, account.AccountName, account.Port, account.Password, account.Server) != frFound)
-        return std::nullopt;
-    return account;
-}
-
 }  // namespace
 
 TPreviewLoader::TPreviewLoader(QObject* parent) : QObject(parent), pop3_(std::make_unique<TNMPOP3>())
 {
-    FindAccountOf = AccountFromFile;
+    FindAccountOf = [](const std::string& address) { return LookUpAccount(address); };
     delay_.setSingleShot(true);
     connect(&delay_, &QTimer::timeout, this, [this] { Start(); });
 }
@@ -51,13 +42,13 @@ TPreviewLoader::~TPreviewLoader()
     pop3_->Abort();
 }
 
-std::string TPreviewLoader::KeptName(const TMessageKey& key)
+std::string TPreviewLoader::KeptName(const TMessageRow& key)
 {
     // Without a unique id a number names the message only until the mailbox changes.
     return key.UniqueId.empty() ? std::string() : key.Account + '\n' + key.UniqueId;
 }
 
-void TPreviewLoader::Request(const TMessageKey& key)
+void TPreviewLoader::Request(const TMessageRow& key)
 {
     if (wanted_ && SameMessage(*wanted_, key))
         return;
@@ -99,7 +90,7 @@ void TPreviewLoader::Abort()
     pop3_->Abort();
 }
 
-void TPreviewLoader::Deliver(const TMessageKey& key, const std::string& text)
+void TPreviewLoader::Deliver(const TMessageRow& key, const std::string& text)
 {
     wanted_.reset();
     if (OnPreview)
@@ -110,7 +101,7 @@ void TPreviewLoader::Start()
 {
     if (running_ || paused_ || !wanted_)
         return;
-    const TMessageKey key = *wanted_;
+    const TMessageRow key = *wanted_;
     running_ = true;
     std::string text;
     bool made = false;

@@ -32,15 +32,15 @@ public:
     int32_t Delay = 300;        // ms a selection must stay before its preview starts
     int32_t TimeOut = 30000;    // ms for each wait for the server
     int Lines = kPreviewLines;  // the TOP lines asked for
-    // The account of an address; by default from the accounts file (FindAccount).
+    // The account of an address; by default from the accounts file (LookUpAccount).
     std::function<std::optional<Account>(const std::string& address)> FindAccountOf;
     // The text for the pane when the preview of `key` is ready: the preview, or why there is
     // none. Called for the key last asked for only.
-    std::function<void(const TMessageKey& key, const std::string& text)> OnPreview;
+    std::function<void(const TMessageRow& key, const std::string& text)> OnPreview;
 
     // The preview of this message is wanted: a kept text comes at once; otherwise the running
     // preview, if any, is cancelled and this one starts after Delay.
-    void Request(const TMessageKey& key);
+    void Request(const TMessageRow& key);
     // No preview is wanted any more (no row selected): the running one is cancelled.
     void Cancel();
     // Paused, no preview runs and the running one is cancelled; the one wanted then starts when
@@ -54,12 +54,12 @@ private:
     void Start();
     // Cuts the running preview off: its connection is closed at once, without QUIT.
     void Abort();
-    void Deliver(const TMessageKey& key, const std::string& text);
-    static std::string KeptName(const TMessageKey& key);
+    void Deliver(const TMessageRow& key, const std::string& text);
+    static std::string KeptName(const TMessageRow& key);
 
     std::unique_ptr<TNMPOP3> pop3_;
     QTimer delay_;
-    std::optional<TMessageKey> wanted_;
+    std::optional<TMessageRow> wanted_;
     bool running_ = false;
     bool paused_ = false;
     bool cancelled_ = false;  // the running preview was cut off

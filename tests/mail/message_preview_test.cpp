@@ -41,7 +41,10 @@ protected:
 
     std::optional<TLineList> Top(const std::string& uid, int lines = kPreviewLines)
     {
-        const TMessageKey key{"me@x", 7, uid, 0, "", "", ""};
+        TMessageRow key;
+        key.Account = "me@x";
+        key.Number = 7;
+        key.UniqueId = uid;
         return TopOfListedMessage(pop, account, key, lines, TIdentityMode::IdOnly,
                                   [this](const std::string& line) { log.push_back(line); });
     }

@@ -56,12 +56,19 @@ protected:
             account.Port = peer.Port();
             return account;
         };
-        loader.OnPreview = [this](const TMessageKey& key, const std::string& text) {
+        loader.OnPreview = [this](const TMessageRow& key, const std::string& text) {
             shown.push_back(key.UniqueId + ": " + text);
         };
     }
 
-    static TMessageKey Key(const std::string& uid, int number) { return {"me@x", number, uid, 0, "", "", ""}; }
+    static TMessageRow Key(const std::string& uid, int number)
+    {
+        TMessageRow key;
+        key.Account = "me@x";
+        key.Number = number;
+        key.UniqueId = uid;
+        return key;
+    }
 
     bool WaitShown(std::size_t count)
     {
@@ -152,7 +159,9 @@ TEST_F(PreviewLoader, FailuresAreShownAndNotKept)
     ASSERT_TRUE(WaitShown(1));
     EXPECT_THAT(shown, testing::ElementsAre("u1: No preview: -ERR no TOP here"));
     EXPECT_EQ(loader.KeptCount(), 0u);
-    loader.Request({"other@x", 1, "u9", 0, "", "", ""});
+    TMessageRow elsewhere = Key("u9", 1);
+    elsewhere.Account = "other@x";
+    loader.Request(elsewhere);
     ASSERT_TRUE(WaitShown(2));
     EXPECT_EQ(shown[1], "u9: No preview: the account other@x is not in the accounts file");
 }
