@@ -1,6 +1,7 @@
 #pragma once
-// The main window: tool bar, the list of waiting messages, status bar, the list's popup menu,
-// the command state that keeps two mail operations apart, and the automatic-check timer.
+// The main window: tool bar, the list of waiting messages with the preview pane below it,
+// status bar, the list's popup menu, the command state that keeps two mail operations apart,
+// and the automatic-check timer.
 
 #include "mail/check_run.h"
 #include "platform/timer.h"
@@ -14,6 +15,8 @@
 
 class QAction;
 class QMenu;
+class QPlainTextEdit;
+class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -25,11 +28,14 @@ class TMessageListModel;
 class TNMPOP3;
 struct TStatusState;
 class TNotificationIcon;
+class TPreviewLoader;
 class TTrayIntegration;
 class TfrmSummary;
 class TWakeWatcher;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
+// Whether the preview pane is shown: a 32-bit integer under kSettingsKey, 1 when absent.
+inline constexpr const char* kPreviewPaneValue = "PreviewPane";
 
 class TfrmMain : public QMainWindow, private TCheckRunView {
 public:
@@ -74,6 +80,13 @@ public:
     void btnAboutClick();
     void btnQuitClick();
     void mnuOpenClick();
+    // After a question naming the list and the host, the one-click unsubscription of the
+    // selected row's list; the summary window's log says what the host answered.
+    void mnuUnsubscribeClick();
+    // Shows or hides the preview pane, and remembers it.
+    void mnuPreviewClick();
+    // A row was selected, or none is: the preview pane asks for the row's first lines.
+    void ListViewSelectItem();
     void mnuShowSummaryClick();
     void mnuHideClick();
     void popupmenuPopup();
@@ -102,12 +115,17 @@ public:
     QToolButton* btnSettings;
     QToolButton* btnAbout;
     QToolButton* btnQuit;
+    QSplitter* Splitter;  // the list above, the preview pane below
     QTreeView* ListView;
     TMessageListModel* ListModel;  // what ListView shows: the rows themselves
+    QPlainTextEdit* MemoPreview;   // the selected row's first lines, as plain text only
+    TPreviewLoader* Previews;      // fetches them, one at a time, in the background
     QStatusBar* StatusBar;
     QMenu* popupmenu;
     QAction* mnuOpen;
+    QAction* mnuUnsubscribe;
     QAction* N1;
+    QAction* mnuPreview;
     QAction* mnuShowSummary;
     QAction* mnuHide;
     TTimer CheckTimer;
@@ -130,6 +148,10 @@ private:
                                void (TfrmMain::*handler)());
     void CreateListView();
     void CreatePopupMenu();
+    void CreatePreviewPane();
+    // The preview pane as the setting says (shown when it cannot be read).
+    void LoadPreviewPaneState();
+    void ShowPreview(const TMessageRow& row, const std::string& text);
     void SetOpenVisible(bool visible);
     // The notification icon's tooltip: how many messages wait and which accounts failed.
     void ShowStatus(const TStatusState& state);
@@ -149,6 +171,7 @@ private:
     QDialog* frmAbout_ = nullptr;
     bool openAvailable_ = true;  // the desktop can show mail files
     bool wakeCheckWaiting_ = false;
+    bool previewShown_ = true;
     int commandsOff_ = 0;  // the TCommandsOff alive now
     std::unique_ptr<TMailChecker> checker_;
     // The files the last Open wrote (its attachments and the mail file), full paths.

@@ -1,6 +1,7 @@
 #include "mail/preview_loader.h"
 
 #include "net/socket_errors.h"
+#include "platform/error_report.h"
 #include "pop3/pop3_client.h"
 
 namespace skywren {
@@ -33,7 +34,7 @@ TPreviewLoader::TPreviewLoader(QObject* parent) : QObject(parent), pop3_(std::ma
 {
     FindAccountOf = [](const std::string& address) { return LookUpAccount(address); };
     delay_.setSingleShot(true);
-    connect(&delay_, &QTimer::timeout, this, [this] { Start(); });
+    connect(&delay_, &QTimer::timeout, this, [this] { Guarded([this] { Start(); }); });
 }
 
 TPreviewLoader::~TPreviewLoader()
@@ -137,7 +138,7 @@ void TPreviewLoader::Start()
     } else if (wanted_ && !paused_) {
         // A newer selection came while this one ran, or this one was cut off: the one wanted
         // starts once this call has unwound.
-        QTimer::singleShot(0, this, [this] { Start(); });
+        QTimer::singleShot(0, this, [this] { Guarded([this] { Start(); }); });
     }
 }
 
