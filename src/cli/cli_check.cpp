@@ -89,6 +89,9 @@ std::optional<TCheckOptions> ParseOptions(const QStringList& args)
 // One message as a JSON object; texts as a person reads them (or as sent, with --raw).
 QJsonObject JsonRow(const TMessageRow& row, bool raw)
 {
+    QJsonArray warnings;
+    for (const TSenderWarning& warning : row.Warnings)
+        warnings.append(QString::fromStdString(warning.Name));
     return QJsonObject{
         {"account", ToDisplay(row.Account)},
         {"number", row.Number},
@@ -96,6 +99,7 @@ QJsonObject JsonRow(const TMessageRow& row, bool raw)
         {"subject", ToDisplay(raw ? row.Subject : row.DisplaySubject)},
         {"size", static_cast<qint64>(row.Bytes)},
         {"uid", ToDisplay(row.UniqueId)},
+        {"warnings", warnings},
     };
 }
 

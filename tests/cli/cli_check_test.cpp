@@ -135,7 +135,7 @@ TEST_F(CliCheck, AnAccountWithoutMessagesSaysSo)
 }
 
 // --format json: the rows as one JSON array, sizes in bytes, texts as UTF-8 (bytes that are
-// not UTF-8 read as Latin-1), control characters escaped by JSON itself.
+// not UTF-8 read as Latin-1), control characters escaped by JSON itself, and the warnings.
 TEST_F(CliCheck, JsonGivesTheRowsWithSizesInBytes)
 {
     for (const QStringList& format : {QStringList{"--format", "json"}, QStringList{"--format=json"}}) {
@@ -146,7 +146,8 @@ TEST_F(CliCheck, JsonGivesTheRowsWithSizesInBytes)
         const CliRun run = Check(format);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, "[{\"account\":\"me@x\",\"from\":\"Ann <ann@x>\",\"number\":1,\"size\":2048,"
-                           "\"subject\":\"Caf\xC3\xA9 \\\"1\\\"[31m\",\"uid\":\"uid-one\"}]\n");
+                           "\"subject\":\"Caf\xC3\xA9 "
+                           "\\\"1\\\"[31m\",\"uid\":\"uid-one\",\"warnings\":[\"invisible-characters\"]}]\n");
     }
     WriteAccounts({});
     const CliRun none = Check({"--format", "json"});

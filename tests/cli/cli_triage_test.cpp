@@ -73,7 +73,9 @@ TEST_F(CliTriage, CheckNamesTheWarningsInTheSeventhColumn)
         .Reply("+OK 2 1024\r\n")
         .Expect("QUIT\r\n")
         .Reply("+OK\r\n")
-        .ReadUntilClosed();
+        .Accept();
+    // The next check takes both rows from the kept summaries, their warnings with them.
+    LogIn(peer, 2).Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     peer.Start();
     WriteAccount(peer.Port());
     const ProcessRun run = Cli({"check", "-q"});
@@ -81,6 +83,12 @@ TEST_F(CliTriage, CheckNamesTheWarningsInTheSeventhColumn)
     EXPECT_EQ(run.out, "me@x\t1\t\"help@bank.example\" <x@elsewhere.example>\tPay\u202Enow\t2.00 Kb\tuid-1\t"
                        "dmarc-fail,display-name-address,bidi-controls\n"
                        "me@x\t2\tAnn <ann@x.example>\tLunch\t1.00 Kb\tuid-2\t\n");
+    const ProcessRun json = Cli({"check", "-q", "--format", "json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_THAT(
+        json.out,
+        HasSubstr("\"uid\":\"uid-1\",\"warnings\":[\"dmarc-fail\",\"display-name-address\",\"bidi-controls\"]}"));
+    EXPECT_THAT(json.out, HasSubstr("\"uid\":\"uid-2\",\"warnings\":[]}"));
     ExpectScriptRan(peer);
 }
 
