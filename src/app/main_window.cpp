@@ -227,7 +227,7 @@ void TfrmMain::CreatePreviewPane()
     MemoPreview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MemoPreview->setFont(DesignFont());
     MemoPreview->setPlaceholderText(kNoRowSelected);
-    MemoPreview->setStatusTip("The first lines of the selected message; nothing is downloaded");
+    MemoPreview->setStatusTip("The first lines of the selected message, without downloading it");
 
     Splitter = new QSplitter(Qt::Vertical, this);
     Splitter->setObjectName("Splitter");
