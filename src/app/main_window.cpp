@@ -506,9 +506,13 @@ void TfrmMain::mnuOpenClick()
         ShowMessage(kMsgAccountInfoError);
         return;
     }
-    const std::optional<TFetchedMessage> fetched =
-        FetchListedMessage(*POP3, *account, *row, TIdentityMode::IdOrContents, folder,
-                           [this](const std::string& line) { AddSummaryLine(line); });
+    const std::optional<TFetchedMessage> fetched = FetchListedMessage(
+        *POP3, *account, *row, TIdentityMode::IdOrContents, folder,
+        [this](const std::string& line) { AddSummaryLine(line); }, TMailFileName::Replace,
+        [this](const std::string& line) {
+            if (frmSummary_)
+                frmSummary_->ReplaceLastLine(line);
+        });
     off.End();
     if (!fetched)
         return;

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace skywren {
 
@@ -68,6 +70,18 @@ void TfrmSummary::AddLine(const std::string& text)
     Memo->horizontalScrollBar()->setValue(0);
     // Whoever scrolled up to read stays there; otherwise the newest line is in view.
     down->setValue(atBottom ? down->maximum() : reading);
+}
+
+void TfrmSummary::ReplaceLastLine(const std::string& text)
+{
+    if (Memo->document()->isEmpty()) {
+        AddLine(text);
+        return;
+    }
+    // Only the last block changes: the scroll position and the selection stay as they are.
+    QTextCursor cursor(Memo->document()->lastBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(ToDisplay(text));
 }
 
 void TfrmSummary::btnCancelClick()

@@ -21,6 +21,9 @@ public:
     // Appends one line (an empty text appends an empty line); never shows the window. Beyond
     // kMaxSummaryLines lines the oldest go.
     void AddLine(const std::string& text);
+    // Puts text in the place of the last line (a progress line that changes as an operation
+    // goes on); appends it to an empty log.
+    void ReplaceLastLine(const std::string& text);
 
     // Stop: what the owner does to break off the operation in progress. An error it raises
     // goes to the general error report, and the window then stays as it is.

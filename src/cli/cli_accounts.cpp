@@ -1,6 +1,7 @@
-// skywren-cli accounts list | add | remove | passwords: the account
-// slots of the accounts file, edited through the same reader, rules and locked, atomic writer
-// as the settings dialog.
+// skywren-cli accounts list | add | remove | passwords: the account slots of the accounts
+// file, edited through the same reader, rules and locked, atomic writer as the settings dialog.
+// An account's security (automatic, TLS from the first byte, STLS, none) is kept in the
+// settings store beside it (settings/account_security.h).
 //
 // A protected file (one with an access password) asks for that password first, as the window
 // does at start-up, and keeps it when it is written again. Passwords are read from the
@@ -13,6 +14,8 @@
 #include "cli/cli_passwords.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
+#include "platform/exception.h"
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 
 #include <functional>
@@ -28,6 +31,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: skywren-cli accounts list\n"
     "       skywren-cli accounts add ADDRESS USER SERVER PORT [--keyring | --password-command COMMAND]\n"
+    "                                [--security auto|tls|stls|none]\n"
     "       skywren-cli accounts remove ADDRESS\n"
     "       skywren-cli accounts passwords --to-keyring | --to-file [--yes]\n";
 
@@ -101,7 +105,8 @@ int List(const QStringList& args)
         unreachable = unreachable || firstEmpty != 0;
         // Tabs and line ends would break the one-line format, escape sequences the terminal.
         std::cout << slot << '\t' << ConsoleText(account.Address) << '\t' << ConsoleText(account.AccountName) << '\t'
-                  << ConsoleText(account.Server) << '\t' << account.Port << '\n';
+                  << ConsoleText(account.Server) << '\t' << account.Port << '\t'
+                  << SecurityWord(TAccountSecurity::Read(account.Address)) << '\n';
     }
     if (unreachable)
         std::cerr << "skywren-cli: slot " << firstEmpty
@@ -135,15 +140,27 @@ struct TAddOptions {
     QStringList Arguments;
     bool Keyring = false;
     std::optional<std::string> Command;
+    std::optional<std::string> Security;  // the word given with --security
 };
 
 std::optional<TAddOptions> AddOptions(const QStringList& args)
 {
     TAddOptions options;
     const QString commandOption = QStringLiteral("--password-command");
+    const QString securityOption = QStringLiteral("--security");
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == QLatin1String("--keyring")) {
+        if (arg == securityOption || arg.startsWith(securityOption + '=')) {
+            if (options.Security)
+                return std::nullopt;  // given twice
+            if (arg == securityOption) {
+                if (++i == args.size())
+                    return std::nullopt;
+                options.Security = Bytes(args[i]);
+            } else {
+                options.Security = Bytes(arg.mid(securityOption.size() + 1));
+            }
+        } else if (arg == QLatin1String("--keyring")) {
             options.Keyring = true;
         } else if (arg == commandOption) {
             if (++i == args.size())
@@ -168,6 +185,13 @@ int Add(const QStringList& allArgs)
     if (options->Command && options->Command->empty())
         return Fail(kExitUsage, "the password command is empty");
     const QStringList& args = options->Arguments;
+    TSecurityChoice security = TSecurityChoice::Automatic;
+    if (options->Security) {
+        const auto choice = SecurityFromWord(*options->Security);
+        if (!choice)
+            return Fail(kExitUsage, "--security takes auto, tls, stls or none, not " + ConsoleText(*options->Security));
+        security = *choice;
+    }
     Account account{Bytes(args[0]), Bytes(args[1]), {}, Bytes(args[2]), 0};
     // The same rules as the settings dialog's Save, the port first as typed.
     if (!TryStrToInt(Bytes(args[3]), account.Port))
@@ -195,15 +219,26 @@ int Add(const QStringList& allArgs)
         kept != kExitOk)
         return kept;
 
-    return SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
-        size_t slot = kSlotCount;
-        if (auto taken = PlaceFor(contents.Slots, account.Address, slot)) {
-            why = kExitAccountsFile;
-            return taken;
-        }
-        contents.Slots[slot] = account;
-        return std::nullopt;
-    });
+    const int saved =
+        SaveChange(*state, [&account](TAccountsContents& contents, int& why) -> std::optional<std::string> {
+            size_t slot = kSlotCount;
+            if (auto taken = PlaceFor(contents.Slots, account.Address, slot)) {
+                why = kExitAccountsFile;
+                return taken;
+            }
+            contents.Slots[slot] = account;
+            return std::nullopt;
+        });
+    if (saved != kExitOk)
+        return saved;
+    // Also "auto": a choice left from an earlier account of this address must not apply.
+    try {
+        TAccountSecurity::Write(account.Address, security);
+    } catch (const Exception& error) {
+        return Fail(kExitAccountsFile, "the account was added, but its security could not be stored (" +
+                                           std::string(error.what()) + "): it is automatic");
+    }
+    return kExitOk;
 }
 
 int Remove(const QStringList& args)
@@ -236,9 +271,15 @@ int Remove(const QStringList& args)
         remaining = contents.Slots;
         return std::nullopt;
     });
-    if (status == kExitOk)
-        ForgetPasswordOutsideTheFile(removed, remaining);
-    return status;
+    if (status != kExitOk)
+        return status;
+    ForgetPasswordOutsideTheFile(removed, remaining);
+    try {
+        TAccountSecurity::Forget(address);
+    } catch (const Exception&) {
+        // The account is gone; a choice left in the store is replaced when the address is added again.
+    }
+    return kExitOk;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace skywren::cli {
 
@@ -140,8 +141,26 @@ int FetchCommand(const QStringList& args)
             folder = PrivateTempFolder();
         TNMPOP3 pop3;
         pop3.TimeOut = timeOut;
-        const std::optional<TFetchedMessage> fetched =
-            FetchListedMessage(pop3, *account, key, TIdentityMode::IdOrNumber, folder, {}, naming);
+        // On a terminal the progress of a large message shows on one line of standard error,
+        // written over as it grows; a script reading standard error gets none of it.
+        TFetchProgress progress;
+        bool progressShown = false;
+        if (::isatty(STDERR_FILENO)) {
+            progress = [&progressShown](const std::string& line) {
+                std::cerr << '\r' << line << "\x1b[K" << std::flush;
+                progressShown = true;
+            };
+        }
+        std::optional<TFetchedMessage> fetched;
+        try {
+            fetched = FetchListedMessage(pop3, *account, key, TIdentityMode::IdOrNumber, folder, {}, naming, progress);
+        } catch (...) {
+            if (progressShown)
+                std::cerr << '\n';
+            throw;
+        }
+        if (progressShown)
+            std::cerr << '\n' << std::flush;
         if (!fetched) {  // only an id can be gone
             Fail("no message with the unique id " + key.UniqueId + " on the server of " + key.Account);
             return kExitFailed;

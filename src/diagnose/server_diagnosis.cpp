@@ -42,20 +42,6 @@ bool FitsInACommand(const std::string& text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-// A dotted text of an IPv4 address in network byte order.
-std::string AddressText(uint32_t address)
-{
-    unsigned char bytes[4];
-    std::memcpy(bytes, &address, sizeof bytes);
-    std::string text;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0)
-            text += '.';
-        text += std::to_string(bytes[i]);
-    }
-    return text;
-}
-
 std::string Plural(long long count, const char* one, const char* many)
 {
     return std::to_string(count).append(" ").append(count == 1 ? one : many);
@@ -285,7 +271,7 @@ bool TServerDiagnosis::FindPassword()
 bool TServerDiagnosis::LookUp()
 {
     const std::string& host = account_.Server;
-    if (THostLookup::Dotted(host)) {
+    if (THostLookup::Literal(host)) {
         Step(TStepOutcome::Ok, "Name look-up", host + " is an address: nothing to look up");
         return true;
     }
@@ -303,7 +289,11 @@ bool TServerDiagnosis::LookUp()
         lookupLoop_ = nullptr;
     }
     if (lookup.Found()) {
-        Step(TStepOutcome::Ok, "Name look-up", host + " has the address " + AddressText(lookup.Address()));
+        const std::vector<TSocketAddress>& addresses = lookup.Addresses();
+        std::string found = addresses.size() == 1 ? " has the address " : " has the addresses ";
+        for (size_t i = 0; i < addresses.size(); ++i)
+            found.append(i == 0 ? "" : ", ").append(addresses[i].Text());
+        Step(TStepOutcome::Ok, "Name look-up", host + found);
         return true;
     }
     if (!lookup.Done()) {
@@ -318,8 +308,7 @@ bool TServerDiagnosis::LookUp()
          "no address for " + host + " (" + SocketErrorText(lookup.ErrorCode()) + ")");
     Advise("The server name " + host +
            " cannot be found. Check its spelling in the accounts file (skywren-cli accounts list), and that "
-           "this computer is on line and its name service (DNS) works. Skywren connects over IPv4: a server "
-           "with only an IPv6 address cannot be reached.");
+           "this computer is on line and its name service (DNS) works.");
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "mail/message_fetch.h"
 
+#include "mail/list_texts.h"
 #include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
@@ -54,11 +55,40 @@ std::string WriteMailFile(const TMailMessage& message, const std::string& folder
     return path;
 }
 
+// The component reports the progress to `progress` for as long as it lives.
+class TProgressHook {
+public:
+    TProgressHook(TNMPOP3& pop3, const TFetchProgress& progress, std::int64_t sizeHint)
+        : pop3_(pop3), saved_(pop3.OnRetrieveProgress)
+    {
+        if (!progress)
+            return;
+        pop3.OnRetrieveProgress = [progress, sizeHint](std::int64_t received, std::int64_t size) {
+            progress(ReceivingText(received, size > 0 ? size : sizeHint));
+        };
+    }
+    ~TProgressHook() { pop3_.OnRetrieveProgress = saved_; }
+    TProgressHook(const TProgressHook&) = delete;
+    TProgressHook& operator=(const TProgressHook&) = delete;
+
+private:
+    TNMPOP3& pop3_;
+    TRetrieveProgress saved_;
+};
+
 }  // namespace
+
+std::string ReceivingText(std::int64_t received, std::int64_t size)
+{
+    std::string text = "Receiving message ... ";
+    if (size > 0)
+        return text.append(std::to_string(TProgressMeter::Percent(received, size))).append("%");
+    return text.append(SizeText(received));
+}
 
 std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
                                                   TIdentityMode mode, const std::string& folder, const TActionLog& log,
-                                                  TMailFileName naming)
+                                                  TMailFileName naming, const TFetchProgress& progress)
 {
     pop3.SetAttachFilePath(WithSlash(folder));
     pop3.UserID = account.AccountName;
@@ -79,6 +109,7 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
         } else {
             if (log)
                 log("Receiving message ...");
+            TProgressHook hook(pop3, progress, key.Bytes);
             pop3.RetrieveMessage(*number);
             if (log && !pop3.MailMessage().ExtractionError.empty())
                 log(kExtractionFailed + pop3.MailMessage().ExtractionError);

@@ -6,6 +6,8 @@
 
 #include "mail/message_actions.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,14 @@ inline constexpr const char* kMailFileName = "tmpmsg.eml";
 // The log line of a message that arrived whole but could not be split into its attachments:
 // this text, then the reason. The mail file is written and opened all the same.
 inline constexpr const char* kExtractionFailed = "attachments could not be extracted: ";
+
+// The progress line while the message arrives, which takes the place of the one before it:
+// ReceivingText of what has arrived.
+using TFetchProgress = std::function<void(const std::string& line)>;
+
+// "Receiving message ... 37%": the share of size that has arrived; with the size unknown (0),
+// the amount so far as the list shows sizes ("Receiving message ... 1,024.00 Kb").
+std::string ReceivingText(std::int64_t received, std::int64_t size);
 
 // What to do when the folder has a file of the mail file's name already.
 enum class TMailFileName {
@@ -39,7 +49,9 @@ struct TFetchedMessage {
 // followed by CR LF, which is the message as the server stores it. The mail file is created
 // anew (mode 0600, never through a link). `log` (optional) gets "Connecting to server:
 // <server>", "Receiving message ...", the skip line, and kExtractionFailed with the reason
-// when the attachments could not be extracted (which is no failure).
+// when the attachments could not be extracted (which is no failure). `progress` (optional)
+// gets the progress lines as the message arrives; the listed size stands in when the server's
+// RETR reply does not name one.
 //
 // Nothing is retrieved when the message is no longer there as listed: the conversation ends
 // with QUIT and the result is empty. On a failure the connection is closed (with QUIT where
@@ -48,7 +60,8 @@ struct TFetchedMessage {
 std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
                                                   TIdentityMode mode, const std::string& folder,
                                                   const TActionLog& log = {},
-                                                  TMailFileName naming = TMailFileName::Replace);
+                                                  TMailFileName naming = TMailFileName::Replace,
+                                                  const TFetchProgress& progress = {});
 
 // Removes these files (a link goes as a link; one already gone is no matter).
 void RemoveFiles(const std::vector<std::string>& paths);

@@ -5,6 +5,8 @@
 #include "platform/error_report.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -249,13 +251,14 @@ std::string TPowersock::ErrorText(int Code)
 void TPowersock::ResolveHost()
 {
     StatusMessage(8, "Resolve Host");
-    remoteAddress_ = 0;
+    remoteAddresses_.clear();
     // A host name cannot hold a zero byte, and none is longer than the buffer it is copied to
     // for resolution: such a text fails like a look-up that found nothing, without a look-up.
     if (THostLookup::Unusable(Host))
         throw ESockError("Host Lookup Failed", TSockErrorKind::HostNotFound);
-    if (const auto dotted = THostLookup::Dotted(Host)) {
-        remoteAddress_ = *dotted;
+    if (const auto literal = THostLookup::Literal(Host)) {
+        if (!literal->IsNull())
+            remoteAddresses_.push_back(*literal);
         return;
     }
 
@@ -279,7 +282,7 @@ void TPowersock::ResolveHost()
         lastErrorCode_ = lookup_.ErrorCode();
         throw ESockError("Host Lookup Failed", TSockErrorKind::HostNotFound);
     }
-    remoteAddress_ = lookup_.Address();
+    remoteAddresses_ = lookup_.Addresses();
     if (OnHostResolved)
         OnHostResolved(this);
 }
@@ -300,9 +303,9 @@ void TPowersock::Connect()
             // invalid-host rule below.
             if (error.Kind() != TSockErrorKind::HostNotFound)
                 throw;
-            remoteAddress_ = 0;
+            remoteAddresses_.clear();
         }
-        if (remoteAddress_ != 0)
+        if (!remoteAddresses_.empty())
             break;
         if (tries >= 1 || !OnInvalidHost)
             throw ESockError("Null Remote Address", TSockErrorKind::HostNotFound);
@@ -313,41 +316,71 @@ void TPowersock::Connect()
         ++tries;  // the handler may have changed Host: one more resolution
     }
 
-    connectError_ = 0;
-    state_ = TConnectionState::Connecting;
-    const int attempt = ++connectAttempt_;
-    const int error = socket_.StartConnect(remoteAddress_, htons(static_cast<uint16_t>(Port & 0xFFFF)));
-    if (error == 0) {
-        socket_.WatchWrite(true);  // completion shows as writability
-    } else if (IsDeferredConnectError(error)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, attempt, error] {
-                if (state_ == TConnectionState::Connecting && attempt == connectAttempt_)
-                    ConnectNotification(error);
-            },
-            Qt::QueuedConnection);
-    } else {
-        state_ = TConnectionState::Idle;
-        CheckSocketError(kWsaWouldBlock, error);
+    TimerOn();
+    TimerScope scope(this);
+    QElapsedTimer clock;
+    clock.start();
+    const uint16_t port = htons(static_cast<uint16_t>(Port & 0xFFFF));
+    const std::vector<TSocketAddress> addresses = remoteAddresses_;
+    TWaitOutcome outcome = TWaitOutcome::Ready;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const size_t left = addresses.size() - i;
+        if (i > 0) {
+            // The socket of the address that failed may still be connecting.
+            ReplaceSocketSilently();
+        }
+        connectError_ = 0;
+        state_ = TConnectionState::Connecting;
+        const int attempt = ++connectAttempt_;
+        const int error = socket_.StartConnect(addresses[i], port);
+        if (error == 0) {
+            socket_.WatchWrite(true);  // completion shows as writability
+        } else if (IsDeferredConnectError(error)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, attempt, error] {
+                    if (state_ == TConnectionState::Connecting && attempt == connectAttempt_)
+                        ConnectNotification(error);
+                },
+                Qt::QueuedConnection);
+        } else {
+            state_ = TConnectionState::Idle;
+            if (left > 1) {
+                lastErrorCode_ = error;  // this address cannot be tried at all: the next one
+                continue;
+            }
+            if (!socket_.IsOpen())
+                MakeSocket(false);
+            CheckSocketError(kWsaWouldBlock, error);
+        }
+
+        // While other addresses are left, this one gets its share of the time that is left,
+        // so that one address that never answers does not use up the time-out of all.
+        bool shareUsed = false;
+        QTimer share;
+        if (left > 1 && TimeOut > 0) {
+            const qint64 remaining = std::max<qint64>(TimeOut - clock.elapsed(), 0);
+            share.setSingleShot(true);
+            connect(&share, &QTimer::timeout, this, [this, &shareUsed] {
+                shareUsed = true;
+                wait_.Wake();
+            });
+            share.start(static_cast<int>(remaining / static_cast<qint64>(left)));
+        }
+        outcome = WaitUntil([&] { return state_ != TConnectionState::Connecting || shareUsed; }, TimeOut);
+        share.stop();
+        socket_.WatchWrite(false);
+
+        // Connected: OnConnect has fired from the notification. A connection that a handler
+        // closed again before the wait saw it is a failed connect, not a success.
+        if (outcome == TWaitOutcome::Ready && connectError_ == 0 && Connected())
+            return;
+        if (outcome != TWaitOutcome::Ready || Connected())
+            break;
+        if (shareUsed)
+            lastErrorCode_ = connectError_ = kWsaTimedOut;
     }
 
-    TWaitOutcome outcome;
-    try {
-        TimerOn();
-        TimerScope scope(this);
-        outcome = WaitUntil([this] { return state_ != TConnectionState::Connecting; }, TimeOut);
-    } catch (...) {
-        // A negative TimeOut: the connect already under way is abandoned with its socket.
-        ReplaceSocketSilently();
-        throw;
-    }
-    socket_.WatchWrite(false);
-
-    // Connected: OnConnect has fired from the notification. A connection that a handler
-    // closed again before the wait saw it is a failed connect, not a success.
-    if (outcome == TWaitOutcome::Ready && connectError_ == 0 && Connected())
-        return;
     const ESockError failure = outcome == TWaitOutcome::TimedOut
                                    ? ESockError("Connection Timed out", TSockErrorKind::TimedOut)
                                : outcome == TWaitOutcome::Canceled

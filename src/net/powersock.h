@@ -11,7 +11,8 @@
 //                  place a stream that encrypts can take over recv and send;
 //   TReadAhead     the bytes read and not yet handed out, which ReadLn cuts into lines;
 //   TEventWait     the nested event loop every wait sleeps in, and the operation's time-out;
-//   THostLookup    a dotted address at once, a name by an asynchronous look-up;
+//   THostLookup    an address written out at once, a name by an asynchronous look-up that
+//                  gives every IPv4 and IPv6 address of it;
 //   TTlsStream     TLS over the socket (StartTls), in the socket's place behind TByteStream.
 // TPowersock itself holds the connection's state (TConnectionState), runs the operations,
 // reports progress and turns failures into ESockError with their kind (socket_errors.h).
@@ -62,7 +63,7 @@ public:
     TPowersock& operator=(const TPowersock&) = delete;
 
     // --- Properties
-    std::string Host;         // a dotted IPv4 address or a host name
+    std::string Host;         // a host name, or an IPv4 or IPv6 address ("10.1.2.3", "::1", "[::1]")
     int32_t Port = 0;         // only the low 16 bits are used
     int32_t TimeOut = 0;      // milliseconds for each waiting step; 0: no limit; never negative
     int32_t ReportLevel = 1;  // highest status level reported (1 replies, 4 socket actions, 8 all)
@@ -103,7 +104,9 @@ public:
     // its own, so on its ordinary socket this fails with "10022:Invalid argument". Returns the
     // new handle, or 65535 when no connection is waiting.
     virtual int Accept();
-    // Resolves Host, connects to Port and waits for the connection.
+    // Resolves Host, connects to Port and waits for the connection. A name's addresses are
+    // tried in turn until one connects, all within TimeOut: while others are left, each gets
+    // its share of the time that is left. The failure is the last address's.
     virtual void Connect();
     // Closes the connection (OnDisconnect) and prepares a fresh socket.
     virtual void Disconnect();
@@ -267,7 +270,7 @@ private:
     bool shuttingDown_ = false;  // destruction has begun: no events, no replacement socket
     int lastErrorCode_ = 0;
     std::string status_;
-    uint32_t remoteAddress_ = 0;  // network byte order
+    std::vector<TSocketAddress> remoteAddresses_;  // Host's addresses, tried in turn by Connect
     std::string lastReply_;
     int16_t replyCode_ = 0;
 };

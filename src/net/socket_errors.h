@@ -14,6 +14,7 @@ inline constexpr int kWsaBaseError = 10000;
 inline constexpr int kWsaWouldBlock = 10035;  // the normal answer of a non-blocking call
 inline constexpr int kWsaNotConnected = 10057;
 inline constexpr int kWsaConnReset = 10054;
+inline constexpr int kWsaTimedOut = 10060;
 inline constexpr int kWsaHostNotFound = 11001;  // a failed name look-up
 inline constexpr int kWsaNoRecovery = 11003;
 // Not a socket layer number: the encrypted stream failed (a bad record, a protocol error). The

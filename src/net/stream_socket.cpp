@@ -36,9 +36,9 @@ TStreamSocket::~TStreamSocket()
     Close();
 }
 
-int TStreamSocket::Open(bool resetOnClose)
+int TStreamSocket::Open(bool resetOnClose, int family)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, resetOnClose ? IPPROTO_TCP : 0);
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, resetOnClose ? IPPROTO_TCP : 0);
     if (fd < 0)
         return SocketErrorFromErrno(errno);
     if (fd >= kHandleLimit) {
@@ -51,6 +51,8 @@ int TStreamSocket::Open(bool resetOnClose)
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &value, sizeof value);
     }
     Adopt(fd);
+    family_ = family;
+    resetOnClose_ = resetOnClose;
     return 0;
 }
 
@@ -76,13 +78,16 @@ int TStreamSocket::Close()
     return result != 0 && error != EINTR ? SocketErrorFromErrno(error) : 0;
 }
 
-int TStreamSocket::StartConnect(uint32_t address, uint16_t port)
+int TStreamSocket::StartConnect(const TSocketAddress& address, uint16_t port)
 {
-    sockaddr_in remote{};
-    remote.sin_family = AF_INET;
-    remote.sin_port = port;
-    remote.sin_addr.s_addr = address;
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0)
+    if (fd_ < 0 || family_ != address.Family) {
+        Close();
+        if (const int error = Open(resetOnClose_, address.Family))
+            return error;
+    }
+    sockaddr_storage remote{};
+    const socklen_t length = address.ToSockaddr(remote, port);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&remote), length) == 0)
         return 0;
     const int code = SocketErrorFromErrno(errno);
     return code == kWsaWouldBlock ? 0 : code;
@@ -99,7 +104,7 @@ int TStreamSocket::ConnectResult() const
 
 int TStreamSocket::Accept()
 {
-    sockaddr_in address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
@@ -110,6 +115,7 @@ int TStreamSocket::Accept()
     }
     Close();  // the listening socket; the connection takes its place
     Adopt(fd);
+    family_ = address.ss_family;
     return 0;
 }
 

@@ -5,6 +5,7 @@
 // numbers, and the component above decides what they mean.
 
 #include "net/byte_stream.h"
+#include "net/socket_address.h"
 
 #include <QObject>
 #include <cstdint>
@@ -22,20 +23,23 @@ public:
     TStreamSocket(const TStreamSocket&) = delete;
     TStreamSocket& operator=(const TStreamSocket&) = delete;
 
-    // Makes a fresh socket in place of none. resetOnClose: closing it resets the connection
-    // instead of lingering. Returns 0 or the socket error number; a descriptor that does not
-    // fit 16 bits fails with "Range check error".
-    int Open(bool resetOnClose);
+    // Makes a fresh IPv4 socket in place of none. resetOnClose: closing it resets the
+    // connection instead of lingering. Returns 0 or the socket error number; a descriptor that
+    // does not fit 16 bits fails with "Range check error".
+    int Open(bool resetOnClose) { return Open(resetOnClose, AF_INET); }
+    // The same for a socket of family (AF_INET, AF_INET6).
+    int Open(bool resetOnClose, int family);
     // Closes the socket; 0, or the socket error number of a failed close (the descriptor is
     // released all the same). Closing when there is no socket does nothing.
     int Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }
 
-    // Starts a connect to an IPv4 address and port (both in network byte order). Returns 0
-    // when the connect is under way (its end is reported as writability, read with
-    // ConnectResult) and otherwise the socket error number.
-    int StartConnect(uint32_t address, uint16_t port);
+    // Starts a connect to an address and a port (network byte order). A socket of another
+    // family than the address's is first made anew in that family, closing as the one it
+    // replaces would. Returns 0 when the connect is under way (its end is reported as
+    // writability, read with ConnectResult) and otherwise the socket error number.
+    int StartConnect(const TSocketAddress& address, uint16_t port);
     // The outcome of the connect that reported writability: 0 or the socket error number.
     int ConnectResult() const;
     // Takes an incoming connection in this socket's place. Returns 0, or the socket error
@@ -53,6 +57,8 @@ private:
     void Adopt(int fd);
 
     int fd_ = -1;
+    int family_ = AF_INET;
+    bool resetOnClose_ = false;
     QSocketNotifier* readNotifier_;
     QSocketNotifier* writeNotifier_;
 };

@@ -208,13 +208,11 @@ TTlsStream::TTlsStream(TByteStream& lower, const std::string& host, uint16_t por
     BIO_set_data(bio, this);
     SSL_set_bio(ssl_, bio, bio);
 
-    if (const auto address = THostLookup::Dotted(host)) {
-        // An address is checked against the certificate's IP entries, and sent as no name.
-        char text[INET_ADDRSTRLEN] = {};
-        in_addr in{};
-        in.s_addr = *address;
-        inet_ntop(AF_INET, &in, text, sizeof text);
-        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), text) != 1)
+    if (auto address = THostLookup::Literal(host)) {
+        // An address (IPv4, or IPv6 bare or in brackets) is checked against the certificate's
+        // IP entries, and sent as no name.
+        address->ScopeId = 0;
+        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), address->Text().c_str()) != 1)
             fail("the address to verify");
     } else {
         SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);

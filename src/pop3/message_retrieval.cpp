@@ -129,7 +129,9 @@ void TNMPOP3::ReceiveMessage(int MsgNum)
     extractMode_ = TExtractMode::MainHeader;
 
     const std::string number = std::to_string(MsgNum);
-    CheckAccepted(Command("RETR " + number));
+    const std::string retrReply = Command("RETR " + number);
+    CheckAccepted(retrReply);
+    StartProgress(retrReply);
     TakeMessage();
 
     if (DeleteOnRead) {
@@ -175,6 +177,7 @@ void TNMPOP3::TakeMessage()
             TPowersock::Disconnect();
         throw;
     }
+    ReportProgress(true);
 
     try {
         SplitMessage();
@@ -257,6 +260,8 @@ bool TNMPOP3::ReadMessageLine(std::string& line)
     messageBytes_ += static_cast<std::int64_t>(line.size());
     if (messageBytes_ > MaxMessageBytes)
         throw TooLarge();
+    if (OnRetrieveProgress && progress_.Due(messageBytes_))
+        ReportProgress(false);
     // The line end: CR LF, or a lone LF from a server that sends those.
     line.resize(line.size() >= 2 && line[line.size() - 2] == '\r' ? line.size() - 2 : line.size() - 1);
     if (line == ".")

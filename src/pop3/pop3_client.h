@@ -8,6 +8,7 @@
 #include "net/powersock.h"
 #include "pop3/line_list.h"
 #include "pop3/mime_header.h"
+#include "pop3/progress_meter.h"
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
 
@@ -40,6 +41,8 @@ public:
 };
 
 using TVarFileNameEvent = std::function<void(std::string& FileName)>;
+// How much of a message has arrived: bytes so far, and the size (0 when not known).
+using TRetrieveProgress = std::function<void(std::int64_t Received, std::int64_t Size)>;
 // One step of a batch of summaries, with the message number it concerns.
 using TSummaryStep = std::function<void(int MsgNum)>;
 
@@ -86,6 +89,12 @@ public:
     TVarFileNameEvent OnDecodeStart;
     // The password is about to be sent unencrypted to Host (once per Connect).
     TNotifyEvent OnPlainTextLogin;
+    // RetrieveMessage's progress while the message arrives: its bytes so far as sent (line
+    // ends and the dots of dot-stuffing counted) and its size as the RETR reply names it
+    // ("+OK 120 octets"), 0 when the reply names none. Called each time another percent has
+    // arrived, or, the size unknown, at most every 250 ms; and once when the whole message is
+    // in, with Size then the bytes that arrived.
+    TRetrieveProgress OnRetrieveProgress;
 
     int MessageCount() const { return messageCount_; }
     const TSummary& Summary() const { return *summary_; }
@@ -245,6 +254,13 @@ private:
     std::vector<std::string> writtenFiles_;             // by the retrieval under way, removed if it fails
     TExtractMode extractMode_ = TExtractMode::MainHeader;
     std::int64_t messageBytes_ = 0;  // bytes of the RETR response so far
+
+    // OnRetrieveProgress: the meter starts with the size the RETR reply names; reports are
+    // made when due, and once for the whole message.
+    void StartProgress(const std::string& retrReply);
+    void ReportProgress(bool whole);
+    TProgressMeter progress_;
+    std::int64_t progressReported_ = -1;  // the byte count of the last report
 };
 
 }  // namespace skywren

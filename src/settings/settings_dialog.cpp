@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "platform/text.h"
 #include "secrets/password_moves.h"
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 
@@ -17,7 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <algorithm>
+
 #include <algorithm>
 
 static void InitSettingsResources()
@@ -29,7 +33,8 @@ namespace skywren {
 
 namespace {
 
-constexpr int kRowPitch = 16;  // row height 15 plus the grid line
+constexpr int kRowPitch = 16;       // row height 15 plus the grid line
+constexpr int kSecurityWidth = 66;  // the Security column
 
 QFont NavyBoldFont()
 {
@@ -73,7 +78,62 @@ private:
     TfrmSettings* owner_;
 };
 
+// The Security column is chosen from a list, never typed.
+class TSecurityDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* combo = new QComboBox(parent);
+        combo->setObjectName("CmbSecurity");
+        for (TSecurityChoice choice :
+             {TSecurityChoice::Automatic, TSecurityChoice::Tls, TSecurityChoice::Stls, TSecurityChoice::None})
+            combo->addItem(TfrmSettings::SecurityText(choice));
+        combo->setToolTip("Automatic: TLS on port 995, elsewhere STLS when the server offers it. TLS: TLS from "
+                          "the first byte, on any port. STLS: STLS, or the account fails. None: plain text.");
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const auto choice = TfrmSettings::SecurityOfText(index.data().toString());
+        static_cast<QComboBox*>(editor)->setCurrentIndex(static_cast<int>(choice.value_or(TSecurityChoice::Automatic)));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+};
+
 }  // namespace
+
+QString TfrmSettings::SecurityText(TSecurityChoice choice)
+{
+    switch (choice) {
+    case TSecurityChoice::Tls:
+        return QStringLiteral("TLS");
+    case TSecurityChoice::Stls:
+        return QStringLiteral("STLS");
+    case TSecurityChoice::None:
+        return QStringLiteral("None");
+    case TSecurityChoice::Automatic:
+        break;
+    }
+    return QStringLiteral("Automatic");
+}
+
+std::optional<TSecurityChoice> TfrmSettings::SecurityOfText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return TSecurityChoice::Automatic;
+    for (TSecurityChoice choice :
+         {TSecurityChoice::Automatic, TSecurityChoice::Tls, TSecurityChoice::Stls, TSecurityChoice::None}) {
+        if (trimmed.compare(SecurityText(choice), Qt::CaseInsensitive) == 0)
+            return choice;
+    }
+    return SecurityFromWord(trimmed.toStdString());
+}
 
 std::string& AccountsPassword()
 {
@@ -89,12 +149,13 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     setObjectName("frmSettings");
     setWindowTitle("Accounts Settings");
     setFont(DesignFont());
-    // The design's 248 pixels, and a strip below for the row's password command.
-    setFixedSize(531, 276);
+    // The design's 248 pixels with the Security column to the right of the grid, and a strip
+    // below for the row's password command.
+    setFixedSize(531 + kSecurityWidth, 276);
 
     GrdAccounts = new TAccountsGrid(this, static_cast<int>(kSlotCount), colCount);
     GrdAccounts->setObjectName("GrdAccounts");
-    GrdAccounts->setGeometry(8, 8, 516, 180);
+    GrdAccounts->setGeometry(8, 8, 516 + kSecurityWidth, 180);
     MakeNavy(GrdAccounts);
     GrdAccounts->verticalHeader()->hide();
     GrdAccounts->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -107,7 +168,7 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     GrdAccounts->horizontalHeader()->setStyleSheet("QHeaderView::section { background-color: silver; color: navy; "
                                                    "border: 0px; border-right: 1px solid gray; "
                                                    "border-bottom: 1px solid gray; padding-left: 2px; }");
-    const int widths[colCount] = {127, 74, 95, 158, 53};
+    const int widths[colCount] = {127, 74, 95, 158, 53, kSecurityWidth};
     for (int c = 0; c < colCount; ++c)
         GrdAccounts->setColumnWidth(c, widths[c]);
     GrdAccounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -118,6 +179,7 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     GrdAccounts->setTabKeyNavigation(true);
     GrdAccounts->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AnyKeyPressed |
                                  QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+    GrdAccounts->setItemDelegateForColumn(colSecurity, new TSecurityDelegate(GrdAccounts));
     for (int r = 0; r < GrdAccounts->rowCount(); ++r) {
         GrdAccounts->setRowHeight(r, kRowPitch);
         for (int c = 0; c < colCount; ++c)
@@ -155,7 +217,7 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     MakeNavy(lblPasswordCommand);
     EdtPasswordCommand = new QLineEdit(this);
     EdtPasswordCommand->setObjectName("EdtPasswordCommand");
-    EdtPasswordCommand->setGeometry(188, 249, 336, 21);
+    EdtPasswordCommand->setGeometry(188, 249, 336 + kSecurityWidth, 21);
     EdtPasswordCommand->setPlaceholderText("none: the password above, or from the keyring");
     EdtPasswordCommand->setToolTip("A command whose first line of output is the row's password "
                                    "(for example: pass show mail/me); it runs at each log-in.");
@@ -182,14 +244,14 @@ TfrmSettings::TfrmSettings(QWidget* parent)
 
     btnCancel = new QPushButton("&Cancel", this);
     btnCancel->setObjectName("btnCancel");
-    btnCancel->setGeometry(336, 208, 83, 33);
+    btnCancel->setGeometry(336 + kSecurityWidth, 208, 83, 33);
     btnCancel->setAutoDefault(false);
     MakeNavy(btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
 
     btnOK = new QPushButton(QIcon(":/settings/save.png"), "&Save", this);
     btnOK->setObjectName("btnOK");
-    btnOK->setGeometry(440, 208, 83, 33);
+    btnOK->setGeometry(440 + kSecurityWidth, 208, 83, 33);
     btnOK->setAutoDefault(false);
     MakeNavy(btnOK);
     connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
@@ -248,7 +310,7 @@ void TfrmSettings::FormCreate()
     }
 
     // 3. The header row.
-    const QStringList headers = QString("Address,Account,Password,Server,Port").split(',');
+    const QStringList headers = QString("Address,Account,Password,Server,Port,Security").split(',');
     for (int c = 0; c < colCount; ++c)
         SetCell(c, 0, headers[c]);
 
@@ -320,6 +382,8 @@ void TfrmSettings::LoadSlots()
             SetCell(colPassword, row, ToDisplay(account.Password));
             SetCell(colServer, row, ToDisplay(account.Server));
             SetCell(colPort, row, QString::number(account.Port));
+            SetCell(colSecurity, row,
+                    account.Address.empty() ? QString() : SecurityText(TAccountSecurity::Read(account.Address)));
             Edits[static_cast<size_t>(row - 1)]->setText(Cell(colPassword, row));
             for (int column = 0; column < colCount; ++column)
                 shown_[static_cast<size_t>(row - 1)][static_cast<size_t>(column)] = Cell(column, row);
@@ -436,8 +500,8 @@ std::optional<std::array<std::optional<Account>, kSlotCount>> TfrmSettings::Type
         };
         Account account{text(colAddress, read.Address), text(colAccount, read.AccountName),
                         text(colPassword, read.Password), text(colServer, read.Server), read.Port};
-        bool anyChanged = false;
-        for (int column = 0; column < colCount; ++column)
+        bool anyChanged = false;  // in the accounts file's fields; the security is not one
+        for (int column = 0; column < kFileColumns; ++column)
             anyChanged = anyChanged || changed(column);
 
         if (Cell(colPort, row).isEmpty())
@@ -484,6 +548,9 @@ void TfrmSettings::btnSaveClick()
     // typed, the cursor on the cell to mend.
     auto typed = TypedAccounts();
     if (!typed)
+        return;
+    const auto security = TypedSecurity();
+    if (!security)
         return;
 
     // The passwords go into the keyring, or come back from it, before the file is written; a
@@ -539,6 +606,7 @@ void TfrmSettings::btnSaveClick()
         ShowMessage(kMsgWriteError);
         return;
     }
+    SaveSecurity(*security, *typed);
 
     // The keyring forgets only what the written file no longer needs of it; what it could not
     // forget is an unused item, no danger to any password.
@@ -555,6 +623,46 @@ void TfrmSettings::btnSaveClick()
     WriteAutoCheck(index);
     savedCheckInterval_ = AutoCheckInterval(index);
     accept();
+}
+
+std::optional<std::array<TSecurityChoice, kSlotCount>> TfrmSettings::TypedSecurity()
+{
+    std::array<TSecurityChoice, kSlotCount> security{};
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+        const auto choice = SecurityOfText(Cell(colSecurity, row));
+        if (!choice) {
+            ShowMessage("Error at line " + std::to_string(row) + ": the security is Automatic, TLS, STLS or None");
+            GoToCell(colSecurity, row);
+            return std::nullopt;
+        }
+        security[static_cast<size_t>(row - 1)] = *choice;
+    }
+    return security;
+}
+
+void TfrmSettings::SaveSecurity(const std::array<TSecurityChoice, kSlotCount>& security,
+                                const std::array<std::optional<Account>, kSlotCount>& typed)
+{
+    std::array<std::string, kSlotCount> addresses;
+    for (size_t slot = 0; slot < kSlotCount; ++slot)
+        addresses[slot] = typed[slot] ? typed[slot]->Address : loaded_.Slots[slot].Address;
+    try {
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            const int row = static_cast<int>(slot) + 1;
+            const bool moved = addresses[slot] != loaded_.Slots[slot].Address;
+            const bool chosen = Cell(colSecurity, row) != shown_[slot][colSecurity];
+            // An account that left its row, or was renamed: its choice goes with it, unless
+            // another row has the address now.
+            const std::string& old = loaded_.Slots[slot].Address;
+            if (moved && !old.empty() && std::find(addresses.begin(), addresses.end(), old) == addresses.end())
+                TAccountSecurity::Forget(old);
+            if (!addresses[slot].empty() && (moved || chosen))
+                TAccountSecurity::Write(addresses[slot], security[slot]);
+        }
+    } catch (const Exception& error) {
+        // The accounts are saved; what could not be stored is automatic.
+        ShowMessage(std::string("The security of the accounts could not be stored: ") + error.what());
+    }
 }
 
 void TfrmSettings::btnCancelClick()

@@ -2,6 +2,7 @@
 // The "Accounts Settings" dialog: the ten account slots in a grid, the access password,
 // and the automatic-check interval. The only writer of the accounts file.
 
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 
 #include <QDialog>
@@ -31,8 +32,13 @@ public:
     // caller to apply to its timer; none when nothing was saved or the choice has no interval.
     std::optional<int> SavedCheckInterval() const { return savedCheckInterval_; }
 
-    // Grid columns.
-    enum { colAddress, colAccount, colPassword, colServer, colPort, colCount };
+    // Grid columns. The first five are the accounts file's fields; Security is kept in the
+    // settings store (settings/account_security.h) and chosen from a list.
+    enum { colAddress, colAccount, colPassword, colServer, colPort, colSecurity, colCount };
+    static constexpr int kFileColumns = colPort + 1;
+    // The texts of the Security column; an empty cell is Automatic.
+    static QString SecurityText(TSecurityChoice choice);
+    static std::optional<TSecurityChoice> SecurityOfText(const QString& text);
 
     // The grid's text at (column, row); row 0 is the header row, rows 1..10 the slots.
     QString Cell(int column, int row) const;
@@ -73,6 +79,12 @@ private:
     std::optional<std::array<std::optional<Account>, kSlotCount>> TypedAccounts();
     // Puts the cursor on a cell (the Password column: its edit).
     void GoToCell(int column, int row);
+    // The security of each row, or why not (shown, the cursor put on the cell).
+    std::optional<std::array<TSecurityChoice, kSlotCount>> TypedSecurity();
+    // After the accounts file is written: each row's security under its address now, and
+    // none left under an address no row has any more.
+    void SaveSecurity(const std::array<TSecurityChoice, kSlotCount>& security,
+                      const std::array<std::optional<Account>, kSlotCount>& typed);
 
     std::optional<int> savedCheckInterval_;
     TAccountsContents loaded_;  // the file as the dialog read it (empty when it could not)

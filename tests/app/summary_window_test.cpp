@@ -55,6 +55,21 @@ TEST(SummaryWindow, LinesAccumulateWhetherShownOrHidden)
     EXPECT_EQ(summary.Memo->toPlainText(), "one\n\nthree");
 }
 
+TEST(SummaryWindow, AProgressLineTakesThePlaceOfTheLastLine)
+{
+    TfrmSummary summary;
+    summary.ReplaceLastLine("first");  // an empty log gains the line
+    EXPECT_EQ(summary.Memo->toPlainText(), "first");
+    summary.AddLine("Receiving message ...");
+    for (const char* text : {"Receiving message ... 1%", "Receiving message ... 57%", "Receiving message ... 100%"})
+        summary.ReplaceLastLine(text);
+    EXPECT_EQ(summary.Memo->toPlainText(), "first\nReceiving message ... 100%");
+    summary.AddLine("");
+    summary.ReplaceLastLine("Receiving message ... 3%");
+    summary.AddLine("next");
+    EXPECT_EQ(summary.Memo->toPlainText(), "first\nReceiving message ... 100%\nReceiving message ... 3%\nnext");
+}
+
 // A program that checks every few minutes for months: the log keeps its newest lines only,
 // also when one text brings several lines at once.
 // A long server reply must not leave the log scrolled to the right: the newest lines are seen

@@ -115,9 +115,9 @@ TEST_F(CliAccounts, ListShowsTheFilledSlotsWithoutPasswordsAndWarnsOfAGap)
                                        {"d@example.org", "dora", ScramblePassword("secret-d"), "pop.d.org", 70000}}));
     const CliRun run = Cli({"accounts", "list"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, "1\ta@example.org\tanna\tpop.a.org\t110\n"
-                       "2\tb@example.org\tben\tpop.b.org\t-5\n"
-                       "4\td@example.org\tdora\tpop.d.org\t70000\n");
+    EXPECT_EQ(run.out, "1\ta@example.org\tanna\tpop.a.org\t110\tauto\n"
+                       "2\tb@example.org\tben\tpop.b.org\t-5\tauto\n"
+                       "4\td@example.org\tdora\tpop.d.org\t70000\tauto\n");
     EXPECT_FALSE(run.out.contains("secret")) << "a password in the list";
     EXPECT_TRUE(run.err.contains("slot 3 is empty")) << run.err.toStdString();
 
@@ -142,7 +142,7 @@ TEST_F(CliAccounts, ListCleansControlCharacters)
                                         110}}));
     const CliRun run = Cli({"accounts", "list"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out.toStdString(), "1\ta?[31m@x .org\tu?  \th?2J\t110\n");
+    EXPECT_EQ(run.out.toStdString(), "1\ta?[31m@x .org\tu?  \th?2J\t110\tauto\n");
 }
 
 // Many "accounts add" at once, each for an account of its own: every change is made under the
@@ -203,6 +203,40 @@ TEST_F(CliAccounts, RemoveTakesTheFirstMatchAndMovesTheAccountsBelowItUp)
               "skywren-cli: no accounts file at " + dir_.File("config/skywren/Ferrolin.dat").toStdString() + "\n");
     EXPECT_FALSE(QFileInfo::exists(kAccountsFileName));
     EXPECT_FALSE(QFileInfo::exists(AccountsFileName()));
+}
+
+TEST_F(CliAccounts, EachAccountsSecurityIsSetWithAddListedAndForgottenWithRemove)
+{
+    const QStringList account{"a@example.org", "anna", "pop.a.org", "2995"};
+    CliRun run = Cli(QStringList{"accounts", "add", "--security", "tls"} + account, "pw\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = Cli(QStringList{"accounts", "add", "b@example.org", "ben", "pop.b.org", "110", "--security=STLS"}, "pw\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = Cli({"accounts", "list"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "1\ta@example.org\tanna\tpop.a.org\t2995\ttls\n"
+                       "2\tb@example.org\tben\tpop.b.org\t110\tstls\n");
+    // The accounts file holds no trace of it: the same bytes as an account added without.
+    EXPECT_EQ(FileBytes(), RawAccountsFile("", {{"a@example.org", "anna", ScramblePassword("pw"), "pop.a.org", 2995},
+                                                {"b@example.org", "ben", ScramblePassword("pw"), "pop.b.org", 110}}));
+
+    // Refused before anything is written: an unknown word, no word, the option twice.
+    const QByteArray before = FileBytes();
+    for (const QStringList& bad : {QStringList{"--security", "ssl"}, QStringList{"--security"},
+                                   QStringList{"--security", "tls", "--security", "none"}}) {
+        run = Cli(QStringList{"accounts", "add", "c@example.org", "cy", "pop.c.org", "110"} + bad, "pw\n");
+        EXPECT_EQ(run.exitCode, 2) << bad.join(' ').toStdString();
+        EXPECT_EQ(FileBytes(), before) << bad.join(' ').toStdString();
+    }
+    EXPECT_TRUE(Cli({"accounts", "add", "c@example.org", "cy", "pop.c.org", "110", "--security", "ssl"}, "pw\n")
+                    .err.contains("--security takes auto, tls, stls or none, not ssl"));
+
+    // Removed and added again without the option: automatic, not the old account's choice.
+    ASSERT_EQ(Cli({"accounts", "remove", "a@example.org"}).exitCode, 0);
+    ASSERT_EQ(Cli(QStringList{"accounts", "add"} + account, "pw\n").exitCode, 0);
+    run = Cli({"accounts", "list"});
+    EXPECT_EQ(run.out, "1\tb@example.org\tben\tpop.b.org\t110\tstls\n"
+                       "2\ta@example.org\tanna\tpop.a.org\t2995\tauto\n");
 }
 
 TEST_F(CliAccounts, AProtectedFileAsksForItsAccessPasswordAndKeepsIt)

@@ -18,23 +18,46 @@ namespace {
 
 constexpr std::chrono::milliseconds kStepLimit(10000);
 
-// A socket bound to 127.0.0.1 on a free port.
-int BoundLoopbackSocket(uint16_t& port)
+// A socket bound to 127.0.0.1 (or ::1) on port, or on a free port when port is 0 (port then
+// tells which); -1 when it cannot be bound.
+int TryBoundLoopbackSocket(uint16_t& port, Loopback on)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool six = on == Loopback::IPv6;
+    const int fd = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        throw std::runtime_error("socket failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind failed");
+        return -1;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (six) {
+        const int only = 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_addr = in6addr_loopback;
+        in6->sin6_port = htons(port);
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+        in4->sin_family = AF_INET;
+        in4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        in4->sin_port = htons(port);
+        length = sizeof(sockaddr_in);
     }
-    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return -1;
+    }
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
+    port = ntohs(six ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    return fd;
+}
+
+int BoundLoopbackSocket(uint16_t& port, Loopback on = Loopback::IPv4)
+{
+    const int fd = TryBoundLoopbackSocket(port, on);
+    if (fd < 0)
+        throw std::runtime_error(on == Loopback::IPv6 ? "bind to ::1 failed" : "bind failed");
     return fd;
 }
 
@@ -58,9 +81,19 @@ std::string Escaped(const std::string& bytes)
     return out;
 }
 
-ScriptedPeer::ScriptedPeer()
+bool HasIPv6Loopback()
 {
-    listener_ = BoundLoopbackSocket(port_);
+    uint16_t port = 0;  // any
+    const int fd = TryBoundLoopbackSocket(port, Loopback::IPv6);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+ScriptedPeer::ScriptedPeer(Loopback on, uint16_t port) : port_(port)
+{
+    listener_ = BoundLoopbackSocket(port_, on);
     if (::listen(listener_, 8) != 0)
         throw std::runtime_error("listen failed");
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
@@ -350,20 +383,19 @@ bool ScriptedPeer::RunStep(const Step& step)
     return false;
 }
 
-UnansweredListener::UnansweredListener()
+UnansweredListener::UnansweredListener(Loopback on, uint16_t port) : port_(port)
 {
-    listener_ = BoundLoopbackSocket(port_);
+    listener_ = BoundLoopbackSocket(port_, on);
     // A backlog of 0 queues one connection; once it is queued and never accepted, the
     // handshakes of later connects are dropped, and they stay pending.
     if (::listen(listener_, 0) != 0)
         throw std::runtime_error("listen failed");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port_);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     for (int i = 0; i < 2; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
         fillers_.push_back(fd);
     }
     // Let the fillers' handshakes settle.
@@ -377,10 +409,10 @@ UnansweredListener::~UnansweredListener()
     ::close(listener_);
 }
 
-uint16_t ClosedPort()
+uint16_t ClosedPort(Loopback on)
 {
-    uint16_t port = 0;
-    const int fd = BoundLoopbackSocket(port);
+    uint16_t port = 0;  // any
+    const int fd = BoundLoopbackSocket(port, on);
     ::close(fd);
     return port;
 }

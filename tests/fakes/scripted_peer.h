@@ -1,5 +1,5 @@
 #pragma once
-// A scripted TCP peer on 127.0.0.1 for protocol tests. It listens on a free port, and once
+// A scripted TCP peer on 127.0.0.1 (or ::1) for protocol tests. It listens on a free port, and once
 // started plays its script on a thread of its own with blocking sockets, so it never depends
 // on the client's event loop: expect exact bytes from the client, send canned replies (whole,
 // in separate segments, after a delay), close, reset. It records every byte the client sent.
@@ -25,11 +25,18 @@
 
 namespace skywren::test {
 
+// The loopback address a fake server listens on: 127.0.0.1 or ::1.
+enum class Loopback { IPv4, IPv6 };
+
+// True when this machine can listen on ::1 (tests of IPv6 skip without it).
+bool HasIPv6Loopback();
+
 class ScriptedPeer {
 public:
     using Milliseconds = std::chrono::milliseconds;
 
-    ScriptedPeer();
+    // Listens on a free port, or on port when it is not 0 (throws when that one is taken).
+    explicit ScriptedPeer(Loopback on = Loopback::IPv4, uint16_t port = 0);
     ~ScriptedPeer();  // stops the script, closes every socket, joins the thread
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
@@ -108,11 +115,12 @@ private:
     std::vector<std::string> failures_;
 };
 
-// A port on 127.0.0.1 where a connect never completes: the listener's accept queue is full,
-// so the handshake is never answered. For connect time-outs and cancels.
+// A port on 127.0.0.1 (or ::1) where a connect never completes: the listener's accept queue is
+// full, so the handshake is never answered. For connect time-outs and cancels.
 class UnansweredListener {
 public:
-    UnansweredListener();
+    // On a free port, or on port when it is not 0 (throws when that one is taken).
+    explicit UnansweredListener(Loopback on = Loopback::IPv4, uint16_t port = 0);
     ~UnansweredListener();
     UnansweredListener(const UnansweredListener&) = delete;
     UnansweredListener& operator=(const UnansweredListener&) = delete;
@@ -124,8 +132,8 @@ private:
     uint16_t port_ = 0;
 };
 
-// A port on 127.0.0.1 where nothing listens (connects are refused).
-uint16_t ClosedPort();
+// A port on 127.0.0.1 (or ::1) where nothing listens (connects are refused).
+uint16_t ClosedPort(Loopback on = Loopback::IPv4);
 
 // Text with control bytes written out (\r, \n, \xNN), for failure messages.
 std::string Escaped(const std::string& bytes);

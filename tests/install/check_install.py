@@ -186,7 +186,7 @@ def check_cli_runs(prefix, version):
         check(os.path.isfile(os.path.join(work, "config", "skywren", "Ferrolin.dat")),
               "accounts add did not make the accounts file in the configuration folder")
         done = run([cli, "accounts", "list"], cwd=work, env=env)
-        check(done.stdout == "1\tme@example.org\tme\tpop.example.org\t110\n", f"accounts list: {done.stdout!r}")
+        check(done.stdout == "1\tme@example.org\tme\tpop.example.org\t110\tauto\n", f"accounts list: {done.stdout!r}")
 
 
 def install_check(args):

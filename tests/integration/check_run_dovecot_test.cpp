@@ -4,6 +4,7 @@
 #include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
+#include "fakes/scripted_peer.h"
 #include "integration/dovecot_server.h"
 #include "mail/list_texts.h"
 #include "platform/application.h"
@@ -251,5 +252,44 @@ TEST_F(CheckRunDovecot, ATimerTickDuringARunStartsNoSecondRun)
     EXPECT_EQ(runsStarted, 2);
     EXPECT_TRUE(Log().contains("Refreshing mail list."));
     EXPECT_FALSE(windows.frmSummary->isVisible());
+    EXPECT_TRUE(main().Idle());
+}
+
+TEST_F(CheckRunDovecot, AServerOnIPv6IsListedAndItsMessagesDeleted)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    server.Stop();
+    ASSERT_TRUE(server.StartOnIPv6({{"alice", "secret"}, {"bob", "hunter2"}})) << server.Error().toStdString();
+    ASSERT_EQ(server.ListenAddress(), "::1");
+    Deliver("alice", "plain.eml");
+    Deliver("alice", "folded.eml");
+    Deliver("bob", "encoded-words.eml");
+    // The address as written in a URL and bare: both reach the server; 127.0.0.1 does not.
+    WriteAccounts({Slot("alice@localhost", "alice", "secret", "[::1]"), Slot("bob@localhost", "bob", "hunter2", "::1"),
+                   Slot("carol@localhost", "alice", "secret", "127.0.0.1")});
+    CreateWindows();
+    main().btnReceive->click();
+
+    ASSERT_EQ(main().ListModel->rowCount(), 3);
+    EXPECT_EQ(Row(0)[0], "alice@localhost");
+    EXPECT_EQ(Row(0)[3], "Minutes of Monday's meeting");
+    EXPECT_EQ(Row(1)[0], "alice@localhost");
+    EXPECT_EQ(Row(2)[0], "bob@localhost");
+    EXPECT_EQ(Row(2)[3], "Grüße aus München – 2025 ✈");
+    const QStringList log = Log();
+    EXPECT_TRUE(log.contains("Error Connecting to carol@localhost")) << log.join("|").toStdString();
+    EXPECT_FALSE(log.contains("Error Connecting to alice@localhost")) << log.join("|").toStdString();
+    EXPECT_FALSE(log.contains("Error Connecting to bob@localhost")) << log.join("|").toStdString();
+
+    // Delete goes over IPv6 as well, and the refresh lists what is left.
+    main().ListModel->setData(main().ListModel->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    messages.yesNoAnswers.push_back(true);
+    main().btnDelete->click();
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_EQ(server.MessageCount("alice"), 1);
+    ASSERT_EQ(main().ListModel->rowCount(), 2);
+    EXPECT_EQ(Row(0)[0], "alice@localhost");
+    EXPECT_EQ(Row(0)[1], "1");
     EXPECT_TRUE(main().Idle());
 }

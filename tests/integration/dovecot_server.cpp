@@ -132,9 +132,18 @@ bool DovecotServer::Start(const std::vector<User>& users)
     return StartServer(users, {});
 }
 
-bool DovecotServer::StartWithTls(const std::vector<User>& users, const QString& certFile, const QString& keyFile)
+bool DovecotServer::StartWithTls(const std::vector<User>& users, const QString& certFile, const QString& keyFile,
+                                 bool onIPv6)
 {
-    return StartServer(users, {QStringLiteral("--tls-cert"), certFile, QStringLiteral("--tls-key"), keyFile});
+    QStringList arguments{QStringLiteral("--tls-cert"), certFile, QStringLiteral("--tls-key"), keyFile};
+    if (onIPv6)
+        arguments << QStringLiteral("--ipv6");
+    return StartServer(users, arguments);
+}
+
+bool DovecotServer::StartOnIPv6(const std::vector<User>& users)
+{
+    return StartServer(users, {QStringLiteral("--ipv6")});
 }
 
 bool DovecotServer::StartServer(const std::vector<User>& users, const QStringList& extraArguments)
@@ -175,7 +184,8 @@ bool DovecotServer::StartServer(const std::vector<User>& users, const QStringLis
         return false;
     }
     port_ = static_cast<quint16>(port);
-    if (!extraArguments.isEmpty()) {
+    ipv6_ = extraArguments.contains(QStringLiteral("--ipv6"));
+    if (extraArguments.contains(QStringLiteral("--tls-cert"))) {
         const uint tlsPort = output.split('\n').value(1).trimmed().toUInt(&ok);
         if (!ok || tlsPort == 0 || tlsPort > 65535) {
             error_ = QStringLiteral("the script printed no TLS port: '%1'").arg(QString::fromLocal8Bit(output));

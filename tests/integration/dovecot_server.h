@@ -1,5 +1,5 @@
 #pragma once
-// A real Dovecot POP3 server on 127.0.0.1 for one test, run through
+// A real Dovecot POP3 server on 127.0.0.1 (or ::1) for one test, run through
 // scripts/dovecot_local.py in a temporary folder of its own.
 //
 //   if (auto why = DovecotServer::MissingReason(); !why.isEmpty())
@@ -42,13 +42,17 @@ public:
     bool Start(const std::vector<User>& users = {{QStringLiteral("demo"), QStringLiteral("demo")}});
     // The same with TLS: STLS on Port() and POP3 over TLS from the first byte on TlsPort(),
     // with this certificate (PEM, the chain after it) and key.
-    bool StartWithTls(const std::vector<User>& users, const QString& certFile, const QString& keyFile);
+    bool StartWithTls(const std::vector<User>& users, const QString& certFile, const QString& keyFile,
+                      bool onIPv6 = false);
+    // The same as Start, listening on ::1 instead of 127.0.0.1 (ListenAddress() says which).
+    bool StartOnIPv6(const std::vector<User>& users);
     // Stops the server and waits until its processes are gone; the folder stays until
     // destruction. Safe to call more than once.
     void Stop();
 
     bool Running() const { return started_ && port_ != 0; }
     static QString Host() { return QStringLiteral("127.0.0.1"); }
+    QString ListenAddress() const { return ipv6_ ? QStringLiteral("::1") : Host(); }
     quint16 Port() const { return port_; }
     quint16 TlsPort() const { return tlsPort_; }
 
@@ -81,6 +85,7 @@ private:
     bool started_ = false;
     quint16 port_ = 0;
     quint16 tlsPort_ = 0;
+    bool ipv6_ = false;
     int messageSerial_ = 0;
     QString error_;
 };

@@ -15,8 +15,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace skywren;
@@ -239,6 +244,87 @@ TEST_F(CliFetch, PrintsTheMailFileThenTheAttachmentsAndWritesThemIntoDir)
     EXPECT_EQ(run.out, (QStringList{dir.filePath("tmpmsg.eml"), dir.filePath("figures.csv")}));
     EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg.eml")), DovecotServer::Sample("attachment.eml"));
     EXPECT_EQ(ReadBytes(dir.filePath("figures.csv")), "id,name,amount\r\n1,Widget,4.50\r\n2,Gadget,12.00\r\n");
+}
+
+// skywren-cli fetch with standard error on a terminal of its own (a pseudo-terminal), as a
+// person runs it; standard output goes to a pipe. Both are read until the command ends.
+CliRun RunOnTerminal(const QString& workDir, const QStringList& args)
+{
+    CliRun run;
+    int terminal = -1, device = -1;
+    int out[2];
+    if (::openpty(&terminal, &device, nullptr, nullptr, nullptr) != 0 || ::pipe(out) != 0)
+        return run;
+    std::vector<std::string> texts{SKYWREN_CLI, "fetch"};
+    for (const QString& arg : args)
+        texts.push_back(arg.toStdString());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const std::string dir = workDir.toStdString();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (none < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(none, 0) < 0 || ::dup2(out[1], 1) < 0 ||
+            ::dup2(device, 2) < 0)
+            ::_exit(127);
+        ::close(terminal);
+        ::close(out[0]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(device);
+    ::close(out[1]);
+    char buffer[4096];
+    for (;;) {  // the terminal ends (EIO) once the command has closed its side
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            run.err.append(buffer, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    std::string output;
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            output.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(terminal);
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    run.out = QString::fromLocal8Bit(output).split('\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+TEST_F(CliFetch, OnATerminalStandardErrorShowsTheProgressOnOneLine)
+{
+    QByteArray big = "From: Big <big@example.org>\r\nSubject: Scans\r\n\r\n";
+    while (big.size() < 2 * 1024 * 1024)
+        big += QByteArray(76, 'Q') + "\r\n";
+    ASSERT_TRUE(server.AddMessage("alice", big));
+    QTemporaryDir dir;
+
+    const CliRun run = RunOnTerminal(work.Path(), {"alice@example.com", "2", "--dir", dir.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, QStringList{dir.filePath("tmpmsg.eml")});
+    EXPECT_EQ(ReadBytes(dir.filePath("tmpmsg.eml")), big);
+    // One line, written over: each state starts with a carriage return; a line end at the end.
+    // (The terminal turns the command's LF into CR LF.)
+    ASSERT_NE(run.err.find("\rReceiving message ... 100%"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\rReceiving message ... 50%"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - 2), "\r\n");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+
+    // Standard error that is no terminal gets none of it.
+    const CliRun piped = Run({"alice@example.com", "2", "--dir", dir.path()});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
 }
 
 TEST_F(CliFetch, ARelativeDirIsPrintedInFull)

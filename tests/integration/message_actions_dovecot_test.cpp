@@ -16,6 +16,9 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -211,4 +214,47 @@ TEST_F(MessageActionsDovecot, OpenHandsOverTheMessageByteForByteAndTheNextOpenRe
     main().popupmenuPopup();
     main().mnuOpen->trigger();
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening message file."});
+}
+
+TEST_F(MessageActionsDovecot, OpenShowsTheShareOfALargeMessageAsItArrivesInOneLine)
+{
+    QByteArray big = "From: Big <big@example.org>\r\nSubject: Scans\r\n\r\n";
+    const QByteArray line = QByteArray(76, 'Q') + "\r\n";
+    while (big.size() < 3 * 1024 * 1024)
+        big += line;
+    ASSERT_TRUE(server.AddMessage("alice", big));
+    WriteAccounts(false);
+    Desktop().OpenUrl = [](const QUrl&) { return true; };
+    Start();
+    ASSERT_EQ(main().ListModel->rowCount(), 1);
+
+    // Every state of the log's last line while Open runs.
+    QStringList lastLines;
+    QObject::connect(windows.frmSummary->Memo, &QPlainTextEdit::textChanged, [&] {
+        const QString last = windows.frmSummary->Memo->document()->lastBlock().text();
+        if (lastLines.isEmpty() || lastLines.back() != last)
+            lastLines << last;
+    });
+    main().ListView->setCurrentIndex(main().ListModel->index(0, 0));
+    main().popupmenuPopup();
+    main().mnuOpen->trigger();
+    EXPECT_TRUE(messages.shown.empty());
+
+    QStringList progress = lastLines.filter(QRegularExpression("^Receiving message \\.\\.\\. \\d+%$"));
+    ASSERT_GE(progress.size(), 50) << lastLines.join("|").toStdString();
+    EXPECT_LE(progress.size(), 101);
+    int before = -1;
+    for (const QString& text : progress) {
+        const int percent = text.section(' ', 3, 3).chopped(1).toInt();
+        EXPECT_GT(percent, before) << text.toStdString();
+        before = percent;
+    }
+    EXPECT_EQ(progress.back(), "Receiving message ... 100%");
+    // In the log it is one line, in the place of "Receiving message ...".
+    const QStringList log = Log();
+    const int at = log.indexOf("Receiving message ... 100%");
+    ASSERT_GE(at, 0) << log.join("|").toStdString();
+    EXPECT_EQ(log.value(at + 1), "Opening Mail message...");
+    EXPECT_FALSE(log.contains("Receiving message ..."));
+    EXPECT_EQ(log.filter(QRegularExpression("^Receiving message \\.\\.\\. \\d+%$")).size(), 1);
 }

@@ -1,6 +1,7 @@
 // The POP3 component over TLS against a real Dovecot: POP3 over TLS on one port, STLS on the
 // other, certificates made for the test by its own CA, and the certificates that fail.
 
+#include "fakes/scripted_peer.h"
 #include "integration/dovecot_server.h"
 #include "net/known_servers.h"
 #include "pop3/pop3_client.h"
@@ -255,4 +256,39 @@ TEST_F(Pop3Tls, CapabilitiesAfterConnectAndPipelinedSummariesInEveryMode)
         pop3.Disconnect();
         EXPECT_EQ(rows, plain);
     }
+}
+
+TEST_F(Pop3Tls, OverIPv6TheAddressIsCheckedAgainstTheCertificate)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    certificate = pki.Issue(TestPki::Kind::Valid);
+    ASSERT_TRUE(server.StartWithTls({{"alice", "secret"}}, certificate.CertFile, certificate.KeyFile, true))
+        << server.Error().toStdString();
+    ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
+    for (const char* host : {"::1", "[::1]"}) {
+        pop3.Host = host;
+        pop3.Security = TSecurityMode::Tls;
+        pop3.Port = server.TlsPort();
+        pop3.OnConnect = [&](QObject*) {
+            EXPECT_TRUE(pop3.Encrypted());
+            EXPECT_EQ(pop3.TlsPeerCertificate().Problem, "");
+        };
+        ASSERT_EQ(Rows().size(), 1u) << host;
+        pop3.Security = TSecurityMode::Stls;
+        pop3.Port = server.Port();
+        ASSERT_EQ(Rows().size(), 1u) << host;
+    }
+
+    // A certificate for another name does not pass for ::1.
+    server.Stop();
+    certificate = pki.Issue(TestPki::Kind::WrongName);
+    ASSERT_TRUE(server.StartWithTls({{"alice", "secret"}}, certificate.CertFile, certificate.KeyFile, true))
+        << server.Error().toStdString();
+    pop3.OnConnect = nullptr;
+    pop3.Host = "[::1]";
+    pop3.Security = TSecurityMode::Tls;
+    pop3.Port = server.TlsPort();
+    const auto [text, kind] = ConnectFailure();
+    EXPECT_EQ(kind, TSockErrorKind::CertificateRejected) << text;
 }

@@ -3,6 +3,7 @@
 // deleting and for fetching.
 
 #include "fakes/scripted_peer.h"
+#include "mail/list_texts.h"
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
 #include "pop3/pop3_client.h"
@@ -392,6 +393,52 @@ TEST_F(MessageActionsTest, UniqueIdsAreTakenOnlyAsRfc1939AllowsThem)
     EXPECT_THAT(ids, testing::ElementsAre(P{1, "ok-1"}, P{2, id70}, P{3, ""}, P{4, ""}, P{5, ""}, P{6, ""}));
     ASSERT_TRUE(peer.WaitDone());
     EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+}
+
+TEST(ReceivingText, APercentOfTheSizeOrTheAmountSoFar)
+{
+    EXPECT_EQ(ReceivingText(0, 1000), "Receiving message ... 0%");
+    EXPECT_EQ(ReceivingText(999, 1000), "Receiving message ... 99%");
+    EXPECT_EQ(ReceivingText(1000, 1000), "Receiving message ... 100%");
+    EXPECT_EQ(ReceivingText(1200, 1000), "Receiving message ... 100%");  // a listed size can be short
+    EXPECT_EQ(ReceivingText(1536, 0), "Receiving message ... " + SizeText(1536));
+}
+
+TEST_F(MessageActionsTest, OpenShowsTheShareOfTheListedSizeWhenTheServerNamesNone)
+{
+    // 40 kB with a pause in the middle; RETR's reply names no size, so the listed one counts.
+    std::string message = "Subject: big\r\n\r\n";
+    for (int i = 0; i < 400; ++i)
+        message += std::string(98, 'x') + "\r\n";
+    const size_t half = 16 + 200 * 100;
+    ScriptedPeer peer;
+    LogIn(peer, 1);
+    peer.Expect("UIDL\r\n")
+        .Reply("+OK\r\n1 a\r\n.\r\n")
+        .Expect("RETR 1\r\n")
+        .Reply("+OK message follows\r\n" + message.substr(0, half))
+        .Delay(std::chrono::milliseconds(TProgressMeter::kUnknownSizeIntervalMs + 150))
+        .Reply(message.substr(half) + ".\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+    Account account{"me@x", "bob", "pw", "127.0.0.1", peer.Port()};
+    TMessageRow key = Key(1, "a");
+    key.Bytes = static_cast<int32_t>(message.size());
+    std::vector<std::string> progress;
+    ASSERT_TRUE(FetchListedMessage(
+        pop, account, key, TIdentityMode::IdOrContents, QDir::currentPath().toStdString(),
+        [this](const std::string& line) { log.push_back(line); }, TMailFileName::Replace,
+        [&](const std::string& line) { progress.push_back(line); }));
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_THAT(log, testing::ElementsAre("Connecting to server: 127.0.0.1", "Receiving message ..."));
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_THAT(progress.front(), testing::MatchesRegex("Receiving message \\.\\.\\. [1-9][0-9]%"));
+    EXPECT_EQ(progress.back(), "Receiving message ... 100%");
+    EXPECT_FALSE(pop.OnRetrieveProgress);  // the hook is gone with the retrieval
 }
 
 }  // namespace

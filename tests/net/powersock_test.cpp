@@ -1,11 +1,16 @@
 // The stream socket component: connecting, resolving, failing, closing, status texts.
 
+#include "net/host_lookup.h"
 #include "net_test_util.h"
 #include "platform/exception.h"
 #include "support/recording_errors.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
 
 using namespace skywren;
 using test::After;
@@ -515,4 +520,152 @@ TEST(Powersock, AnOnConnectHandlerThatDisconnectsEndsTheConnectAsFailed)
     EXPECT_EQ(ConnectError(c.sock), "Connection Failed");
     EXPECT_EQ(failed, 1);
     EXPECT_FALSE(c.sock.Connected());
+}
+
+// ---------------------------------------------------------------- IPv6, names with several addresses
+
+namespace {
+
+// Names answered from a table, for one test.
+struct FixedNames {
+    explicit FixedNames(std::map<std::string, std::vector<TSocketAddress>> answers)
+    {
+        THostLookup::SetFixedAnswers(std::move(answers));
+    }
+    ~FixedNames() { THostLookup::SetFixedAnswers({}); }
+    FixedNames(const FixedNames&) = delete;
+    FixedNames& operator=(const FixedNames&) = delete;
+};
+
+TSocketAddress Address(const char* text)
+{
+    return *THostLookup::Literal(text);
+}
+
+// A fake server of kind Second on 127.0.0.1 at the port of a fake server of kind First on ::1.
+template <typename First, typename Second>
+std::pair<std::unique_ptr<First>, std::unique_ptr<Second>> OnOnePort()
+{
+    for (int i = 0; i < 50; ++i) {
+        auto first = std::make_unique<First>(test::Loopback::IPv6);
+        try {
+            auto second = std::make_unique<Second>(test::Loopback::IPv4, first->Port());
+            return {std::move(first), std::move(second)};
+        } catch (const std::runtime_error&) {
+            // That port is taken on 127.0.0.1: another one.
+        }
+    }
+    throw std::runtime_error("no port free on both loopback addresses");
+}
+
+}  // namespace
+
+TEST(Powersock, ConnectsToAnIPv6AddressBareOrInBracketsAndThenToIPv4Again)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    for (const char* host : {"::1", "[::1]"}) {
+        ScriptedPeer six(test::Loopback::IPv6);
+        six.Send("+OK over IPv6\r\n").Expect("QUIT\r\n");
+        six.Start();
+        ScriptedPeer four;
+        four.Send("+OK over IPv4\r\n");
+        four.Start();
+
+        RecordingSock c(six.Port());
+        c.sock.Host = host;
+        int resolved = 0;
+        c.sock.OnHostResolved = [&](QObject*) { ++resolved; };
+        c.sock.Connect();
+        EXPECT_EQ(c.sock.ReadLn(), "+OK over IPv6\r\n") << host;
+        c.sock.Writeln("QUIT");
+        EXPECT_TRUE(six.WaitDone()) << host;
+        EXPECT_TRUE(six.Failures().empty()) << host;
+        EXPECT_EQ(resolved, 0) << host;  // an address is no name to look up
+        c.sock.Disconnect();
+
+        c.sock.Host = "127.0.0.1";
+        c.sock.Port = four.Port();
+        c.sock.Connect();
+        EXPECT_EQ(c.sock.ReadLn(), "+OK over IPv4\r\n") << host;
+    }
+}
+
+TEST(Powersock, EveryAddressOfANameIsTriedInTurnUntilOneConnects)
+{
+    // Nothing listens on ::1 at the peer's port: refused there (or no IPv6 at all), then
+    // 127.0.0.1 connects.
+    ScriptedPeer peer;
+    peer.Send("+OK second address\r\n");
+    peer.Start();
+    const uint16_t closed = test::ClosedPort();
+    FixedNames names({{"both.test", {Address("::1"), Address("127.0.0.1")}},
+                      {"none.test", {}},
+                      {"null.test", {Address("0.0.0.0"), Address("::")}}});
+
+    RecordingSock c(peer.Port());
+    c.sock.Host = "both.test";
+    int resolved = 0, failed = 0;
+    c.sock.OnHostResolved = [&](QObject*) { ++resolved; };
+    c.sock.OnConnectionFailed = [&](QObject*) { ++failed; };
+    c.sock.Connect();
+    EXPECT_EQ(c.sock.ReadLn(), "+OK second address\r\n");
+    EXPECT_EQ(resolved, 1);
+    EXPECT_EQ(failed, 0);
+    c.sock.Disconnect();
+
+    if (test::HasIPv6Loopback()) {
+        // The other way round: 127.0.0.1 refuses, ::1 connects.
+        ScriptedPeer six(test::Loopback::IPv6);
+        six.Send("+OK over IPv6\r\n");
+        six.Start();
+        FixedNames back({{"back.test", {Address("127.0.0.1"), Address("::1")}}});
+        c.sock.Host = "back.test";
+        c.sock.Port = six.Port();
+        c.sock.Connect();
+        EXPECT_EQ(c.sock.ReadLn(), "+OK over IPv6\r\n");
+        c.sock.Disconnect();
+    }
+    THostLookup::SetFixedAnswers({{"both.test", {Address("::1"), Address("127.0.0.1")}},
+                                  {"none.test", {}},
+                                  {"null.test", {Address("0.0.0.0"), Address("::")}}});
+    c.sock.Host = "both.test";
+
+    // Every address refuses: one failure, the last address's.
+    c.sock.Port = closed;
+    EXPECT_EQ(ConnectError(c.sock), "Connection Failed");
+    EXPECT_EQ(c.sock.LastErrorCode(), 10061);
+    EXPECT_EQ(failed, 1);
+
+    // A name without a usable address is one without an address.
+    for (const char* host : {"none.test", "null.test", "::", "[::]", "0.0.0.0"}) {
+        c.sock.Host = host;
+        EXPECT_EQ(ConnectError(c.sock), "Null Remote Address") << host;
+    }
+    EXPECT_EQ(failed, 1);
+}
+
+TEST(Powersock, AnAddressThatNeverAnswersLeavesTimeForTheNextWithinTheTimeOut)
+{
+    if (!test::HasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback";
+    auto [silent, peer] = OnOnePort<test::UnansweredListener, ScriptedPeer>();
+    peer->Send("+OK answered\r\n");
+    peer->Start();
+    FixedNames names({{"slow.test", {Address("::1"), Address("127.0.0.1")}}});
+    RecordingSock c(silent->Port());
+    c.sock.Host = "slow.test";
+    c.sock.TimeOut = 3000;
+    c.sock.Connect();
+    EXPECT_EQ(c.sock.ReadLn(), "+OK answered\r\n");
+    c.sock.Disconnect();
+
+    // Neither answers: the time-out of the whole connect ends it.
+    auto [silentSix, silentFour] = OnOnePort<test::UnansweredListener, test::UnansweredListener>();
+    c.sock.Port = silentSix->Port();
+    c.sock.TimeOut = 400;
+    int failed = 0;
+    c.sock.OnConnectionFailed = [&](QObject*) { ++failed; };
+    EXPECT_EQ(ConnectError(c.sock), "Connection Timed out");
+    EXPECT_EQ(failed, 1);
 }

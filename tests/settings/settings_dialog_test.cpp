@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 #include "platform/registry.h"
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 #include "support/accounts_fixture.h"
@@ -56,10 +57,11 @@ TEST_F(SettingsDialogTest, FirstRunShowsAnEmptyGridAndCreatesTheSetting)
 {
     TfrmSettings dialog;
     EXPECT_EQ(dialog.windowTitle(), "Accounts Settings");
-    EXPECT_EQ(dialog.size(), QSize(531, 276));  // with the strip of the password command
-    const QStringList headers{"Address", "Account", "Password", "Server", "Port"};
-    const int widths[] = {127, 74, 95, 158, 53};
-    for (int c = 0; c < 5; ++c) {
+    // The design's 531 with the Security column, 248 with the strip of the password command.
+    EXPECT_EQ(dialog.size(), QSize(597, 276));
+    const QStringList headers{"Address", "Account", "Password", "Server", "Port", "Security"};
+    const int widths[] = {127, 74, 95, 158, 53, 66};
+    for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(dialog.Cell(c, 0), headers[c]);
         EXPECT_EQ(dialog.GrdAccounts->columnWidth(c), widths[c]);
         for (int row = 1; row <= 10; ++row)
@@ -543,4 +545,87 @@ TEST_F(SettingsDialogTest, ClickingAPasswordCellNeverSelectsIt)
     canSelect = true;
     dialog.GrdAccountsSelectCell(3, 1, canSelect);
     EXPECT_TRUE(canSelect);
+}
+
+// ---------------------------------------------------------------- the Security column
+
+TEST_F(SettingsDialogTest, EachAccountsSecurityIsShownAndChosenFromTheList)
+{
+    test::WriteFileBytes(kAccountsFileName,
+                         test::RawAccountsFile("", {{"a@x.org", "ann", ScramblePassword("pw"), "pop.x.org", 110},
+                                                    {"b@x.org", "ben", ScramblePassword("pw"), "pop.x.org", 2995}}));
+    TAccountSecurity::Write("b@x.org", TSecurityChoice::Tls);
+    TfrmSettings dialog;
+    EXPECT_EQ(dialog.Cell(TfrmSettings::colSecurity, 1), "Automatic");
+    EXPECT_EQ(dialog.Cell(TfrmSettings::colSecurity, 2), "TLS");
+    EXPECT_EQ(dialog.Cell(TfrmSettings::colSecurity, 3), "");  // no account
+
+    // The cell opens a list, not a text editor.
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.GrdAccounts->setFocus();
+    dialog.GrdAccounts->setCurrentCell(0, TfrmSettings::colSecurity);
+    dialog.GrdAccounts->editItem(dialog.GrdAccounts->item(0, TfrmSettings::colSecurity));
+    QApplication::processEvents();
+    auto* list = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(list, nullptr) << "no list open on the cell";
+    EXPECT_EQ(list->objectName(), "CmbSecurity");
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->currentText(), "Automatic");
+    list->setCurrentIndex(2);
+    QTest::keyClick(list, Qt::Key_Tab);  // leaves the cell: the choice goes into it
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.Cell(TfrmSettings::colSecurity, 1), "STLS");
+
+    dialog.SetCell(TfrmSettings::colSecurity, 2, "Automatic");
+    const QByteArray before = FileBytes();
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_EQ(TAccountSecurity::Read("a@x.org"), TSecurityChoice::Stls);
+    EXPECT_EQ(TAccountSecurity::Read("b@x.org"), TSecurityChoice::Automatic);
+    // The security is no field of the accounts file: the file stays as it was.
+    EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(SettingsDialogTest, TheSecurityGoesWithItsAccountAndAnUnknownOneIsRefused)
+{
+    test::WriteFileBytes(kAccountsFileName,
+                         test::RawAccountsFile("", {{"a@x.org", "ann", ScramblePassword("pw"), "pop.x.org", 110},
+                                                    {"b@x.org", "ben", ScramblePassword("pw"), "pop.x.org", 995}}));
+    TAccountSecurity::Write("a@x.org", TSecurityChoice::None);
+    TAccountSecurity::Write("b@x.org", TSecurityChoice::Stls);
+    {
+        TfrmSettings dialog;
+        dialog.SetCell(TfrmSettings::colSecurity, 1, "Plain");
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(messages.shown, std::vector<std::string>{"Error at line 1: the security is Automatic, TLS, "
+                                                           "STLS or None"});
+        EXPECT_EQ(dialog.Selection(), QPoint(TfrmSettings::colSecurity, 1));
+        EXPECT_EQ(TAccountSecurity::Read("a@x.org"), TSecurityChoice::None);
+    }
+    messages.shown.clear();
+
+    // Row 1 renamed, row 2 emptied, a new row 3 with a choice of its own.
+    TfrmSettings dialog;
+    dialog.SetCell(TfrmSettings::colAddress, 1, "ann@x.org");
+    for (int column : {TfrmSettings::colAddress, TfrmSettings::colAccount, TfrmSettings::colServer,
+                       TfrmSettings::colPort, TfrmSettings::colSecurity})
+        dialog.SetCell(column, 2, "");
+    dialog.Edits[1]->clear();
+    dialog.SetCell(TfrmSettings::colAddress, 2, "c@x.org");
+    dialog.SetCell(TfrmSettings::colAccount, 2, "cy");
+    dialog.Edits[1]->setText("pw");
+    dialog.SetCell(TfrmSettings::colServer, 2, "pop.x.org");
+    dialog.SetCell(TfrmSettings::colPort, 2, "2995");
+    dialog.SetCell(TfrmSettings::colSecurity, 2, "TLS");
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
+    EXPECT_EQ(TAccountSecurity::Read("ann@x.org"), TSecurityChoice::None);
+    EXPECT_EQ(TAccountSecurity::Read("c@x.org"), TSecurityChoice::Tls);
+    TRegistry registry;
+    EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\a@x.org"));
+    EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\b@x.org"));
 }

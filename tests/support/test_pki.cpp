@@ -102,7 +102,7 @@ std::string FingerprintOf(X509* cert)
 }
 
 constexpr long kDay = 24 * 3600;
-constexpr const char* kLocalNames = "IP:127.0.0.1,DNS:localhost";
+constexpr const char* kLocalNames = "IP:127.0.0.1,IP:::1,DNS:localhost";
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // Certificates for the TLS tests, made at run time: a test CA, server certificates that it
-// signs (for 127.0.0.1 and localhost, for another name, expired) and a self-signed one, each
+// signs (for 127.0.0.1, ::1 and localhost, for another name, expired) and a self-signed one, each
 // with its key, as PEM files in a temporary folder of their own.
 //
 //   test::TestPki pki;
@@ -25,7 +25,7 @@ struct TestCertificate {
 class TestPki {
 public:
     enum class Kind {
-        Valid,       // signed by the CA, for IP 127.0.0.1 and DNS localhost, valid now
+        Valid,       // signed by the CA, for IP 127.0.0.1 and ::1 and DNS localhost, valid now
         WrongName,   // signed by the CA, valid now, but for other.example only
         Expired,     // signed by the CA, for 127.0.0.1 and localhost, ended yesterday
         SelfSigned,  // for 127.0.0.1 and localhost, valid now, signed by its own key
