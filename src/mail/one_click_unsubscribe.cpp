@@ -193,7 +193,7 @@ private:
         const std::string problem = sock_.TlsPeerCertificate().Problem;
         if (!problem.empty())
             throw EExchangeFailed{CertificateFailure(address, problem)};
-        std::string hostField = address.Host;
+        std::string hostField = address.HostText();
         if (address.Port != 443)
             hostField.append(":").append(std::to_string(address.Port));
         std::string request = std::string(post ? "POST " : "GET ") + address.Target + " HTTP/1.1\r\n" +
@@ -261,10 +261,16 @@ private:
 
 }  // namespace
 
+std::string THttpsAddress::HostText() const
+{
+    // RFC 3986 section 3.2.2: an IPv6 address goes in brackets.
+    return Host.find(':') == std::string::npos ? Host : "[" + Host + "]";
+}
+
 std::string THttpsAddress::Text() const
 {
     std::string text = "https://";
-    text.append(Host);
+    text.append(HostText());
     if (Port != 443)
         text.append(":").append(std::to_string(Port));
     return text.append(Target);
@@ -297,10 +303,6 @@ std::optional<THttpsAddress> ParseHttpsAddress(std::string_view uri, std::string
     const QString host = url.host(QUrl::EncodeUnicode);
     if (host.isEmpty()) {
         why = "the address names no host";
-        return std::nullopt;
-    }
-    if (host.contains(QLatin1Char(':'))) {
-        why = "IPv6 addresses are not supported";
         return std::nullopt;
     }
     const int port = url.port(443);

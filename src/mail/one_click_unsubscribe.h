@@ -18,16 +18,20 @@ namespace skywren {
 
 // An https address taken apart for a request.
 struct THttpsAddress {
-    std::string Host;  // a host name in ASCII (punycode for an international one) or an IPv4 address
+    // A host name in ASCII (punycode for an international one), an IPv4 address, or an IPv6
+    // address without its brackets.
+    std::string Host;
     uint16_t Port = 443;
     std::string Target;  // the path and the query, "/" at least; never a fragment
+    // The host as a URI and the Host field write it: an IPv6 address in brackets.
+    std::string HostText() const;
     // "https://host[:port]/target", as the request goes out.
     std::string Text() const;
 };
 
 // The address of an https URI, or nothing, with the reason in `why`: another scheme, a user
-// name or password in it, no host or an IPv6 address (the transport speaks IPv4), a port out of
-// range, blanks or control characters, or more than 4,096 bytes.
+// name or password in it, no host, a port out of range, blanks or control characters, or more
+// than 4,096 bytes.
 std::optional<THttpsAddress> ParseHttpsAddress(std::string_view uri, std::string& why);
 
 inline constexpr int kMostRedirects = 5;

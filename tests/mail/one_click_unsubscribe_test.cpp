@@ -7,6 +7,7 @@
 #include "support/https_peer.h"
 #include "support/test_pki.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -62,6 +63,22 @@ TEST_F(OneClick, SendsOnePostWithTheBodyAndNothingAboutTheUser)
                                         "Content-Length: 26\r\n"
                                         "\r\n"
                                         "List-Unsubscribe=One-Click");
+}
+
+// An IPv6 address is written in brackets in the address and the Host field, and the
+// certificate is checked against the address itself.
+TEST_F(OneClick, AnIpv6AddressIsReachedAndNamedInBrackets)
+{
+    test::HttpsPeer server(pki.Issue(test::TestPki::Kind::Valid), test::HttpsPeer::Loopback::V6);
+    server.Answer(kOk);
+    server.Start();
+    const std::string uri = "https://[::1]:" + std::to_string(server.Port()) + "/u/6";
+    const TUnsubscribeResult result = Post(uri);
+    EXPECT_EQ(result.Outcome, TUnsubscribeOutcome::Accepted) << result.Answer;
+    EXPECT_EQ(result.Answer, "::1 answered 200 OK");
+    EXPECT_EQ(log.front(), "POST " + uri);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_THAT(server.Requests()[0], testing::HasSubstr("\r\nHost: [::1]:" + std::to_string(server.Port()) + "\r\n"));
 }
 
 TEST_F(OneClick, ARefusalIsReportedWithTheHostsWords)
@@ -217,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"UserOnly", "https://me@lists.example/u", "the address holds a user name or password"},
                     AddressCase{"AtSignInTheQueryIsFine", "https://lists.example/u?m=a@b.example",
                                 "https://lists.example/u?m=a@b.example"},
-                    AddressCase{"Ipv6", "https://[::1]/u", "IPv6 addresses are not supported"},
+                    AddressCase{"Ipv6", "https://[::1]:8443/u", "https://[::1]:8443/u"},
+                    AddressCase{"Ipv6DefaultPort", "https://[2001:DB8::1]/u", "https://[2001:db8::1]/u"},
                     AddressCase{"PortOutOfRange", "https://lists.example:70000/u", "not a valid address"},
                     AddressCase{"Blank", "https://lists.example/u v",
                                 "the address holds blanks, control characters "

@@ -26,7 +26,7 @@ SSL_CTX* Context(void* context)
 
 }  // namespace
 
-HttpsPeer::HttpsPeer(const TestCertificate& certificate)
+HttpsPeer::HttpsPeer(const TestCertificate& certificate, Loopback loopback)
 {
     // An answer written after the client gave up must not end the test program.
     std::signal(SIGPIPE, SIG_IGN);
@@ -35,16 +35,25 @@ HttpsPeer::HttpsPeer(const TestCertificate& certificate)
         SSL_CTX_use_PrivateKey_file(context, QFile::encodeName(certificate.KeyFile), SSL_FILETYPE_PEM) != 1)
         throw std::runtime_error("HttpsPeer: cannot load the certificate");
     context_ = context;
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    const bool v6 = loopback == Loopback::V6;
+    listener_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    if (v6) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_addr = in6addr_loopback;
+    } else {
+        auto& in4 = reinterpret_cast<sockaddr_in&>(address);
+        in4.sin_family = AF_INET;
+        in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    socklen_t length = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(listener_, 8) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         ::pipe2(stopPipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("HttpsPeer: cannot listen");
-    port_ = ntohs(address.sin_port);
+    port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                     : reinterpret_cast<sockaddr_in&>(address).sin_port);
 }
 
 HttpsPeer::~HttpsPeer()

@@ -1,5 +1,5 @@
 #pragma once
-// An HTTPS server on 127.0.0.1 for tests, on a thread of its own with blocking sockets and
+// An HTTPS server on 127.0.0.1 (or ::1) for tests, on a thread of its own with blocking sockets and
 // OpenSSL: each connection gets the next canned answer (after an optional delay), and every
 // request (head and body, as received) is recorded.
 //
@@ -25,7 +25,8 @@ namespace skywren::test {
 
 class HttpsPeer {
 public:
-    explicit HttpsPeer(const TestCertificate& certificate);
+    enum class Loopback { V4, V6 };  // 127.0.0.1 or ::1
+    explicit HttpsPeer(const TestCertificate& certificate, Loopback loopback = Loopback::V4);
     ~HttpsPeer();  // stops, closes every socket, joins the thread
     HttpsPeer(const HttpsPeer&) = delete;
     HttpsPeer& operator=(const HttpsPeer&) = delete;
