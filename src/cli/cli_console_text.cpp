@@ -1,41 +1,8 @@
 #include "cli/cli_console_text.h"
 
+#include "platform/text.h"
+
 namespace skywren::cli {
-
-namespace {
-
-// The length of the valid UTF-8 sequence at text[i] (2 to 4; shortest form, no surrogates,
-// at most U+10FFFF), and its code point; 0 when there is none.
-size_t Utf8Sequence(std::string_view text, size_t i, char32_t& codePoint)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    codePoint = value;
-    return length;
-}
-
-}  // namespace
 
 std::string ConsoleText(std::string_view text)
 {
@@ -54,7 +21,7 @@ std::string ConsoleText(std::string_view text)
             continue;
         }
         char32_t codePoint = 0;
-        if (const size_t length = Utf8Sequence(text, i, codePoint)) {
+        if (const size_t length = Utf8SequenceAt(text, i, codePoint)) {
             if (codePoint <= 0x9F)
                 out += '?';
             else

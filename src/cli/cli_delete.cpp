@@ -8,6 +8,7 @@
 #include "cli/cli_options.h"
 #include "mail/check_run.h"
 #include "mail/message_actions.h"
+#include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -18,15 +19,6 @@ namespace skywren::cli {
 namespace {
 
 constexpr const char* kDeleteUsage = "usage: skywren-cli delete ADDRESS ID... [--timeout SECONDS]\n";
-
-// A server's reply line ends in CR LF, and no control character may reach the terminal.
-std::string OneLine(std::string_view text)
-{
-    std::string line = ConsoleText(text);
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
 
 // What RFC 1939 allows as a unique id: 1 to 70 characters of 0x21 to 0x7E.
 bool IsUniqueId(const std::string& id)
@@ -65,7 +57,7 @@ int DeleteCommand(const QStringList& allArgs)
         key.Account = address;
         key.UniqueId = args[i].toStdString();
         if (!IsUniqueId(key.UniqueId)) {
-            std::cerr << "skywren-cli: not a unique id: " << OneLine(key.UniqueId) << '\n' << kDeleteUsage;
+            std::cerr << "skywren-cli: not a unique id: " << ConsoleText(key.UniqueId) << '\n' << kDeleteUsage;
             return kExitUsage;
         }
         keys.push_back(key);
@@ -76,11 +68,11 @@ int DeleteCommand(const QStringList& allArgs)
     pop3.ReportLevel = 2;
     try {
         const TDeleteResult result = DeleteMessages(
-            pop3, keys, TIdentityMode::IdOnly, [](const std::string& line) { std::cerr << OneLine(line) << '\n'; });
+            pop3, keys, TIdentityMode::IdOnly, [](const std::string& line) { std::cerr << OneSafeLine(line) << '\n'; });
         if (result == TDeleteResult::AccountNotFound)
             return NoSuchAccount(address);
     } catch (const std::exception& error) {
-        std::cerr << "skywren-cli: " << OneLine(error.what()) << '\n';
+        std::cerr << "skywren-cli: " << OneSafeLine(error.what()) << '\n';
         return kExitFailed;
     }
     return kExitOk;

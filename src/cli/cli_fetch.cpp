@@ -15,6 +15,7 @@
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
 #include "platform/private_folder.h"
+#include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -39,13 +40,11 @@ int UsageError()
     return kExitUsage;
 }
 
-// A server's reply line ends in CR LF, and no control character may reach the terminal.
+// The reason may repeat a server's reply: it goes on one line of standard error, and no control
+// character reaches the terminal.
 void Fail(const std::string& reason)
 {
-    std::string line = ConsoleText(reason);
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    std::cerr << "skywren-cli: " << line << '\n';
+    std::cerr << "skywren-cli: " << OneSafeLine(reason) << '\n';
 }
 
 // What RFC 1939 allows as a unique id: 1 to 70 characters of 0x21 to 0x7E.

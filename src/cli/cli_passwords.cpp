@@ -12,10 +12,10 @@
 
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
+#include "platform/text.h"
 #include "secrets/account_password.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <unistd.h>
 
@@ -35,9 +35,7 @@ bool Agreed(const std::string& question)
         return false;
     while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' '))
         answer.pop_back();
-    for (char& c : answer)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return answer == "y" || answer == "yes";
+    return SameAsciiText(answer, "y") || SameAsciiText(answer, "yes");
 }
 
 std::string Passwords(size_t count)

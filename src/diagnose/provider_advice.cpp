@@ -1,6 +1,6 @@
 #include "diagnose/provider_advice.h"
 
-#include <cctype>
+#include "platform/text.h"
 
 namespace skywren {
 
@@ -68,16 +68,6 @@ constexpr THostRule kHosts[] = {
     {"zoho.eu", &kZoho},
 };
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 const TProviderRule* ProviderRuleFor(std::string_view host)
@@ -89,7 +79,7 @@ const TProviderRule* ProviderRuleFor(std::string_view host)
             continue;
         const std::string_view tail = host.substr(host.size() - row.Domain.size());
         const bool whole = host.size() == row.Domain.size();
-        if (SameLetters(tail, row.Domain) && (whole || host[host.size() - row.Domain.size() - 1] == '.'))
+        if (SameAsciiText(tail, row.Domain) && (whole || host[host.size() - row.Domain.size() - 1] == '.'))
             return row.Rule;
     }
     return nullptr;

@@ -2,7 +2,6 @@
 
 #include "diagnose/provider_advice.h"
 #include "net/host_lookup.h"
-#include "net/known_servers.h"
 #include "platform/convert.h"
 #include "platform/error_report.h"
 #include "platform/text.h"
@@ -19,22 +18,7 @@ namespace skywren {
 
 namespace {
 
-constexpr int kImplicitTlsPort = 995;
 constexpr const char* kMask = "********";
-
-// Judges replies exactly as the POP3 component does.
-class TReplyCheck : public TNMPOP3 {
-public:
-    static bool Accepted(const std::string& reply)
-    {
-        try {
-            CheckAccepted(reply);
-        } catch (const Exception&) {
-            return false;  // the refusal is the answer
-        }
-        return true;
-    }
-};
 
 // A text that goes into a command must hold no line end and no zero byte.
 bool FitsInACommand(const std::string& text)
@@ -52,6 +36,7 @@ std::string Plural(long long count, const char* one, const char* many)
 // What the later steps and the advice need to know about the earlier ones.
 struct TServerDiagnosis::TFindings {
     bool ImplicitTls = false;   // TLS from the first byte
+    bool StlsDone = false;      // the server agreed to STLS
     bool CapaAnswered = false;  // the last CAPA was answered
     bool AnyCapaAnswered = false;
     std::vector<std::string> Capabilities;  // of the last CAPA that was answered
@@ -67,8 +52,8 @@ bool TDiagnosisResult::Failed() const
                        [](const TDiagnosisStep& step) { return step.Outcome == TStepOutcome::Failed; });
 }
 
-TServerDiagnosis::TServerDiagnosis(Account account, int32_t timeOutMs)
-    : account_(std::move(account)), timeOut_(std::max<int32_t>(0, timeOutMs))
+TServerDiagnosis::TServerDiagnosis(Account account, int32_t timeOutMs, const TKnownServers& knownServers)
+    : account_(std::move(account)), timeOut_(std::max<int32_t>(0, timeOutMs)), readOnly_(knownServers)
 {
     deadline_.setSingleShot(true);
     QObject::connect(&deadline_, &QTimer::timeout, [this] { Guarded([this] { DeadlinePassed(); }); });
@@ -85,6 +70,8 @@ TDiagnosisResult TServerDiagnosis::Run()
     pop3_->Host = account_.Server;
     pop3_->Port = account_.Port;
     pop3_->TimeOut = timeOut_;
+    pop3_->Security = Security;
+    pop3_->KnownServers = &readOnly_;
     found_->Active = pop3_.get();
     if (timeOut_ > 0)
         deadline_.start(static_cast<int>(std::min<int64_t>(int64_t{3} * timeOut_, INT_MAX)));
@@ -115,15 +102,15 @@ void TServerDiagnosis::RunSteps()
     // Without a password the way to the server is still worth diagnosing; only the log-in
     // is left out.
     found_->PasswordFound = FindPassword();
-    if (!LookUp() || !Connect())
+    if (!LookUp())
         return;
-    found_->ImplicitTls =
-        Security == TSecurityMode::Tls || (Security == TSecurityMode::Automatic && account_.Port == kImplicitTlsPort);
-    if (found_->ImplicitTls && !Encrypt("TLS"))
+    // The log-in is the component's own, step by step; each part that ends well is reported
+    // as it ends, a part that fails where its step raises.
+    found_->ImplicitTls = pop3_->TlsFromFirstByte();
+    pop3_->OnLoginStageDone = [this](TLoginStage stage) { StageDone(stage); };
+    if (!Open() || !Greeting() || !Secure() || !LogIn() || !Mailbox())
         return;
-    if (!Greeting() || !Capabilities("Capabilities before log-in") || !SecureAfterGreeting())
-        return;
-    if (!LogIn() || !Mailbox() || !Capabilities("Capabilities after log-in") || !UniqueIds() || !Top())
+    if (!Capabilities("Capabilities after log-in") || !UniqueIds() || !Top())
         return;
     Pipelining();
     LogOut();
@@ -146,17 +133,13 @@ void TServerDiagnosis::Advise(std::string text)
 
 std::string TServerDiagnosis::Shown(std::string_view text) const
 {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
     std::string shown(text);
     // Once the password has gone out, a server may repeat it; it is never reported.
     const std::string& password = account_.Password;
     if (found_ && found_->PasswordSent && !password.empty())
         for (size_t at = shown.find(password); at != std::string::npos; at = shown.find(password, at + 1))
             shown.replace(at, password.size(), kMask);
-    if (shown.size() > kMaxServerText)
-        shown = CutBytes(shown, kMaxServerText).append("...");
-    return shown;
+    return OneSafeLine(shown, kMaxServerText);
 }
 
 std::string TServerDiagnosis::Seconds(int64_t ms) const
@@ -180,18 +163,8 @@ std::string TServerDiagnosis::Why(const std::exception& error) const
         return "stopped, as the diagnosis took longer than " + Seconds(int64_t{3} * timeOut_) + " in all";
     if (TimedOut(error))
         return "no answer within " + Seconds(timeOut_);
-    if (dynamic_cast<const ELineTooLong*>(&error))
-        return "a line from the server longer than 65,536 bytes";
-    std::string text = Shown(error.what());
     const auto* sock = dynamic_cast<const ESockError*>(&error);
-    if (sock && sock->Code() != 0 && text != SocketErrorText(sock->Code()))
-        text.append(" (").append(SocketErrorText(sock->Code())).append(")");
-    return text;
-}
-
-bool TServerDiagnosis::Accepted(const std::string& reply)
-{
-    return TReplyCheck::Accepted(reply);
+    return Shown(sock ? sock->FullText() : error.what());
 }
 
 std::string TServerDiagnosis::Where() const
@@ -312,70 +285,91 @@ bool TServerDiagnosis::LookUp()
     return false;
 }
 
-bool TServerDiagnosis::Connect()
+bool TServerDiagnosis::Open()
 {
     try {
-        pop3_->TPowersock::Connect();
+        pop3_->Open();
     } catch (const std::exception& error) {
-        Step(TStepOutcome::Failed, "Connection", "no connection to " + Where() + ": " + Why(error));
-        const auto* sock = dynamic_cast<const ESockError*>(&error);
-        if (TimedOut(error))
-            Advise(account_.Server + " did not answer on port " + std::to_string(account_.Port) +
-                   ". A firewall on the way may drop connections to this port, or the server is down. Check "
-                   "the port: 110 for POP3, 995 for POP3 over TLS.");
-        else if (sock && sock->Code() == 10061)
-            Advise("Nothing accepts connections on port " + std::to_string(account_.Port) + " of " + account_.Server +
-                   ". Check the port (110 for POP3, 995 for POP3 over TLS) and that the provider offers POP3 at "
-                   "all.");
+        if (pop3_->LoginStage() == TLoginStage::Connection)
+            ConnectionFailed(error);
         else
-            Advise(account_.Server + " cannot be reached. Check this computer's network connection; a firewall "
-                                     "or the network on the way may block it.");
+            TlsFailed(error);
         return false;
     }
-    Step(TStepOutcome::Ok, "Connection", "connected to " + Where());
     return true;
 }
 
-bool TServerDiagnosis::Encrypt(const char* title)
+void TServerDiagnosis::ConnectionFailed(const std::exception& error)
 {
-    TCertificateInfo untrusted;
-    bool handshakeDone = false;
-    // Described and refused, never trusted: trusting would be remembered for the server.
-    pop3_->OnUntrustedCertificate = [&](const TCertificateInfo& info) {
-        untrusted = info;
-        handshakeDone = true;
-        return false;
-    };
-    try {
-        pop3_->StartTls();
-    } catch (const std::exception& error) {
-        pop3_->OnUntrustedCertificate = nullptr;
-        if (handshakeDone) {
-            Step(TStepOutcome::Ok, title, untrusted.Protocol + " with " + untrusted.Cipher);
-            DescribeCertificate(untrusted, false);
-            return false;
-        }
-        const std::string why = Why(error);
-        Step(TStepOutcome::Failed, title, why);
-        if (deadlinePassed_)
-            return false;
-        if (why.find("protocol version") != std::string::npos || why.find("unsupported protocol") != std::string::npos)
-            Advise("The server seems to offer only TLS 1.0 or 1.1, which are no longer safe; Skywren needs TLS 1.2 "
-                   "or newer. Ask the provider.");
-        if (found_->ImplicitTls && !TimedOut(error) && PortSpeaks(false))
-            Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
-                   " speaks plain POP3, not POP3 over TLS. Skywren uses TLS from the first byte on port 995 only; "
-                   "on any other port it asks for STLS.");
-        Advise("The connection could not be encrypted, so the password was not sent. Check the port: 995 is POP3 over "
-               "TLS, "
-               "110 is POP3 with STLS.");
-        return false;
+    Step(TStepOutcome::Failed, "Connection", "no connection to " + Where() + ": " + Why(error));
+    const auto* sock = dynamic_cast<const ESockError*>(&error);
+    if (TimedOut(error))
+        Advise(account_.Server + " did not answer on port " + std::to_string(account_.Port) +
+               ". A firewall on the way may drop connections to this port, or the server is down. Check "
+               "the port: 110 for POP3, 995 for POP3 over TLS.");
+    else if (sock && sock->Kind() == TSockErrorKind::ConnectFailed && sock->Code() == kWsaConnRefused)
+        Advise("Nothing accepts connections on port " + std::to_string(account_.Port) + " of " + account_.Server +
+               ". Check the port (110 for POP3, 995 for POP3 over TLS) and that the provider offers POP3 at "
+               "all.");
+    else
+        Advise(account_.Server + " cannot be reached. Check this computer's network connection; a firewall "
+                                 "or the network on the way may block it.");
+}
+
+void TServerDiagnosis::StageDone(TLoginStage stage)
+{
+    switch (stage) {
+    case TLoginStage::Connection:
+        Step(TStepOutcome::Ok, "Connection", "connected to " + Where());
+        break;
+    case TLoginStage::Tls: {
+        const TCertificateInfo info = pop3_->TlsPeerCertificate();
+        Step(TStepOutcome::Ok, "TLS", info.Protocol + " with " + info.Cipher);
+        DescribeCertificate(info, true);
+        break;
     }
-    pop3_->OnUntrustedCertificate = nullptr;
-    const TCertificateInfo info = pop3_->TlsPeerCertificate();
-    Step(TStepOutcome::Ok, title, info.Protocol + " with " + info.Cipher);
-    DescribeCertificate(info, true);
-    return true;
+    case TLoginStage::Capabilities:
+        ReportCapabilities(found_->StlsDone ? "Capabilities after STLS" : "Capabilities before log-in");
+        break;
+    case TLoginStage::Stls:
+        found_->StlsDone = true;
+        Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
+        break;
+    case TLoginStage::Encryption:
+        Step(TStepOutcome::Warning, "Encryption",
+             "none: the server does not offer STLS, so the password goes to it in plain text, as in the check");
+        Advise("Anybody on the way to " + account_.Server +
+               " can read the password. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).");
+        break;
+    default:
+        break;  // the steps report these themselves, with what they return
+    }
+}
+
+void TServerDiagnosis::TlsFailed(const std::exception& error)
+{
+    // A certificate the server sent and that could not be verified: described and refused,
+    // never trusted (the component has nobody to ask).
+    const auto* rejected = dynamic_cast<const ECertificateError*>(&error);
+    if (rejected && !rejected->Certificate().Fingerprint.empty()) {
+        const TCertificateInfo& untrusted = rejected->Certificate();
+        Step(TStepOutcome::Ok, "TLS", untrusted.Protocol + " with " + untrusted.Cipher);
+        DescribeCertificate(untrusted, false);
+        return;
+    }
+    Step(TStepOutcome::Failed, "TLS", Why(error));
+    if (deadlinePassed_)
+        return;
+    const auto* sock = dynamic_cast<const ESockError*>(&error);
+    if (sock && sock->Kind() == TSockErrorKind::TlsTooOld)
+        Advise("The server seems to offer only TLS 1.0 or 1.1, which are no longer safe; Skywren needs TLS 1.2 "
+               "or newer. Ask the provider.");
+    if (found_->ImplicitTls && !TimedOut(error) && PortSpeaks(false))
+        Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
+               " speaks plain POP3, not POP3 over TLS. Skywren uses TLS from the first byte on port 995 only; "
+               "on any other port it asks for STLS.");
+    Advise("The connection could not be encrypted, so the password was not sent. Check the port: 995 is POP3 over "
+           "TLS, 110 is POP3 with STLS.");
 }
 
 void TServerDiagnosis::DescribeCertificate(const TCertificateInfo& info, bool accepted)
@@ -394,15 +388,22 @@ void TServerDiagnosis::DescribeCertificate(const TCertificateInfo& info, bool ac
         return;
     }
     Step(TStepOutcome::Failed, "Certificate", "not verified: " + info.Problem, std::move(details));
-    const std::string& problem = info.Problem;
-    if (problem.find("expired") != std::string::npos)
+    switch (info.ProblemKind) {
+    case TCertificateProblem::Expired:
         Advise("The server's certificate has expired (valid to " + info.NotAfter + "): the provider has to renew it.");
-    else if (problem.find("mismatch") != std::string::npos)
+        break;
+    case TCertificateProblem::NameMismatch:
         Advise("The server's certificate is made out to another name (" + cut(info.Subject) +
                "). When that name belongs to the same provider, use it as the server name.");
-    else if (problem.find("self-signed") != std::string::npos || problem.find("issuer") != std::string::npos)
+        break;
+    case TCertificateProblem::SelfSigned:
+    case TCertificateProblem::Untrusted:
         Advise("The server's certificate is not issued by an authority this computer trusts (it is self-signed "
                "or from a private authority).");
+        break;
+    default:
+        break;
+    }
     Advise("The password was not sent. If you trust this certificate, compare its SHA-256 "
            "fingerprint with the one your provider publishes, then accept it once in the Skywren window; from "
            "then on Skywren and skywren-cli accept it for this server.");
@@ -412,59 +413,57 @@ bool TServerDiagnosis::Greeting()
 {
     std::string greeting;
     try {
-        greeting = pop3_->ReadLn();
-    } catch (const std::exception& error) {
-        Step(TStepOutcome::Failed, "Greeting", "no greeting: " + Why(error));
-        if (!deadlinePassed_ && TimedOut(error) && !found_->ImplicitTls && PortSpeaks(true))
-            Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
-                   " speaks POP3 over TLS from the first byte. Skywren does that on port 995 only; on any other "
-                   "port it expects plain POP3 and STLS. Use port 995 if the server offers POP3 over TLS there, or "
-                   "its POP3 port with STLS (usually 110).");
-        else if (!deadlinePassed_ && TimedOut(error))
-            Advise("The server took the connection but said nothing. It may not be a POP3 server on this port, or "
-                   "it is overloaded: try again later.");
-        else
-            AdviseBrokenSession();
-        return false;
-    }
-    if (greeting.empty()) {
-        Step(TStepOutcome::Failed, "Greeting", "the server closed the connection without a greeting");
-        Advise("The server closed the connection at once: it may refuse connections from this network, or be "
-               "overloaded. Try again later.");
-        return false;
-    }
-    if (!Accepted(greeting)) {
-        Step(TStepOutcome::Failed, "Greeting", "not a POP3 welcome: " + Shown(greeting));
-        if (greeting.starts_with("* OK") || greeting.starts_with("* PREAUTH"))
+        greeting = pop3_->ReadGreeting();
+    } catch (const EPop3Error& refusal) {
+        const std::string& line = refusal.Reply();
+        Step(TStepOutcome::Failed, "Greeting", "not a POP3 welcome: " + Shown(line));
+        if (line.starts_with("* OK") || line.starts_with("* PREAUTH"))
             Advise("This is an IMAP server (its greeting starts with \"* OK\"). POP3 is usually on port 110, or "
                    "995 over TLS.");
-        else if (greeting.starts_with("220"))
+        else if (line.starts_with("220"))
             Advise("This is an SMTP or FTP server (its greeting starts with \"220\"). POP3 is usually on port "
                    "110, or 995 over TLS.");
         else
             Advise("The server refuses the session or is not a POP3 server on this port: see its greeting.");
         return false;
+    } catch (const ESockError& error) {
+        if (error.Kind() != TSockErrorKind::Closed)
+            return GreetingFailed(error);
+        Step(TStepOutcome::Failed, "Greeting", "the server closed the connection without a greeting");
+        Advise("The server closed the connection at once: it may refuse connections from this network, or be "
+               "overloaded. Try again later.");
+        return false;
+    } catch (const std::exception& error) {
+        return GreetingFailed(error);
     }
     Step(TStepOutcome::Ok, "Greeting", Shown(greeting));
     return true;
 }
 
-bool TServerDiagnosis::Capabilities(const char* title)
+bool TServerDiagnosis::GreetingFailed(const std::exception& error)
 {
-    bool answered = false;
-    try {
-        answered = pop3_->Capa();
-    } catch (const std::exception& error) {
-        Step(TStepOutcome::Failed, title, "CAPA failed: " + Why(error));
+    Step(TStepOutcome::Failed, "Greeting", "no greeting: " + Why(error));
+    if (!deadlinePassed_ && TimedOut(error) && !found_->ImplicitTls && PortSpeaks(true))
+        Advise("Port " + std::to_string(account_.Port) + " of " + account_.Server +
+               " speaks POP3 over TLS from the first byte. Skywren does that on port 995 only; on any other "
+               "port it expects plain POP3 and STLS. Use port 995 if the server offers POP3 over TLS there, or "
+               "its POP3 port with STLS (usually 110).");
+    else if (!deadlinePassed_ && TimedOut(error))
+        Advise("The server took the connection but said nothing. It may not be a POP3 server on this port, or "
+               "it is overloaded: try again later.");
+    else
         AdviseBrokenSession();
-        return false;
-    }
-    found_->CapaAnswered = answered;
-    if (!answered) {
+    return false;
+}
+
+void TServerDiagnosis::ReportCapabilities(const char* title)
+{
+    found_->CapaAnswered = pop3_->CapaAnswered();
+    if (!found_->CapaAnswered) {
         Step(TStepOutcome::Note, title,
              "the server does not answer CAPA (" + Shown(pop3_->LastReply()) +
                  "): it is older than RFC 2449, so what it supports is tried instead");
-        return true;
+        return;
     }
     found_->AnyCapaAnswered = true;
     found_->Capabilities = pop3_->Capabilities();
@@ -478,47 +477,65 @@ bool TServerDiagnosis::Capabilities(const char* title)
     if (listed.size() > kMaxCapabilitiesShown)
         text.append(" and ").append(std::to_string(listed.size() - kMaxCapabilitiesShown)).append(" more");
     Step(TStepOutcome::Ok, title, listed.empty() ? std::string("none listed") : text);
+}
+
+bool TServerDiagnosis::Capabilities(const char* title)
+{
+    try {
+        pop3_->Capa();
+    } catch (const std::exception& error) {
+        Step(TStepOutcome::Failed, title, "CAPA failed: " + Why(error));
+        AdviseBrokenSession();
+        return false;
+    }
+    ReportCapabilities(title);
     return true;
 }
 
-bool TServerDiagnosis::SecureAfterGreeting()
+bool TServerDiagnosis::Secure()
 {
-    if (pop3_->Encrypted())
-        return true;
-    const auto port = static_cast<uint16_t>(account_.Port);
-    if (Security != TSecurityMode::None && (Security == TSecurityMode::Stls || pop3_->HasCapability("STLS"))) {
-        std::string reply;
-        try {
-            reply = pop3_->Transaction("STLS");
-        } catch (const std::exception& error) {
-            Step(TStepOutcome::Failed, "STLS", Why(error));
+    try {
+        pop3_->Secure();
+    } catch (const std::exception& error) {
+        const auto* sock = dynamic_cast<const ESockError*>(&error);
+        switch (pop3_->LoginStage()) {
+        case TLoginStage::Capabilities:
+            Step(TStepOutcome::Failed, found_->StlsDone ? "Capabilities after STLS" : "Capabilities before log-in",
+                 "CAPA failed: " + Why(error));
             AdviseBrokenSession();
-            return false;
+            break;
+        case TLoginStage::Stls:
+            if (sock && sock->Kind() == TSockErrorKind::EncryptionUnavailable)
+                Step(TStepOutcome::Failed, "STLS", "refused: " + Shown(pop3_->LastReply()));
+            else if (sock && sock->Kind() == TSockErrorKind::Closed)
+                Step(TStepOutcome::Failed, "STLS", "the server closed the connection");
+            else {
+                Step(TStepOutcome::Failed, "STLS", Why(error));
+                AdviseBrokenSession();
+                break;
+            }
+            Advise("The server lists STLS but did not encrypt the connection, so the password was not sent; Skywren "
+                   "never falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 "
+                   "is another way.");
+            break;
+        case TLoginStage::Tls:
+            TlsFailed(error);
+            break;
+        case TLoginStage::Encryption:
+            Step(TStepOutcome::Failed, "Encryption",
+                 account_.Server + " offered STLS before and does not now: the password was not sent");
+            Advise("Somebody between this computer and the server may be taking the offer of encryption away to "
+                   "read the password. Try again from another network. If the provider has really stopped offering "
+                   "STLS, \"skywren -u\" makes Skywren forget what it remembers about servers (also accepted "
+                   "certificates).");
+            break;
+        default:
+            Step(TStepOutcome::Failed, "Encryption", Why(error));
+            AdviseBrokenSession();
+            break;
         }
-        if (!Accepted(reply)) {
-            Step(TStepOutcome::Failed, "STLS",
-                 reply.empty() ? std::string("the server closed the connection") : "refused: " + Shown(reply));
-            Advise(
-                "The server lists STLS but did not encrypt the connection, so the password was not sent; Skywren never "
-                "falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 is "
-                "another way.");
-            return false;
-        }
-        Step(TStepOutcome::Ok, "STLS", "the server agreed to encrypt the connection");
-        return Encrypt("TLS") && Capabilities("Capabilities after STLS");
-    }
-    if (Security == TSecurityMode::Automatic && TKnownServers::OffersStls(account_.Server, port)) {
-        Step(TStepOutcome::Failed, "Encryption",
-             account_.Server + " offered STLS before and does not now: the password was not sent");
-        Advise("Somebody between this computer and the server may be taking the offer of encryption away to read "
-               "the password. Try again from another network. If the provider has really stopped offering STLS, "
-               "\"skywren -u\" makes Skywren forget what it remembers about servers (also accepted certificates).");
         return false;
     }
-    Step(TStepOutcome::Warning, "Encryption",
-         "none: the server does not offer STLS, so the password goes to it in plain text, as in the check");
-    Advise("Anybody on the way to " + account_.Server +
-           " can read the password. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).");
     return true;
 }
 
@@ -545,29 +562,38 @@ bool TServerDiagnosis::LogIn()
         Advise("The accounts file holds a damaged user name or password: enter the account again.");
         return false;
     }
-    for (const bool pass : {false, true}) {
-        std::string reply;
-        found_->PasswordSent = found_->PasswordSent || pass;
+    TUserPassLogin method(user, password);
+    std::exception_ptr failure;
+    try {
+        pop3_->LogIn(method);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // From here on a server's text may repeat the password: it is masked.
+    found_->PasswordSent = method.PasswordSent();
+    const char* command = method.PasswordSent() ? "PASS" : "USER";
+    if (failure) {
         try {
-            reply = pop3_->Transaction(pass ? "PASS " + password : "USER " + user);
+            std::rethrow_exception(failure);
+        } catch (const EPop3Error& refusal) {
+            Step(TStepOutcome::Failed, "Log-in",
+                 std::string(method.PasswordSent() ? "the server refused the log-in: "
+                                                   : "the server refused the user name: ") +
+                     Shown(refusal.Reply()));
+            AdviseOnLogIn(refusal.Reply());
+        } catch (const ESockError& error) {
+            if (error.Kind() == TSockErrorKind::Closed) {
+                Step(TStepOutcome::Failed, "Log-in", std::string("the server closed the connection after ") + command);
+                AdviseOnLogIn({});
+            } else {
+                Step(TStepOutcome::Failed, "Log-in", std::string(command) + ": " + Why(error));
+                AdviseBrokenSession();
+            }
         } catch (const std::exception& error) {
-            Step(TStepOutcome::Failed, "Log-in", std::string(pass ? "PASS: " : "USER: ") + Why(error));
+            Step(TStepOutcome::Failed, "Log-in", std::string(command) + ": " + Why(error));
             AdviseBrokenSession();
-            return false;
         }
-        if (reply.empty()) {
-            Step(TStepOutcome::Failed, "Log-in",
-                 std::string("the server closed the connection after ") + (pass ? "PASS" : "USER"));
-            AdviseOnLogIn(reply);
-            return false;
-        }
-        if (!Accepted(reply)) {
-            Step(TStepOutcome::Failed, "Log-in",
-                 std::string(pass ? "the server refused the log-in: " : "the server refused the user name: ") +
-                     Shown(reply));
-            AdviseOnLogIn(reply);
-            return false;
-        }
+        return false;
     }
     Step(TStepOutcome::Ok, "Log-in",
          std::string("user name and password accepted; the password went ") +
@@ -579,21 +605,26 @@ bool TServerDiagnosis::Mailbox()
 {
     std::string reply;
     try {
-        reply = pop3_->Transaction("STAT");
+        reply = pop3_->Stat();
+    } catch (const EPop3Error& refusal) {
+        Step(TStepOutcome::Failed, "Mailbox", "the server refused STAT: " + Shown(refusal.Reply()));
+        AdviseOnLogIn(refusal.Reply());
+        return false;
+    } catch (const ESockError& error) {
+        if (error.Kind() == TSockErrorKind::Closed) {
+            Step(TStepOutcome::Failed, "Mailbox", "the server closed the connection after STAT");
+            AdviseOnLogIn({});
+        } else {
+            Step(TStepOutcome::Failed, "Mailbox", "STAT: " + Why(error));
+            AdviseBrokenSession();
+        }
+        return false;
     } catch (const std::exception& error) {
         Step(TStepOutcome::Failed, "Mailbox", "STAT: " + Why(error));
         AdviseBrokenSession();
         return false;
     }
-    if (!Accepted(reply)) {
-        Step(TStepOutcome::Failed, "Mailbox",
-             reply.empty() ? std::string("the server closed the connection after STAT")
-                           : "the server refused STAT: " + Shown(reply));
-        AdviseOnLogIn(reply);
-        return false;
-    }
-    int32_t count = 0;
-    found_->MessageCount = TryStrToInt(NthField(reply, ' ', 2), count) && count > 0 ? count : 0;
+    found_->MessageCount = std::max(0, pop3_->MessageCount());
     std::string text = Plural(found_->MessageCount, "message", "messages");
     const std::string bytes(TrimBlanks(NthField(WithoutLineEnd(reply), ' ', 3)));
     if (!bytes.empty() && bytes.size() <= 20 &&
@@ -704,21 +735,18 @@ bool TServerDiagnosis::PortSpeaks(bool tls)
     probe.Host = account_.Server;
     probe.Port = account_.Port;
     probe.TimeOut = timeOut_;
+    probe.Security = tls ? TSecurityMode::Tls : TSecurityMode::None;
+    probe.KnownServers = &readOnly_;
     bool speaks = false;
-    // A handshake that gets as far as the certificate is enough; the certificate is never trusted here.
-    probe.OnUntrustedCertificate = [&speaks](const TCertificateInfo&) {
-        speaks = true;
-        return false;
-    };
     found_->Active = &probe;
     try {
-        probe.TPowersock::Connect();
-        if (tls) {
-            probe.StartTls();
-            speaks = true;
-        } else {
-            speaks = Accepted(probe.ReadLn());
-        }
+        probe.Open();
+        if (!tls)
+            probe.ReadGreeting();
+        speaks = true;
+    } catch (const ECertificateError&) {
+        // A handshake that got as far as the certificate is enough; it is never trusted here.
+        speaks = tls;
     } catch (const std::exception&) {
         // The probe's own failure means only that the port does not speak that way.
     }

@@ -3,18 +3,23 @@
 // check's way to one account's server, one step at a time, with the program's own operations:
 // where the password comes from, name look-up, connection, TLS with the certificate, greeting,
 // capabilities before and after the log-in, the log-in, the mailbox, UIDL, TOP, PIPELINING and
-// the log-out. Each step is reported as soon as it has ended; at the end comes advice for what failed, with the rules of
-// the large providers (provider_advice.h).
+// the log-out. Each step is reported as soon as it has ended; at the end comes advice for what
+// failed, with the rules of the large providers (provider_advice.h). The log-in is the POP3
+// component's own, run one step at a time (TNMPOP3::Open, ReadGreeting, Secure, LogIn with USER
+// and PASS, Stat): the diagnosis sends no command of the log-in itself, so it finds what the
+// check finds.
 //
-// It never changes what the program remembers about servers (known_servers.h): a certificate
-// that cannot be verified is described, not trusted, and a server that offers STLS is not
-// remembered for it. It never reports the password (a server text that repeats it shows
-// "********" instead), and never sends it unencrypted to a server known to offer STLS.
+// It never changes what the program remembers about servers (known_servers.h): it reads that
+// memory through a read-only view, so a certificate that cannot be verified is described, not
+// trusted, and a server that offers STLS is not remembered for it. It never reports the
+// password (a server text that repeats it shows "********" instead), and never sends it
+// unencrypted to a server known to offer STLS.
 //
-// Texts that come from the server (greeting, replies, capabilities) are reported as received,
-// without their line end and cut short; they may hold control characters, so a caller that
-// writes them to a terminal cleans them first.
+// Texts that come from the server (greeting, replies, capabilities) are reported each as one
+// safe line (platform/text.h: OneSafeLine): without their line end, cut short, and with their
+// control characters written out.
 
+#include "net/known_servers.h"
 #include "net/tls_certificate.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -59,8 +64,9 @@ public:
 
     // timeOutMs limits each wait for the name service or the server (0: none); the whole
     // diagnosis is stopped after three times that at the latest, so a server that answers
-    // just slowly enough cannot hold it for ever.
-    TServerDiagnosis(Account account, int32_t timeOutMs);
+    // just slowly enough cannot hold it for ever. What is remembered about servers is read from
+    // knownServers (which must outlive the diagnosis) and never written.
+    TServerDiagnosis(Account account, int32_t timeOutMs, const TKnownServers& knownServers = StoredKnownServers());
     ~TServerDiagnosis();
     TServerDiagnosis(const TServerDiagnosis&) = delete;
     TServerDiagnosis& operator=(const TServerDiagnosis&) = delete;
@@ -81,7 +87,7 @@ private:
     void RunSteps();
     void Step(TStepOutcome outcome, std::string title, std::string text, std::vector<std::string> details = {});
     void Advise(std::string text);
-    // A server's text as reported: no line end, the password masked once it has been sent, cut.
+    // A server's text as reported: the password masked once it has been sent, then one safe line.
     std::string Shown(std::string_view text) const;
     // Why an operation failed, in words: the time-out, the stop, a socket error, a reply.
     std::string Why(const std::exception& error) const;
@@ -89,21 +95,28 @@ private:
     bool TimedOut(const std::exception& error) const;
     // "host port 110".
     std::string Where() const;
-    // True when the reply is an acceptance, as the POP3 component judges it.
-    static bool Accepted(const std::string& reply);
 
     bool CheckAccount();
     // Where the password comes from, and the password itself (never reported).
     bool FindPassword();
     bool LookUp();
-    bool Connect();
-    bool Encrypt(const char* title);
-    void DescribeCertificate(const TCertificateInfo& info, bool accepted);
+    // The steps of the component's log-in (TNMPOP3::Open, ReadGreeting, Secure, LogIn, Stat),
+    // each reported with what it found; false when it failed.
+    bool Open();
     bool Greeting();
-    bool Capabilities(const char* title);
-    bool SecureAfterGreeting();
+    bool Secure();
     bool LogIn();
     bool Mailbox();
+    // A part of the log-in that ended well, reported as it ends.
+    void StageDone(TLoginStage stage);
+    void ConnectionFailed(const std::exception& error);
+    void TlsFailed(const std::exception& error);
+    bool GreetingFailed(const std::exception& error);
+    void DescribeCertificate(const TCertificateInfo& info, bool accepted);
+    // The capabilities of the last CAPA.
+    void ReportCapabilities(const char* title);
+    // CAPA once more, outside the log-in.
+    bool Capabilities(const char* title);
     bool UniqueIds();
     // False only when the session broke; a refused TOP is a failed step, and the session goes on.
     bool Top();
@@ -122,6 +135,7 @@ private:
 
     Account account_;
     int32_t timeOut_;
+    TReadOnlyKnownServers readOnly_;
     std::unique_ptr<TNMPOP3> pop3_;
     std::unique_ptr<TFindings> found_;
     TDiagnosisResult result_;

@@ -14,8 +14,8 @@ namespace skywren {
 
 namespace {
 
-// Why an account failed, on one line: the error's text (a server's reply, a socket error, or
-// the time-out in words), without its line end, cut, and with control characters written out.
+// Why an account failed, on one line (OneSafeLine): the time-out in words, the server's refusal
+// of the log-in, or the error's text, with the socket error a failed connect ended with.
 std::string FailureReason(const std::exception& error, const std::string& refusal, int32_t timeOut)
 {
     const auto* abort = dynamic_cast<const EAbortError*>(&error);
@@ -23,31 +23,14 @@ std::string FailureReason(const std::exception& error, const std::string& refusa
         return "No answer from the server within " + std::to_string(timeOut / 1000) +
                (timeOut / 1000 == 1 ? " second" : " seconds");
     // A refused log-in ends with the cancel of the retry: the refusal is what the user needs.
-    std::string text = refusal.empty() ? error.what() : refusal;
-    // A failed connect names the socket error it ended with.
+    if (!refusal.empty())
+        return OneSafeLine(refusal, 200);
     const auto* sockError = dynamic_cast<const ESockError*>(&error);
-    if (sockError && sockError->Code() != 0 && text != SocketErrorText(sockError->Code()))
-        text += " (" + SocketErrorText(sockError->Code()) + ")";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
+    if (!sockError)
+        return OneSafeLine(error.what(), 200);
     // A server's text is cut short; our own reasons for refusing encryption name a certificate's
     // fingerprint and what to do, and are kept whole.
-    const size_t kMost = sockError && IsSecurityFailure(sockError->Kind()) ? 1000 : 200;
-    const bool cut = text.size() > kMost;
-    std::string reason;
-    for (const char c : cut ? CutBytes(text, kMost) : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            reason += c;
-        } else {
-            static const char kHex[] = "0123456789ABCDEF";
-            reason += c == '\r'   ? "\\r"
-                      : c == '\n' ? "\\n"
-                      : c == '\t' ? "\\t"
-                                  : std::string{'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-        }
-    }
-    return cut ? reason + "..." : reason;
+    return OneSafeLine(sockError->FullText(), IsSecurityFailure(sockError->Kind()) ? 1000 : 200);
 }
 
 // The line that says why the server refused the log-in: what its response code (RFC 2449,

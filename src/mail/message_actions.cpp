@@ -2,7 +2,9 @@
 
 #include "net/socket_errors.h"
 #include "platform/exception.h"
+#include "platform/text.h"
 #include "pop3/pop3_client.h"
+#include "pop3/pop3_error.h"
 #include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
@@ -18,17 +20,6 @@ void Log(const TActionLog& log, const std::string& line)
         log(line);
 }
 
-// A server's reply as one line, for an error text.
-std::string OneLine(std::string text)
-{
-    for (auto& c : text)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
-
 // The message at the listed number, when it is still the one listed: the same LIST size and
 // the same sender, subject and message id lines in TOP n 0.
 std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageRow& key)
@@ -37,10 +28,13 @@ std::optional<int> ResolveByContents(TNMPOP3& pop3, const TMessageRow& key)
         return std::nullopt;
     try {
         pop3.RetrieveSummary(key.Number);
-    } catch (const ESockError&) {
-        throw;
-    } catch (const Exception&) {
-        // A refused TOP or LIST: no message of that number any more.
+    } catch (const EPop3Error& error) {
+        // A refused TOP: no message of that number any more.
+        if (error.Kind() != TPop3ErrorKind::Refused || !pop3.Connected())
+            throw;
+        return std::nullopt;
+    } catch (const EConvertError&) {
+        // A LIST answer without a size (its refusal): no message of that number any more.
         if (!pop3.Connected())
             throw;
         return std::nullopt;
@@ -140,7 +134,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
                                         .append(" of ")
                                         .append(address)
                                         .append(" could not be deleted: ")
-                                        .append(OneLine(error.what())));
+                                        .append(OneSafeLine(error.what())));
                 }
             }
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "mail/one_click_unsubscribe.h"
 
+#include "net/known_servers.h"
 #include "net/powersock.h"
 #include "net/socket_errors.h"
 #include "pop3/hidden_characters.h"
@@ -62,6 +63,7 @@ public:
     {
         sock_.TimeOut = options.TimeOut;
         sock_.ReportLevel = 0;
+        sock_.KnownServers = &noServers_;
         // Never asked and never accepted: a certificate passes by the trust store or not at all.
         sock_.OnUntrustedCertificate = [this](const TCertificateInfo& info) {
             certificateProblem_ = info.Problem;
@@ -189,7 +191,8 @@ private:
         sock_.Connect();
         sock_.StartTls();
         // A certificate passes only by the trust store: one that the user accepted for a mail
-        // server on this host and port is no proof for a web server.
+        // server on this host and port is no proof for a web server (the socket is handed no
+        // memory of them; this holds should it ever be).
         const std::string problem = sock_.TlsPeerCertificate().Problem;
         if (!problem.empty())
             throw EExchangeFailed{CertificateFailure(address, problem)};
@@ -252,6 +255,8 @@ private:
         return line;
     }
 
+    // Nothing the mail connections remember counts here, and nothing is remembered.
+    TMemoryKnownServers noServers_;
     TPowersock sock_;
     QTimer total_;
     bool totalExpired_ = false;

@@ -13,17 +13,18 @@ constexpr const char* kTrustedCertificate = "TrustedCertificate";
 // Opens the server's key; false when it does not exist and may not be created.
 bool OpenServer(TRegistry& registry, const std::string& host, uint16_t port, bool create)
 {
-    return registry.OpenKey(std::string(TKnownServers::kRootKey) + "\\" + TKnownServers::KeyName(host, port), create);
+    return registry.OpenKey(
+        std::string(TStoredKnownServers::kRootKey) + "\\" + TStoredKnownServers::KeyName(host, port), create);
 }
 
 }  // namespace
 
-std::string TKnownServers::KeyName(const std::string& host, uint16_t port)
+std::string TStoredKnownServers::KeyName(const std::string& host, uint16_t port)
 {
     return EscapedKeyName(host) + ":" + std::to_string(port);
 }
 
-bool TKnownServers::OffersStls(const std::string& host, uint16_t port)
+bool TStoredKnownServers::OffersStls(const std::string& host, uint16_t port) const
 {
     TRegistry registry;
     if (!OpenServer(registry, host, port, false) || !registry.ValueExists(kOffersStls))
@@ -35,7 +36,7 @@ bool TKnownServers::OffersStls(const std::string& host, uint16_t port)
     }
 }
 
-void TKnownServers::RememberStls(const std::string& host, uint16_t port)
+void TStoredKnownServers::RememberStls(const std::string& host, uint16_t port)
 {
     if (OffersStls(host, port))
         return;
@@ -44,7 +45,7 @@ void TKnownServers::RememberStls(const std::string& host, uint16_t port)
     registry.WriteInteger(kOffersStls, 1);
 }
 
-std::string TKnownServers::TrustedCertificate(const std::string& host, uint16_t port)
+std::string TStoredKnownServers::TrustedCertificate(const std::string& host, uint16_t port) const
 {
     TRegistry registry;
     if (!OpenServer(registry, host, port, false) || !registry.ValueExists(kTrustedCertificate))
@@ -56,11 +57,38 @@ std::string TKnownServers::TrustedCertificate(const std::string& host, uint16_t 
     }
 }
 
-void TKnownServers::TrustCertificate(const std::string& host, uint16_t port, const std::string& fingerprint)
+void TStoredKnownServers::TrustCertificate(const std::string& host, uint16_t port, const std::string& fingerprint)
 {
     TRegistry registry;
     OpenServer(registry, host, port, true);
     registry.WriteString(kTrustedCertificate, fingerprint);
+}
+
+TKnownServers& StoredKnownServers()
+{
+    static TStoredKnownServers store;
+    return store;
+}
+
+bool TMemoryKnownServers::OffersStls(const std::string& host, uint16_t port) const
+{
+    return stls_.count(TStoredKnownServers::KeyName(host, port)) != 0;
+}
+
+void TMemoryKnownServers::RememberStls(const std::string& host, uint16_t port)
+{
+    stls_.insert(TStoredKnownServers::KeyName(host, port));
+}
+
+std::string TMemoryKnownServers::TrustedCertificate(const std::string& host, uint16_t port) const
+{
+    const auto found = trusted_.find(TStoredKnownServers::KeyName(host, port));
+    return found == trusted_.end() ? std::string() : found->second;
+}
+
+void TMemoryKnownServers::TrustCertificate(const std::string& host, uint16_t port, const std::string& fingerprint)
+{
+    trusted_[TStoredKnownServers::KeyName(host, port)] = fingerprint;
 }
 
 }  // namespace skywren

@@ -1,6 +1,5 @@
 #include "net/powersock.h"
 
-#include "net/known_servers.h"
 #include "net/tls_stream.h"
 #include "platform/error_report.h"
 
@@ -29,8 +28,8 @@ constexpr size_t kClearInputSize = 65536;
 // delivered the same way.
 bool IsDeferredConnectError(int code)
 {
-    return code == 10061 /* refused */ || code == 10051 /* network unreachable */ ||
-           code == 10065 /* host unreachable */ || code == 10060 /* timed out */;
+    return code == kWsaConnRefused || code == 10051 /* network unreachable */ || code == 10065 /* host unreachable */ ||
+           code == 10060 /* timed out */;
 }
 
 }  // namespace
@@ -669,7 +668,7 @@ std::string TPowersock::ReadLn(size_t limit)
             // comes back from the next call.
             readAhead_.Discard(allowed);
             UpdateReadWatch();
-            throw ELineTooLong();
+            throw ELineTooLong(limit - 1);
         }
         if (limit > kBufferSize && readAhead_.Size() >= kBufferSize) {
             // No feed yet in a long stretch: out of the read-ahead with it, so that there is
@@ -800,8 +799,9 @@ void TPowersock::StartTls()
         FailTls(ESockError(host + " sent data before the TLS handshake", TSockErrorKind::TlsFailed));
     try {
         tls_ = std::make_unique<TTlsStream>(socket_, host, static_cast<uint16_t>(Port & 0xFFFF));
-    } catch (const ESockError& error) {
-        FailTls(error);
+    } catch (const ESockError&) {
+        DropAfterTlsFailure();
+        throw;
     }
     tlsFailure_.clear();
     handshaking_ = true;
@@ -820,7 +820,7 @@ void TPowersock::StartTls()
                 break;
             if (step == TTlsStream::THandshake::Failed)
                 FailTls(ESockError("TLS handshake with " + host + " failed: " + tls_->FailureText(),
-                                   TSockErrorKind::TlsFailed));
+                                   tls_->VersionRefused() ? TSockErrorKind::TlsTooOld : TSockErrorKind::TlsFailed));
             const unsigned seen = ioEvents_;
             if (step == TTlsStream::THandshake::WantRead)
                 socket_.WatchRead(true);
@@ -854,37 +854,37 @@ void TPowersock::AcceptCertificate()
         return;
     const TCertificateInfo info = tls_->PeerCertificate();
     if (info.Fingerprint.empty())
-        FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem + ")",
-                           TSockErrorKind::CertificateRejected));
+        FailTls(
+            ECertificateError("The certificate of " + info.Host + " could not be verified (" + problem + ")", info));
     // The one certificate the user accepted for this server, and no other.
-    if (TKnownServers::TrustedCertificate(info.Host, info.Port) == info.Fingerprint)
+    if (KnownServers->TrustedCertificate(info.Host, info.Port) == info.Fingerprint)
         return;
     if (!OnUntrustedCertificate)
-        FailTls(ESockError("The certificate of " + info.Host + " could not be verified (" + problem +
-                               "); its SHA-256 fingerprint is " + info.Fingerprint +
-                               ". Accepting it once in the Skywren window trusts it for this server.",
-                           TSockErrorKind::CertificateRejected));
+        FailTls(ECertificateError("The certificate of " + info.Host + " could not be verified (" + problem +
+                                      "); its SHA-256 fingerprint is " + info.Fingerprint +
+                                      ". Accepting it once in the Skywren window trusts it for this server.",
+                                  info));
     bool accepted = false;
     try {
         accepted = OnUntrustedCertificate(info);
-    } catch (const ESockError& error) {
-        FailTls(error);
+    } catch (const ESockError&) {
+        DropAfterTlsFailure();
+        throw;
     } catch (const std::exception& error) {
-        FailTls(ESockError(error.what(), TSockErrorKind::CertificateRejected));
+        FailTls(ECertificateError(error.what(), info));
     }
     if (!tls_)  // closed while the question was open (Stop, the time-out of another wait)
         FailTls(ESockError("The connection to " + info.Host + " was closed", TSockErrorKind::Canceled));
     if (!accepted)
-        FailTls(ESockError("The certificate of " + info.Host + " was not accepted (" + problem + ")",
-                           TSockErrorKind::CertificateRejected));
+        FailTls(ECertificateError("The certificate of " + info.Host + " was not accepted (" + problem + ")", info));
     try {
-        TKnownServers::TrustCertificate(info.Host, info.Port, info.Fingerprint);
+        KnownServers->TrustCertificate(info.Host, info.Port, info.Fingerprint);
     } catch (const Exception&) {
         // An unwritable settings store: the certificate is trusted for this connection only.
     }
 }
 
-void TPowersock::FailTls(const ESockError& failure)
+void TPowersock::DropAfterTlsFailure()
 {
     handshaking_ = false;
     if (socket_.IsOpen() && IsConnectedState()) {
@@ -901,7 +901,6 @@ void TPowersock::FailTls(const ESockError& failure)
         stream_ = &socket_;
         tls_.reset();
     }
-    throw failure;
 }
 
 }  // namespace skywren

@@ -19,6 +19,7 @@
 
 #include "net/event_wait.h"
 #include "net/host_lookup.h"
+#include "net/known_servers.h"
 #include "net/read_ahead.h"
 #include "net/socket_errors.h"
 #include "net/stream_socket.h"
@@ -67,6 +68,10 @@ public:
     int32_t Port = 0;         // only the low 16 bits are used
     int32_t TimeOut = 0;      // milliseconds for each waiting step; 0: no limit; never negative
     int32_t ReportLevel = 1;  // highest status level reported (1 replies, 4 socket actions, 8 all)
+    // What is remembered about servers: the certificate accepted for Host and Port (StartTls),
+    // and for descendants whether a server offered encryption. The settings store unless the
+    // caller hands in another memory, which must outlive the connection; never null.
+    TKnownServers* KnownServers = &StoredKnownServers();
 
     // --- Events
     TNotifyEvent OnDisconnect;           // after the socket has been closed
@@ -78,8 +83,9 @@ public:
     THandlerEvent OnConnectionRequired;  // asked once by CheckConnection
     TNotifyEvent OnPacketRecvd;          // never fired here; for descendants
     // The server's certificate could not be verified and its fingerprint is not the one
-    // remembered for Host and Port: true accepts it, and its fingerprint is remembered. Left
-    // unset, such a certificate is refused with a text that names its fingerprint.
+    // KnownServers remembers for Host and Port: true accepts it, and KnownServers remembers its
+    // fingerprint. Left unset, such a certificate is refused with a text that names its
+    // fingerprint.
     TCertificateEvent OnUntrustedCertificate;
 
     // --- State
@@ -142,14 +148,15 @@ public:
     // The next line with its line end (LF, or CR LF as sent). The empty text when the peer has
     // closed the connection, even after part of a line (the socket is then closed, with
     // OnDisconnect), and when there is no connection. A line of more than 65,536 bytes before
-    // its feed fails with "Range check error"; its first 65,537 bytes are dropped with it.
+    // its feed fails with ELineTooLong ("Line from the server longer than 65,536 bytes", of
+    // the kind Protocol); its first 65,537 bytes are dropped with it.
     // "Socket readln aborted" (EAbortError) on Cancel or time-out.
     std::string ReadLn();
     // ReadLn for lines that may be long (a message body line): a line of up to `limit` bytes
     // with its feed is returned whole, also one larger than the read-ahead; the time-out then
-    // counts from the last piece of it that arrived. A longer line fails with "Range check
-    // error" (ELineTooLong) and what was read of it is dropped. With a limit of kBufferSize
-    // or less it is ReadLn.
+    // counts from the last piece of it that arrived. A longer line fails with ELineTooLong
+    // ("Line from the server longer than <limit - 1> bytes") and what was read of it is
+    // dropped. With a limit of kBufferSize or less it is ReadLn.
     std::string ReadLn(size_t limit);
     // Returns when Connected; otherwise asks OnConnectionRequired once, else "Not Connected".
     void CheckConnection();
@@ -215,8 +222,14 @@ private:
     void ResolveHost();
     void RequestCloseSocket();
     void ReplaceSocketSilently();
-    // StartTls's failure: closes the connection, then raises failure.
-    [[noreturn]] void FailTls(const ESockError& failure);
+    // StartTls's failure: closes the connection, then raises failure (as its own type).
+    template <class TError>
+    [[noreturn]] void FailTls(const TError& failure)
+    {
+        DropAfterTlsFailure();
+        throw failure;
+    }
+    void DropAfterTlsFailure();
     // The certificate check after the handshake; raises CertificateRejected.
     void AcceptCertificate();
     void TimerOn();

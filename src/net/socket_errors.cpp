@@ -183,6 +183,19 @@ std::string SocketErrorText(int code)
     return std::to_string(code) + ":" + message;
 }
 
+std::string ELineTooLong::LineTooLongText(size_t most)
+{
+    // Thousands apart with commas, as the limit is written everywhere: 65,536.
+    const std::string digits = std::to_string(most);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return "Line from the server longer than " + grouped + " bytes";
+}
+
 int SocketErrorTableSize()
 {
     return static_cast<int>(std::size(kErrorTable));

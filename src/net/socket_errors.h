@@ -4,6 +4,7 @@
 // for an unknown host, ...), so the texts the user sees are the same everywhere; the POSIX errno
 // values are mapped onto them.
 
+#include "net/tls_certificate.h"
 #include "platform/exception.h"
 
 #include <string>
@@ -15,6 +16,7 @@ inline constexpr int kWsaWouldBlock = 10035;  // the normal answer of a non-bloc
 inline constexpr int kWsaNotConnected = 10057;
 inline constexpr int kWsaConnReset = 10054;
 inline constexpr int kWsaTimedOut = 10060;
+inline constexpr int kWsaConnRefused = 10061;   // nothing accepts connections on that port
 inline constexpr int kWsaHostNotFound = 11001;  // a failed name look-up
 inline constexpr int kWsaNoRecovery = 11003;
 // Not a socket layer number: the encrypted stream failed (a bad record, a protocol error). The
@@ -49,7 +51,9 @@ enum class TSockErrorKind {
     AlreadyConnected,       // Connect on a connected component
     StartUpFailed,          // the component could not make its socket
     TlsFailed,              // the TLS handshake or the encrypted stream failed
+    TlsTooOld,              // the handshake failed: the server speaks only TLS older than 1.2
     CertificateRejected,    // the server's certificate could not be verified and was not accepted
+                            // (ECertificateError says why, where the server sent one)
     EncryptionUnavailable,  // the server refused STLS, or no longer offers it
     Closed,                 // the peer closed the connection where a reply or a line was due
     Protocol,               // the peer sent what no POP3 server sends: a line or a response over its limit
@@ -59,8 +63,8 @@ enum class TSockErrorKind {
 // The failures that keep a connection from being encrypted as it must be.
 inline bool IsSecurityFailure(TSockErrorKind kind)
 {
-    return kind == TSockErrorKind::TlsFailed || kind == TSockErrorKind::CertificateRejected ||
-           kind == TSockErrorKind::EncryptionUnavailable;
+    return kind == TSockErrorKind::TlsFailed || kind == TSockErrorKind::TlsTooOld ||
+           kind == TSockErrorKind::CertificateRejected || kind == TSockErrorKind::EncryptionUnavailable;
 }
 
 // Every socket-level failure. The text is the one the user sees; the kind (and, where there
@@ -79,6 +83,14 @@ public:
     TSockErrorKind Kind() const noexcept { return kind_; }
     // The socket error number, 0 when the failure has none.
     int Code() const noexcept { return code_; }
+    // The text, and for a failed connect the socket error it ended with as well:
+    // "Connection Failed (10061:Connection refused)".
+    std::string FullText() const
+    {
+        if (kind_ == TSockErrorKind::ConnectFailed && code_ != 0)
+            return Message() + " (" + SocketErrorText(code_) + ")";
+        return Message();
+    }
 
 private:
     TSockErrorKind kind_;
@@ -98,8 +110,28 @@ private:
     bool timedOut_;
 };
 
-// A line from the peer longer than the transport takes (ReadLn): the class library's range
-// error, kept apart so that a caller can say what was too long.
-class ELineTooLong : public ERangeError {};
+// A line from the peer longer than the transport takes (ReadLn): the same failure for every
+// reply, header line or message line, whoever reads it. `most` is the longest line taken,
+// without its line feed: "Line from the server longer than 65,536 bytes".
+class ELineTooLong : public ESockError {
+public:
+    explicit ELineTooLong(size_t most = 65536) : ESockError(LineTooLongText(most), TSockErrorKind::Protocol) {}
+
+private:
+    static std::string LineTooLongText(size_t most);
+};
+
+// A server certificate that could not be verified and was not accepted, with the certificate
+// and why it failed (Certificate().ProblemKind).
+class ECertificateError : public ESockError {
+public:
+    ECertificateError(std::string message, TCertificateInfo certificate)
+        : ESockError(std::move(message), TSockErrorKind::CertificateRejected), certificate_(std::move(certificate))
+    {}
+    const TCertificateInfo& Certificate() const noexcept { return certificate_; }
+
+private:
+    TCertificateInfo certificate_;
+};
 
 }  // namespace skywren

@@ -7,10 +7,23 @@
 
 namespace skywren {
 
+// Why a certificate could not be verified.
+enum class TCertificateProblem {
+    None,           // it was verified
+    Expired,        // its validity has ended
+    NotYetValid,    // its validity has not begun
+    SelfSigned,     // it, or the root of its chain, signs itself and is not trusted here
+    Untrusted,      // its issuer is not known or not trusted here (a private authority)
+    NameMismatch,   // it is made out to another name or address
+    NoCertificate,  // the server sent none
+    Other,          // any other reason (a bad signature, a revoked or unusable certificate)
+};
+
 struct TCertificateInfo {
-    std::string Host;       // the host the connection was made to, as given
-    uint16_t Port = 0;      // and its port
-    std::string Problem;    // why verification failed ("self-signed certificate", ...)
+    std::string Host;     // the host the connection was made to, as given
+    uint16_t Port = 0;    // and its port
+    std::string Problem;  // why verification failed, in words ("self-signed certificate", ...)
+    TCertificateProblem ProblemKind = TCertificateProblem::None;  // and the kind of that
     std::string Subject;    // the certificate's subject, RFC 2253 form ("CN=mail.example.org")
     std::string Issuer;     // its issuer, the same form
     std::string NotBefore;  // validity, "2025-01-31 12:00:00 UTC"

@@ -124,6 +124,22 @@ std::string LibraryError()
     return text;
 }
 
+// A failure of the TLS library that says the two sides have no protocol version in common:
+// the server's alert, or this side's refusal of what the server chose.
+bool IsVersionRefusal(unsigned long code)
+{
+    if (code == 0 || ERR_GET_LIB(code) != ERR_LIB_SSL)
+        return false;
+    switch (ERR_GET_REASON(code)) {
+    case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+    case SSL_R_UNSUPPORTED_PROTOCOL:
+    case SSL_R_VERSION_TOO_LOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string NameText(const X509_NAME* name)
 {
     if (!name)
@@ -259,6 +275,7 @@ TByteStream::TResult TTlsStream::Failure(int result)
         ERR_clear_error();
         return {TStatus::Closed};
     }
+    versionRefused_ = IsVersionRefusal(ERR_peek_last_error());
     failure_ = LibraryError();
     if (failure_.empty())
         failure_ = lowerEnded_ ? "the server closed the connection" : "protocol error";
@@ -276,12 +293,40 @@ std::string TTlsStream::Verification() const
     return X509_verify_cert_error_string(result);
 }
 
+TCertificateProblem TTlsStream::VerificationProblem() const
+{
+    if (!SSL_get0_peer_certificate(ssl_))
+        return TCertificateProblem::NoCertificate;
+    switch (SSL_get_verify_result(ssl_)) {
+    case X509_V_OK:
+        return TCertificateProblem::None;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return TCertificateProblem::Expired;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return TCertificateProblem::NotYetValid;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+        return TCertificateProblem::SelfSigned;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return TCertificateProblem::Untrusted;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return TCertificateProblem::NameMismatch;
+    default:
+        return TCertificateProblem::Other;
+    }
+}
+
 TCertificateInfo TTlsStream::PeerCertificate() const
 {
     TCertificateInfo info;
     info.Host = host_;
     info.Port = port_;
     info.Problem = Verification();
+    info.ProblemKind = VerificationProblem();
     if (const X509* certificate = SSL_get0_peer_certificate(ssl_)) {
         info.Subject = NameText(X509_get_subject_name(certificate));
         info.Issuer = NameText(X509_get_issuer_name(certificate));

@@ -44,9 +44,14 @@ public:
     const std::string& FailureText() const { return failure_; }
     // The socket error number when a failure was the plain socket's (0 otherwise).
     int SocketError() const { return socketError_; }
+    // The handshake failed because the server offers only protocol versions this client
+    // refuses (older than TLS 1.2).
+    bool VersionRefused() const { return versionRefused_; }
 
     // After the handshake: empty when the certificate is valid for the host, else why not.
     std::string Verification() const;
+    // The kind of that: None when the certificate is valid for the host.
+    TCertificateProblem VerificationProblem() const;
     // The server's certificate, described, with the session's protocol and cipher.
     TCertificateInfo PeerCertificate() const;
     // The negotiated protocol ("TLSv1.3").
@@ -75,6 +80,7 @@ private:
     int socketError_ = 0;      // the lower stream's last failure
     bool lowerEnded_ = false;  // the lower stream reported its end
     bool broken_ = false;      // a fatal error: no close_notify may follow
+    bool versionRefused_ = false;
 };
 
 }  // namespace skywren

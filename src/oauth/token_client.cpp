@@ -2,6 +2,7 @@
 
 #include "oauth/http_client.h"
 #include "oauth/oauth_error.h"
+#include "platform/text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,7 +68,7 @@ TTokens TokensOf(const QJsonObject& answer, const QDateTime& now)
     if (tokens.AccessToken.empty())
         throw EOAuthError(TOAuthErrorKind::BadResponse, "the token endpoint gave no access token");
     const QString type = answer.value("token_type").toString();
-    if (!type.isEmpty() && type.compare("bearer", Qt::CaseInsensitive) != 0)
+    if (!type.isEmpty() && !SameAsciiText(type.toStdString(), "bearer"))
         throw EOAuthError(TOAuthErrorKind::BadResponse,
                           "the token endpoint gave a token of the type " + type.toStdString() + ", not Bearer");
     const QJsonValue expiresIn = answer.value("expires_in");

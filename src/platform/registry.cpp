@@ -18,13 +18,6 @@ namespace skywren {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 std::string Trimmed(std::string_view s)
 {
     return std::string(TrimBlanks(s));
@@ -48,7 +41,7 @@ struct Store {
     Key* Find(const std::string& path)
     {
         for (auto& key : keys)
-            if (SameName(key.path, path))
+            if (SameAsciiText(key.path, path))
                 return &key;
         return nullptr;
     }
@@ -177,7 +170,7 @@ std::optional<Entry> FindValue(Store& store, const std::string& path, const std:
     if (!key)
         return std::nullopt;
     for (auto& entry : key->entries)
-        if (!entry.name.empty() && SameName(entry.name, name))
+        if (!entry.name.empty() && SameAsciiText(entry.name, name))
             return entry;
     return std::nullopt;
 }
@@ -259,7 +252,8 @@ int32_t TRegistry::ReadInteger(const std::string& name) const
     Store store = Load();
     const auto entry = FindValue(store, currentPath_, name);
     const std::string prefix = "dword:";
-    if (!entry || entry->data.size() != prefix.size() + 8 || !SameName(entry->data.substr(0, prefix.size()), prefix))
+    if (!entry || entry->data.size() != prefix.size() + 8 ||
+        !SameAsciiText(entry->data.substr(0, prefix.size()), prefix))
         throw ERegistryException("Invalid data type for '" + name + "'");
     uint32_t bits = 0;
     for (char c : entry->data.substr(prefix.size())) {
@@ -356,7 +350,7 @@ void TRegistry::WriteValues(const std::vector<std::pair<std::string, TValue>>& v
                 data = Quoted(std::get<std::string>(value));
             }
             const auto existing = std::find_if(key.entries.begin(), key.entries.end(), [&name](const Entry& entry) {
-                return !entry.name.empty() && SameName(entry.name, name);
+                return !entry.name.empty() && SameAsciiText(entry.name, name);
             });
             if (existing != key.entries.end())
                 existing->data = std::move(data);
@@ -376,8 +370,9 @@ bool TRegistry::DeleteKey(const std::string& key)
         if (!store.Find(path))
             return false;
         std::erase_if(store.keys, [&](const Key& k) {
-            return SameName(k.path, path) || (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
-                                              SameName(std::string_view(k.path).substr(0, path.size()), path));
+            return SameAsciiText(k.path, path) ||
+                   (k.path.size() > path.size() && k.path[path.size()] == '\\' &&
+                    SameAsciiText(std::string_view(k.path).substr(0, path.size()), path));
         });
         return true;
     });

@@ -1,5 +1,6 @@
 #include "pop3/display_text.h"
 
+#include "platform/text.h"
 #include "pop3/gmime_options.h"
 
 #include <gmime/gmime.h>
@@ -14,16 +15,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i]))
-            return false;
-    return true;
 }
 
 struct GFreeDeleter {
@@ -139,7 +130,7 @@ std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_v
         std::string_view fieldName = line.substr(0, colon);
         while (!fieldName.empty() && IsBlank(fieldName.back()))
             fieldName.remove_suffix(1);
-        if (EqualIgnoringAsciiCase(fieldName, name)) {
+        if (SameAsciiText(fieldName, name)) {
             values.emplace_back(line.substr(colon + 1));
             inField = true;
         }

@@ -137,7 +137,7 @@ void TNMPOP3::ReceiveMessage(int MsgNum)
     if (DeleteOnRead) {
         const std::string reply = Command("DELE " + number);
         if (IsRefusal(reply))
-            throw Exception(reply);
+            throw EPop3Error::Refusal(reply);
     }
     StatusMessage(1, "Message Retrieved");
 }
@@ -256,7 +256,7 @@ bool TNMPOP3::ReadMessageLine(std::string& line)
     // The empty text means the connection has ended: before the "." line, or in the middle of
     // a line (a "." without its CR LF among them).
     if (line.empty())
-        throw ESockError("The connection ended before the whole message arrived");
+        throw ESockError("The connection ended before the whole message arrived", TSockErrorKind::Closed);
     messageBytes_ += static_cast<std::int64_t>(line.size());
     if (messageBytes_ > MaxMessageBytes)
         throw TooLarge();

@@ -1,12 +1,10 @@
 #include "pop3/pop3_client.h"
 
-#include "pop3/extensions.h"
-
-#include "pop3/busy_scope.h"
-
-#include "net/known_servers.h"
 #include "platform/convert.h"
 #include "platform/text.h"
+#include "pop3/busy_scope.h"
+#include "pop3/extensions.h"
+#include "pop3/pop3_error.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,7 +16,6 @@ namespace skywren {
 
 namespace {
 
-const char* const kAuthenticationFailed = "Authentication failed";
 const char* const kConnectionClosed = "Connection closed";
 constexpr int kImplicitTlsPort = 995;
 // More capability lines than any server sends: a reply that goes on is not a capability list.
@@ -35,7 +32,8 @@ bool FitsInACommand(const std::string& text)
 void CheckFitsInACommand(const std::string& text, const char* what)
 {
     if (!FitsInACommand(text))
-        throw Exception(std::string("The ") + what + " contains a line break or a zero byte; nothing was sent");
+        throw EPop3Error(std::string("The ") + what + " contains a line break or a zero byte; nothing was sent",
+                         TPop3ErrorKind::UnsafeText);
 }
 
 // A reply without its line end (CR LF, or a lone LF).
@@ -85,16 +83,6 @@ bool StatCount(const std::string& reply, int& count)
     return true;
 }
 
-// ReadLn, with a line over the transport's limit named for what it is.
-std::string ReadLine(TPowersock& socket)
-{
-    try {
-        return socket.ReadLn();
-    } catch (const ELineTooLong&) {
-        throw ESockError("Line from the server longer than 65,536 bytes", TSockErrorKind::Protocol);
-    }
-}
-
 }  // namespace
 
 TNMPOP3::TNMPOP3(QObject* AOwner)
@@ -120,30 +108,28 @@ void TNMPOP3::SetAttachFilePath(const std::string& path)
 
 void TNMPOP3::CheckAccepted(const std::string& reply)
 {
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
-        throw Exception(reply);
+    if (!IsAcceptance(reply))
+        throw EPop3Error::Refusal(reply);
 }
 
-bool TNMPOP3::IsRefusal(const std::string& reply)
+std::string TNMPOP3::Exchange(const std::string& line, const char* what)
 {
-    // Only the server's "+OK" says that the message is marked; "-ERR" with or without a text,
-    // another case, or a line that is no POP3 reply at all leaves it where it is.
-    return Trimmed(NthField(reply, ' ', 1)) != "+OK";
-}
-
-std::string TNMPOP3::Command(const std::string& command)
-{
-    CheckFitsInACommand(command, "command");
-    std::string reply;
-    try {
-        reply = Transaction(command);
-    } catch (const ELineTooLong&) {
-        throw ESockError("Reply line from the server longer than 65,536 bytes", TSockErrorKind::Protocol);
-    }
+    CheckFitsInACommand(line, what);
+    const std::string reply = Transaction(line);
     // The empty text is no reply at all: the connection has been closed.
     if (reply.empty())
         throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
     return reply;
+}
+
+std::string TNMPOP3::Command(const std::string& command)
+{
+    return Exchange(command, "command");
+}
+
+std::string TNMPOP3::Respond(const std::string& line)
+{
+    return Exchange(line, "response");
 }
 
 void TNMPOP3::CheckAccountTexts() const
@@ -153,32 +139,18 @@ void TNMPOP3::CheckAccountTexts() const
     CheckFitsInACommand(Host, "server name");
 }
 
-bool TNMPOP3::SendCredential(const std::string& command, int retries)
-{
-    const std::string reply = Command(command);
-    if (NthField(reply, ' ', 1).find("+OK") != std::string::npos)
-        return true;
-    if (retries > 0 || !OnAuthenticationFailed)
-        throw Exception(kAuthenticationFailed);
-    bool handled = false;
-    OnAuthenticationFailed(handled);
-    if (!handled)
-        throw Exception(kAuthenticationFailed);
-    return false;
-}
-
 void TNMPOP3::Connect()
 {
-    // 1. Credentials; nothing is opened or sent before they are there.
+    // Credentials; nothing is opened or sent before they are there.
     bool asked = false;
     while ((Password.empty() || UserID.empty()) && !asked) {
         if (!OnAuthenticationNeeded)
-            throw Exception(kAuthenticationFailed);
+            throw EPop3Error::AuthenticationFailed();
         bool handled = false;
         OnAuthenticationNeeded(handled);
         asked = true;
         if (!handled)
-            throw Exception(kAuthenticationFailed);
+            throw EPop3Error::AuthenticationFailed();
     }
 
     CheckAccountTexts();
@@ -193,8 +165,7 @@ void TNMPOP3::Connect()
     };
 
     try {
-        TPowersock::Connect();
-        SecureBeforeGreeting();
+        Open();
     } catch (...) {
         finish();
         throw;
@@ -202,30 +173,11 @@ void TNMPOP3::Connect()
 
     try {
         try {
-            const std::string greeting = ReadLine(*this);
-            if (greeting.empty())
-                throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
-            CheckAccepted(greeting);
-            SecureAfterGreeting();
-            int retries = 0;
-            for (;;) {
-                const bool userAccepted = SendCredential("USER " + UserID, retries);
-                const bool passAccepted = userAccepted && SendCredential("PASS " + Password, retries);
-                ++retries;
-                if (passAccepted)
-                    break;
-            }
+            ReadGreeting();
+            Secure();
+            LogInAsUser();
             loggedIn = true;
-            messageCount_ = 0;
-            const std::string stat = Command("STAT");
-            CheckAccepted(stat);
-            int count = 0;
-            // A count the program cannot read must not pass for an empty mailbox.
-            if (!StatCount(stat, count))
-                throw ESockError(
-                    std::string("The server's answer to STAT is not a message count: ").append(Trimmed(stat)),
-                    TSockErrorKind::Protocol);
-            messageCount_ = count;
+            Stat();
         } catch (...) {
             // Log out where the connection allows it. The first failure is the one that goes
             // on: a server that refuses and closes leaves no room for QUIT, and the log-out's
@@ -244,67 +196,158 @@ void TNMPOP3::Connect()
     finish();
 }
 
-void TNMPOP3::SecureBeforeGreeting()
+void TNMPOP3::LogInAsUser()
 {
-    capabilities_.clear();
-    if (Security == TSecurityMode::Tls || (Security == TSecurityMode::Automatic && (Port & 0xFFFF) == kImplicitTlsPort))
-        StartTls();
+    for (int attempt = 0;; ++attempt) {
+        TUserPassLogin method(UserID, Password);
+        try {
+            LogIn(method);
+            return;
+        } catch (const EPop3Error& error) {
+            if (error.Kind() != TPop3ErrorKind::Authentication || attempt > 0 || !OnAuthenticationFailed)
+                throw;
+            bool handled = false;
+            OnAuthenticationFailed(handled);
+            if (!handled)
+                throw;
+        }
+    }
 }
 
-void TNMPOP3::SecureAfterGreeting()
+void TNMPOP3::EndStage(TLoginStage stage)
+{
+    if (OnLoginStageDone)
+        OnLoginStageDone(stage);
+}
+
+bool TNMPOP3::TlsFromFirstByte() const
+{
+    return Security == TSecurityMode::Tls ||
+           (Security == TSecurityMode::Automatic && (Port & 0xFFFF) == kImplicitTlsPort);
+}
+
+void TNMPOP3::Open()
+{
+    capabilities_.clear();
+    capaAnswered_ = false;
+    BeginStage(TLoginStage::Connection);
+    TPowersock::Connect();
+    EndStage(TLoginStage::Connection);
+    if (TlsFromFirstByte()) {
+        BeginStage(TLoginStage::Tls);
+        StartTls();
+        EndStage(TLoginStage::Tls);
+    }
+}
+
+std::string TNMPOP3::ReadGreeting()
+{
+    BeginStage(TLoginStage::Greeting);
+    const std::string greeting = ReadLn();
+    if (greeting.empty())
+        throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
+    CheckAccepted(greeting);
+    EndStage(TLoginStage::Greeting);
+    return greeting;
+}
+
+void TNMPOP3::Secure()
 {
     const auto port = static_cast<uint16_t>(Port & 0xFFFF);
-    if (Security == TSecurityMode::Stls) {
-        SendStls();
-    } else if (Security == TSecurityMode::Automatic && !Encrypted()) {
-        Capa();
+    if (Security == TSecurityMode::None) {
+        // Plain text as asked: no CAPA, no STLS.
+    } else if (Encrypted()) {
+        CapabilitiesStage();  // encrypted from the first byte: the one list this connection gets
+    } else if (Security == TSecurityMode::Stls) {
+        StartStls();
+    } else {
+        CapabilitiesStage();
         if (HasCapability("STLS")) {
             try {
-                TKnownServers::RememberStls(Host, port);
+                KnownServers->RememberStls(Host, port);
             } catch (const Exception&) {
                 // An unwritable settings store: this session is encrypted all the same.
             }
-            SendStls();
-        } else if (TKnownServers::OffersStls(Host, port)) {
-            // Somebody on the way may have taken STLS out of the list: the password stays here.
-            throw ESockError(Host + " no longer offers encryption; the password was not sent",
-                             TSockErrorKind::EncryptionUnavailable);
+            StartStls();
         }
-    } else if (Security != TSecurityMode::None) {
-        Capa();  // encrypted from the first byte: the one list this connection gets
     }
-    if (!Encrypted() && OnPlainTextLogin)
+    if (Encrypted())
+        return;
+    BeginStage(TLoginStage::Encryption);
+    // Somebody on the way may have taken STLS out of the list: the password stays here.
+    if (Security == TSecurityMode::Automatic && KnownServers->OffersStls(Host, port))
+        throw ESockError(Host + " no longer offers encryption; the password was not sent",
+                         TSockErrorKind::EncryptionUnavailable);
+    if (OnPlainTextLogin)
         OnPlainTextLogin(this);
+    EndStage(TLoginStage::Encryption);
 }
 
-void TNMPOP3::SendStls()
+void TNMPOP3::StartStls()
 {
+    BeginStage(TLoginStage::Stls);
     const std::string reply = Command("STLS");
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+    if (!IsAcceptance(reply))
         throw ESockError(Host + " refused to encrypt the connection: " + WithoutLineEnd(reply),
                          TSockErrorKind::EncryptionUnavailable);
+    EndStage(TLoginStage::Stls);
+    BeginStage(TLoginStage::Tls);
     StartTls();
-    Capa();  // RFC 2595: what the server said before TLS is forgotten
+    EndStage(TLoginStage::Tls);
+    CapabilitiesStage();
+}
+
+void TNMPOP3::CapabilitiesStage()
+{
+    BeginStage(TLoginStage::Capabilities);
+    Capa();
+    EndStage(TLoginStage::Capabilities);
+}
+
+void TNMPOP3::LogIn(TLoginMethod& method)
+{
+    BeginStage(TLoginStage::Credentials);
+    method.LogIn(*this);
+    EndStage(TLoginStage::Credentials);
+}
+
+std::string TNMPOP3::Stat()
+{
+    BeginStage(TLoginStage::Stat);
+    messageCount_ = 0;
+    const std::string reply = Command("STAT");
+    CheckAccepted(reply);
+    int count = 0;
+    // A count the program cannot read must not pass for an empty mailbox.
+    if (!StatCount(reply, count))
+        throw ESockError(std::string("The server's answer to STAT is not a message count: ").append(Trimmed(reply)),
+                         TSockErrorKind::Protocol);
+    messageCount_ = count;
+    EndStage(TLoginStage::Stat);
+    return reply;
 }
 
 bool TNMPOP3::Capa()
 {
     capabilities_.clear();
+    capaAnswered_ = false;
     const std::string reply = Command("CAPA");
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+    if (!IsAcceptance(reply))
         return false;
     for (;;) {
         const std::string received = ReadLn();
         if (received.empty()) {
             capabilities_.clear();
-            throw ESockError(kConnectionClosed);
+            throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
         }
         std::string line = WithoutLineEnd(received);
-        if (line == ".")
+        if (line == ".") {
+            capaAnswered_ = true;
             return true;
+        }
         if (capabilities_.size() >= kMaxCapabilities) {
             capabilities_.clear();
-            throw ESockError("The capability list of " + Host + " does not end");
+            throw ESockError("The capability list of " + Host + " does not end", TSockErrorKind::Protocol);
         }
         if (line.starts_with(".."))
             line.erase(0, 1);  // byte-stuffed (RFC 1939)
@@ -351,7 +394,7 @@ void TNMPOP3::DeleteMessage(int MsgNum)
         if (IsRefusal(reply)) {
             if (OnFailure)
                 OnFailure(this);
-            throw Exception(reply);
+            throw EPop3Error::Refusal(reply);
         }
         accepted = true;
     }
@@ -376,12 +419,12 @@ bool TNMPOP3::RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids)
     CheckConnection();
     // Any answer but acceptance (also a bare "-ERR" line) means the server has no ids.
     const std::string reply = Command("UIDL");
-    if (NthField(reply, ' ', 1).find("+OK") == std::string::npos)
+    if (!IsAcceptance(reply))
         return false;
     for (;;) {
         const std::string raw = ReadLn();
         if (raw.empty())
-            throw ESockError("Connection closed while reading the unique-id listing");
+            throw ESockError("Connection closed while reading the unique-id listing", TSockErrorKind::Closed);
         const std::string line = WithoutLineEnd(raw);
         if (line == ".")
             break;

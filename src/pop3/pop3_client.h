@@ -3,11 +3,14 @@
 // the message count, header summaries, whole messages with their parts and attachment files,
 // deletion, log-out and abort. Replies are judged by two checks: acceptance ("+OK" within the
 // first field) and, for DELE, the stricter one: done only on a first field of exactly "+OK".
-// Every text is bytes, sent and stored as they are.
+// Every text is bytes, sent and stored as they are. The component's own failures are
+// EPop3Error (pop3_error.h), the transport's ESockError, each with its kind.
 
 #include "net/powersock.h"
 #include "pop3/line_list.h"
+#include "pop3/login_method.h"
 #include "pop3/mime_header.h"
+#include "pop3/pop3_error.h"
 #include "pop3/progress_meter.h"
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
@@ -50,12 +53,25 @@ using TSummaryStep = std::function<void(int MsgNum)>;
 enum class TSecurityMode {
     // Port 995: TLS from the first byte. Any other port: "CAPA", and "STLS" when the server
     // lists it; a server that once listed it and no longer does is refused before "USER"
-    // (TKnownServers). A server that never did gets the password in plain text, as POP3 has
+    // (KnownServers). A server that never did gets the password in plain text, as POP3 has
     // it, and OnPlainTextLogin says so.
     Automatic,
     Tls,   // TLS from the first byte (RFC 8314), on any port
     Stls,  // "STLS" (RFC 2595) on a plain port, or the account fails
     None,  // plain text: no "CAPA", no "STLS"
+};
+
+// The parts of a log-in, in the order they come (TNMPOP3::LoginStage, OnLoginStageDone).
+enum class TLoginStage {
+    None,          // no log-in has begun
+    Connection,    // the TCP connection (Open)
+    Tls,           // a TLS handshake and the server's certificate (Open, or Secure after STLS)
+    Greeting,      // the server's greeting (ReadGreeting)
+    Capabilities,  // CAPA (Secure; again after STLS)
+    Stls,          // the STLS command (Secure)
+    Encryption,    // going on without encryption, where that is allowed (Secure)
+    Credentials,   // proving who the user is (LogIn)
+    Stat,          // the mailbox's message count (Stat)
 };
 
 class TNMPOP3 : public TPowersock {
@@ -100,7 +116,7 @@ public:
     const TSummary& Summary() const { return *summary_; }
     const TMailMessage& MailMessage() const { return *mailMessage_; }
     // The server's capabilities (RFC 2449), one per line without its line end, from the last
-    // Capa(); empty when the server refused CAPA. Connect clears them and, in every security
+    // Capa(); empty when the server refused CAPA. Open clears them and Secure, in every security
     // mode but None, asks once the connection is as secure as it will be: on a plain port in
     // Automatic mode first in plain text (to find STLS), then again after STLS (what was said in
     // plain text no longer counts); with TLS from the first byte once, after the greeting.
@@ -108,11 +124,50 @@ public:
     // True when the capabilities name this one (its first word, compared without regard to case).
     bool HasCapability(const std::string& name) const;
 
-    // Log-in: credentials, greeting, USER/PASS (one retry when OnAuthenticationFailed grants
-    // it), STAT into MessageCount (a STAT answer without two numbers in range fails). On a
-    // failure after the connection opened, QUIT is sent where the connection allows it and the
-    // socket closed before the first failure goes on (a failed QUIT never replaces it).
+    // Log-in: asks OnAuthenticationNeeded for a missing user name or password, then runs the
+    // steps below in their order, with USER and PASS (TUserPassLogin) as the credentials (one
+    // retry when OnAuthenticationFailed grants it), and fires OnConnect. On a failure after the
+    // connection opened, QUIT is sent where the connection allows it and the socket closed
+    // before the first failure goes on (a failed QUIT never replaces it).
     void Connect() override;
+
+    // --- The log-in, one step at a time. Connect runs them in this order; a caller that
+    // reports on each (the diagnosis) runs them itself, in the same order. A step raises what
+    // failed (LoginStage() then names the part) and leaves the connection as it is: logging out
+    // is the caller's.
+    //
+    // 1. Opens the connection to Host and Port, encrypted from the first byte when
+    //    TlsFromFirstByte(). Forgets the capabilities of an earlier session.
+    void Open();
+    // 2. Reads the greeting and returns it: EPop3Error (Refused, the greeting as its reply) when
+    //    it is not an acceptance, ESockError (Closed) when the connection ends first.
+    std::string ReadGreeting();
+    // 3. Capabilities and encryption, as Security asks (TSecurityMode): CAPA, STLS and CAPA
+    //    again; for a server KnownServers remembers as offering STLS and that no longer lists
+    //    it, ESockError (EncryptionUnavailable) before the password can go out; OnPlainTextLogin
+    //    when it will go out unencrypted.
+    void Secure();
+    // 4. Proves who the user is, as method does it (login_method.h).
+    void LogIn(TLoginMethod& method);
+    // 5. STAT: MessageCount from the accepted reply, which it returns; EPop3Error (Refused) when
+    //    the server refuses it, ESockError (Protocol) when the answer holds no message count
+    //    and maildrop size in range.
+    std::string Stat();
+
+    // True when Open encrypts from the first byte: Security Tls, or Automatic on port 995.
+    bool TlsFromFirstByte() const;
+    // The part of the log-in under way; after a step raised, the part that failed.
+    TLoginStage LoginStage() const { return loginStage_; }
+    // A part of the log-in has ended well (each CAPA, the STLS answer, each handshake).
+    std::function<void(TLoginStage)> OnLoginStageDone;
+
+    // One command and its reply line, for a log-in method: no reply is ESockError "Connection
+    // closed" (Closed); a command that holds CR, LF or NUL is refused unsent (EPop3Error,
+    // UnsafeText). The reply is judged by the caller.
+    std::string Command(const std::string& command);
+    // One line that answers the server's "+ " continuation in a SASL exchange (RFC 5034
+    // section 4), and the server's next reply; as Command.
+    std::string Respond(const std::string& line);
     // QUIT when connected, then close in every case.
     void Disconnect() override;
     // Cancel, then close without QUIT.
@@ -120,8 +175,10 @@ public:
     // "CAPA": the capability list into Capabilities(). False, with the list empty, when the
     // server refuses the command (a server from before RFC 2449).
     bool Capa();
-    // DELE n; does nothing while another operation runs. Any answer but "+OK" is a refusal:
-    // OnFailure, then an Exception with the reply line.
+    // True when the last CAPA was answered with a list (which may be empty).
+    bool CapaAnswered() const { return capaAnswered_; }
+    // DELE n; does nothing while another operation runs. Any answer but "+OK" is a refusal
+    // (IsRefusal): OnFailure, then EPop3Error (Refused) with the reply line.
     void DeleteMessage(int MsgNum);
     // TOP n 0 and LIST n into Summary; does nothing while another operation runs.
     void RetrieveSummary(int MsgNum);
@@ -162,10 +219,9 @@ public:
     std::int64_t MaxMessageBytes = kMaxMessageBytes;
 
 protected:
-    // Raises the reply line unless "+OK" occurs in its first field.
+    // Raises the refusal (EPop3Error, the reply line as its text) unless the reply passes the
+    // acceptance check.
     static void CheckAccepted(const std::string& reply);
-    // True unless the reply's first field is exactly "+OK" (the DELE check).
-    static bool IsRefusal(const std::string& reply);
 
     // The next line of a RETR response, with its line end, of up to `limit` bytes (longer:
     // ELineTooLong); empty when the connection has ended. (A seam: the fuzz target feeds
@@ -177,20 +233,22 @@ protected:
 
 private:
     // Transaction, except that no reply (the connection has been closed, by the server or by
-    // a Stop) is the ESockError "Connection closed" rather than an empty reply line: a DELE
-    // must not count it as success, and no error may go out without a text. A command that
-    // holds CR, LF or NUL is refused unsent.
-    std::string Command(const std::string& command);
+    // a Stop) is the ESockError "Connection closed" (Closed) rather than an empty reply line: a
+    // DELE must not count it as success, and no error may go out without a text. A line that
+    // holds CR, LF or NUL is refused unsent (EPop3Error, UnsafeText), named by `what`.
+    std::string Exchange(const std::string& line, const char* what);
     // Refuses a user name, password or host that holds CR, LF or NUL, before anything is opened:
     // from a damaged or tampered accounts file such a text would smuggle in a command of its own.
     void CheckAccountTexts() const;
-    // Sends a USER or PASS command; false when it was refused and a retry is granted.
-    bool SendCredential(const std::string& command, int retries);
-    // Encryption before the greeting (TLS from the first byte) and after it (STLS, or the
-    // check that a server which offered STLS still does), as Security asks.
-    void SecureBeforeGreeting();
-    void SecureAfterGreeting();
-    void SendStls();
+    // LogIn with USER and UserID, PASS and Password; when the server refuses them and
+    // OnAuthenticationFailed grants it, once more with the values as they are then.
+    void LogInAsUser();
+    // STLS, the handshake, and CAPA again (RFC 2595: what was said in plain text is forgotten).
+    void StartStls();
+    // CAPA as a part of the log-in.
+    void CapabilitiesStage();
+    void BeginStage(TLoginStage stage) { loginStage_ = stage; }
+    void EndStage(TLoginStage stage);
 
     // One message's summary: TOP n 0 and LIST n, each waited for (RetrieveSummary without the
     // busy flag).
@@ -202,9 +260,8 @@ private:
     // A reply line to a command sent ahead, as Command reads it: no reply is ESockError
     // "Connection closed".
     std::string ReadPipelinedReply();
-    // A line of a response to a command sent ahead; empty when the connection has ended. A
-    // line over the transport's limit is named by `what` ("Line", "Reply line").
-    std::string ReadPipelinedLine(const char* what);
+    // A line of a response to a command sent ahead; empty when the connection has ended.
+    std::string ReadPipelinedLine();
     // Bytes from the reply to "LIST n".
     void TakeSummarySize(const std::string& reply);
 
@@ -246,6 +303,8 @@ private:
     std::string attachFilePath_;
     int messageCount_ = 0;
     std::vector<std::string> capabilities_;
+    bool capaAnswered_ = false;
+    TLoginStage loginStage_ = TLoginStage::None;
     bool busy_ = false;
     TMimeFields fields_;                                // of the header block being read
     std::string mainContentType_;                       // the main header's Content-Type, unfolded

@@ -1,5 +1,6 @@
 #include "pop3/preview_text.h"
 
+#include "platform/text.h"
 #include "pop3/gmime_options.h"
 #include "pop3/hidden_characters.h"
 
@@ -38,12 +39,6 @@ struct TGFree {
     void operator()(char* p) const { g_free(p); }
 };
 using TGChars = std::unique_ptr<char, TGFree>;
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
-}
 
 // ---- HTML
 
@@ -143,7 +138,7 @@ std::size_t AfterEndTag(std::string_view html, std::size_t from, std::string_vie
     for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 2)) {
         const std::string_view candidate = html.substr(at + 2, name.size());
         const std::size_t after = at + 2 + name.size();
-        if (EqualsNoCase(candidate, name) && (after >= html.size() || !IsNameCharacter(html[after]))) {
+        if (SameAsciiText(candidate, name) && (after >= html.size() || !IsNameCharacter(html[after]))) {
             const std::size_t close = html.find('>', after);
             return close == std::string_view::npos ? html.size() : close + 1;
         }
@@ -286,8 +281,8 @@ void Walk(GMimeObject* object, int depth, TFoundText& found)
 bool IsUtf8OrAscii(const char* charset)
 {
     const std::string_view name = charset;
-    return EqualsNoCase(name, "utf-8") || EqualsNoCase(name, "utf8") || EqualsNoCase(name, "us-ascii") ||
-           EqualsNoCase(name, "ascii");
+    return SameAsciiText(name, "utf-8") || SameAsciiText(name, "utf8") || SameAsciiText(name, "us-ascii") ||
+           SameAsciiText(name, "ascii");
 }
 
 // The part's content without its transfer encoding, in UTF-8 from its charset: a declared

@@ -28,11 +28,6 @@ constexpr size_t kRefillAt = kWindow / 2;
 // every this many messages, as a wait would handle them.
 constexpr size_t kEventsEvery = 16;
 
-std::string LineTooLong(const char* what)
-{
-    return std::string(what).append(" from the server longer than 65,536 bytes");
-}
-
 }  // namespace
 
 void TNMPOP3::RetrieveSummaries(const std::vector<int>& MsgNums, const TSummaryStep& BeforeEach,
@@ -88,13 +83,7 @@ void TNMPOP3::ExchangeSummary(int MsgNum)
 
     const std::string number = std::to_string(MsgNum);
     CheckAccepted(Command(std::string("TOP ").append(number).append(" 0")));
-    ReadSummaryResponse(*summary_, [this] {
-        try {
-            return ReadLn();
-        } catch (const ELineTooLong&) {
-            throw ESockError(LineTooLong("Line"), TSockErrorKind::Protocol);
-        }
-    });
+    ReadSummaryResponse(*summary_, [this] { return ReadLn(); });
     TakeSummarySize(Command(std::string("LIST ").append(number)));
     StatusMessage(1, "Summary Retrieved");
     if (OnRetrieveEnd)
@@ -104,7 +93,7 @@ void TNMPOP3::ExchangeSummary(int MsgNum)
 void TNMPOP3::ReadPipelinedSummary()
 {
     CheckAccepted(ReadPipelinedReply());
-    ReadSummaryResponse(*summary_, [this] { return ReadPipelinedLine("Line"); });
+    ReadSummaryResponse(*summary_, [this] { return ReadPipelinedLine(); });
     TakeSummarySize(ReadPipelinedReply());
     StatusMessage(1, "Summary Retrieved");
     if (OnRetrieveEnd)
@@ -122,12 +111,10 @@ void TNMPOP3::SendSummaryCommands(const std::vector<int>& MsgNums, size_t from, 
     Write(commands);
 }
 
-std::string TNMPOP3::ReadPipelinedLine(const char* what)
+std::string TNMPOP3::ReadPipelinedLine()
 {
     try {
         return ReadLn();
-    } catch (const ELineTooLong&) {
-        throw ESockError(LineTooLong(what), TSockErrorKind::Protocol);
     } catch (const ESockError& error) {
         // A server that closes its end while commands it has not read are waiting makes its
         // system answer with a reset rather than an orderly close; with commands sent ahead that
@@ -140,7 +127,7 @@ std::string TNMPOP3::ReadPipelinedLine(const char* what)
 
 std::string TNMPOP3::ReadPipelinedReply()
 {
-    const std::string reply = ReadPipelinedLine("Reply line");
+    const std::string reply = ReadPipelinedLine();
     if (reply.empty())
         throw ESockError("Connection closed", TSockErrorKind::Closed);
     StatusMessage(1, reply);

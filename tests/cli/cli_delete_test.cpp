@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CliDeleteRefused,
                          testing::Values(RefusalCase{"ErrWithControls",
                                                      "-ERR \xC2\x9B"
                                                      "2Jlocked\r\n",
-                                                     "-ERR ?2Jlocked"},
+                                                     "-ERR \\u009B2Jlocked"},
                                          RefusalCase{"BareErr", "-ERR\r\n", "-ERR"},
                                          RefusalCase{"LowerCaseErr", "-err busy\r\n", "-err busy"},
                                          RefusalCase{"NoStatus", "what?\r\n", "what?"}),

@@ -268,11 +268,12 @@ const FailureCase kFailureCases[] = {
                  .Reply("+OK\r\n")
                  .ReadUntilClosed();
          },
-     .shown = {"ok      Greeting: +OK ?]0;owned? ?[2J?? hi\n", "ok      Capabilities before log-in: ?[31mEVIL?\n",
-               "FAILED  Log-in: the server refused the log-in: -ERR ?[5mno?\n"}},
+     .shown = {"ok      Greeting: +OK \\x1B]0;owned\\x07 \\x1B[2J\\u009B\\x9B hi\n",
+               "ok      Capabilities before log-in: \\x1B[31mEVIL\\x7F\n",
+               "FAILED  Log-in: the server refused the log-in: -ERR \\x1B[5mno\\x01\n"}},
     {.name = "GreetingTooLong",
      .script = [](ScriptedPeer& p) { p.Send("+OK " + std::string(70000, 'A') + "\r\n").ReadUntilClosed(); },
-     .shown = {"FAILED  Greeting: no greeting: a line from the server longer than 65,536 bytes\n",
+     .shown = {"FAILED  Greeting: no greeting: Line from the server longer than 65,536 bytes\n",
                "sent what no POP3 server sends"},
      .notSent = {"CAPA"}},
     {.name = "CapabilitiesThatNeverEnd",
@@ -322,7 +323,7 @@ TEST_P(CliDiagnoseFailures, AreReportedWithAdviceAndNothingUnsafe)
     peer.Start();
     WriteAccounts({Slot("me@x", "127.0.0.1", peer.Port(), c.password)});
     if (c.stlsKnownBefore)
-        TKnownServers::RememberStls("127.0.0.1", peer.Port());
+        StoredKnownServers().RememberStls("127.0.0.1", peer.Port());
 
     const auto started = std::chrono::steady_clock::now();
     const CliRun run = Diagnose(QStringList{"me@x"} + c.options);
@@ -339,7 +340,7 @@ TEST_P(CliDiagnoseFailures, AreReportedWithAdviceAndNothingUnsafe)
     for (const std::string& command : c.notSent)
         EXPECT_THAT(peer.Received(), Not(HasSubstr(command))) << Escaped(peer.Received());
     // What the program remembers about the server is as it was.
-    EXPECT_EQ(TKnownServers::OffersStls("127.0.0.1", peer.Port()), c.stlsKnownBefore);
+    EXPECT_EQ(StoredKnownServers().OffersStls("127.0.0.1", peer.Port()), c.stlsKnownBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CliDiagnoseFailures, testing::ValuesIn(kFailureCases),

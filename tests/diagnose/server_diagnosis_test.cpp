@@ -5,6 +5,8 @@
 #include "diagnose/provider_advice.h"
 #include "diagnose/server_diagnosis.h"
 #include "fakes/scripted_peer.h"
+#include "net/known_servers.h"
+#include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
 #include "support/temp_environment.h"
 
@@ -111,6 +113,117 @@ TEST(ServerDiagnosis, APlainServerWhereTlsWasExpectedIsRecognised)
     EXPECT_EQ(peer.Connections(), 2);
     EXPECT_THAT(peer.Received(), testing::Not(HasSubstr("USER")));
 }
+
+// The diagnosis reads the memory it is given and never writes it: a server remembered as
+// offering STLS that no longer lists it keeps the password; one that lists it now is not
+// remembered for it.
+TEST(ServerDiagnosis, WhatIsRememberedAboutServersIsReadNeverWritten)
+{
+    ScopedWorkDir dir;
+    ScriptedPeer taken;
+    taken.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nUSER\r\n.\r\n");
+    taken.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    taken.Start();
+    ScriptedPeer offering;
+    offering.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nSTLS\r\nUSER\r\n.\r\n").Expect("STLS\r\n");
+    offering.Reply("-ERR not now\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    offering.Start();
+    TMemoryKnownServers memory;
+    memory.RememberStls("127.0.0.1", taken.Port());
+
+    TServerDiagnosis first({"a", "bob", "pw", "127.0.0.1", taken.Port()}, 5000, memory);
+    TDiagnosisResult result = first.Run();
+    EXPECT_EQ(Titles(result), "Password|Name look-up|Connection|Greeting|Capabilities before log-in|Encryption");
+    EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+    EXPECT_TRUE(taken.WaitDone());
+    EXPECT_EQ(taken.Received(), "CAPA\r\nQUIT\r\n");
+
+    TServerDiagnosis second({"a", "bob", "pw", "127.0.0.1", offering.Port()}, 5000, memory);
+    result = second.Run();
+    EXPECT_EQ(Titles(result), "Password|Name look-up|Connection|Greeting|Capabilities before log-in|STLS");
+    EXPECT_EQ(result.Steps.back().Text, "refused: -ERR not now");
+    EXPECT_TRUE(offering.WaitDone());
+    EXPECT_EQ(offering.Received(), "CAPA\r\nSTLS\r\nQUIT\r\n");
+    EXPECT_FALSE(memory.OffersStls("127.0.0.1", offering.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", offering.Port()));
+}
+
+// The diagnosis logs in with the component's own steps: against the same server it sends,
+// byte for byte, what the check's Connect sends, and no command of its own up to STAT.
+struct SameStepsCase {
+    const char* name;
+    // The server after its greeting: what it expects and answers, up to the log-out.
+    std::vector<std::pair<std::string, std::string>> exchanges;
+    const char* lastTitle;  // the diagnosis's last step
+};
+
+class TheCheckSteps : public testing::TestWithParam<SameStepsCase> {};
+
+TEST_P(TheCheckSteps, AreTheOnesTheDiagnosisRuns)
+{
+    ScopedWorkDir dir;
+    std::string sent;
+    for (const auto& exchange : GetParam().exchanges)
+        sent += exchange.first;
+    auto script = [&](ScriptedPeer& peer) {
+        peer.Send("+OK ready\r\n");
+        for (const auto& [expected, reply] : GetParam().exchanges)
+            peer.Expect(expected).Reply(reply);
+        peer.ReadUntilClosed();
+        peer.Start();
+    };
+
+    ScriptedPeer checked;
+    script(checked);
+    TMemoryKnownServers memory;
+    TNMPOP3 pop;
+    pop.KnownServers = &memory;
+    pop.Host = "127.0.0.1";
+    pop.Port = checked.Port();
+    pop.TimeOut = 5000;
+    pop.UserID = "bob";
+    pop.Password = "pw";
+    EXPECT_ANY_THROW(pop.Connect());
+    EXPECT_TRUE(checked.WaitDone());
+    EXPECT_THAT(checked.Failures(), testing::IsEmpty());
+    EXPECT_EQ(checked.Received(), sent);
+
+    ScriptedPeer diagnosed;
+    script(diagnosed);
+    TServerDiagnosis diagnosis({"a", "bob", "pw", "127.0.0.1", diagnosed.Port()}, 5000, memory);
+    const TDiagnosisResult result = diagnosis.Run();
+    EXPECT_EQ(result.Steps.back().Title, GetParam().lastTitle);
+    EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+    EXPECT_TRUE(diagnosed.WaitDone());
+    EXPECT_THAT(diagnosed.Failures(), testing::IsEmpty());
+    EXPECT_EQ(diagnosed.Received(), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TheCheckSteps,
+                         testing::Values(SameStepsCase{"PasswordRefused",
+                                                       {{"CAPA\r\n", "+OK\r\nUSER\r\n.\r\n"},
+                                                        {"USER bob\r\n", "+OK\r\n"},
+                                                        {"PASS pw\r\n", "-ERR [AUTH] no\r\n"},
+                                                        {"QUIT\r\n", "+OK\r\n"}},
+                                                       "Log-in"},
+                                         SameStepsCase{"UserRefused",
+                                                       {{"CAPA\r\n", "+OK\r\nUSER\r\n.\r\n"},
+                                                        {"USER bob\r\n", "-ERR who?\r\n"},
+                                                        {"QUIT\r\n", "+OK\r\n"}},
+                                                       "Log-in"},
+                                         SameStepsCase{"StatRefused",
+                                                       {{"CAPA\r\n", "-ERR no CAPA here\r\n"},
+                                                        {"USER bob\r\n", "+OK\r\n"},
+                                                        {"PASS pw\r\n", "+OK\r\n"},
+                                                        {"STAT\r\n", "-ERR [SYS/TEMP] later\r\n"},
+                                                        {"QUIT\r\n", "+OK\r\n"}},
+                                                       "Mailbox"},
+                                         SameStepsCase{"StlsRefused",
+                                                       {{"CAPA\r\n", "+OK\r\nSTLS\r\nUSER\r\n.\r\n"},
+                                                        {"STLS\r\n", "-ERR not now\r\n"},
+                                                        {"QUIT\r\n", "+OK\r\n"}},
+                                                       "STLS"}),
+                         [](const testing::TestParamInfo<SameStepsCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- the providers' rules
 

@@ -99,7 +99,7 @@ TEST_F(CheckRunTls, ASelfSignedCertificateIsAskedAboutOnceAndRemembered)
     EXPECT_TRUE(Log().contains("Reason: The certificate of 127.0.0.1 was not accepted (self-signed certificate)"))
         << Log().join("|").toStdString();
     EXPECT_TRUE(Log().contains("Error Connecting to alice@localhost"));
-    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.Port()), "");
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.Port()), "");
 
     // Yes: the messages are listed, over TLS, with no plain-text warning.
     messages.yesNoAnswers = {true};

@@ -139,7 +139,7 @@ TEST_F(DiagnoseDovecot, StlsWithAVerifiedCertificate)
     EXPECT_THAT(run.out, HasSubstr("the password went encrypted\n"));
     EXPECT_THAT(run.out, Not(HasSubstr("warning")));
     // The check would remember that this server offers STLS; the diagnosis does not.
-    EXPECT_FALSE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", server.Port()));
     EXPECT_FALSE(StoreWritten());
 }
 
@@ -153,7 +153,30 @@ TEST_F(DiagnoseDovecot, ACertificateThatCannotBeVerifiedIsDescribedNotTrusted)
     EXPECT_THAT(run.out, HasSubstr("          SHA-256 fingerprint: " + certificate.Fingerprint + "\n"));
     EXPECT_THAT(test::Unwrapped(run.out), HasSubstr("not issued by an authority this computer trusts"));
     EXPECT_THAT(run.out, Not(HasSubstr("Log-in")));
-    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.Port()), "");
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.Port()), "");
+    EXPECT_FALSE(StoreWritten());
+}
+
+// Why a certificate failed decides the advice.
+TEST_F(DiagnoseDovecot, TheAdviceFollowsWhyTheCertificateFailed)
+{
+    struct Case {
+        TestPki::Kind kind;
+        const char* advice;
+    };
+    for (const Case& c : {Case{TestPki::Kind::Expired, "The server's certificate has expired (valid to "},
+                          Case{TestPki::Kind::WrongName, "The server's certificate is made out to another name"}}) {
+        StartTls(c.kind);
+        TServerDiagnosis diagnosis({"alice@localhost", "alice", "secret", "127.0.0.1", server.TlsPort()}, 20000);
+        diagnosis.Security = TSecurityMode::Tls;
+        const TDiagnosisResult result = diagnosis.Run();
+        ASSERT_FALSE(result.Steps.empty());
+        EXPECT_EQ(result.Steps.back().Title, "Certificate");
+        EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+        EXPECT_THAT(result.Advice, testing::Contains(testing::StartsWith(c.advice)));
+        EXPECT_THAT(result.Advice, testing::Not(testing::Contains(HasSubstr("authority this computer trusts"))));
+        server.Stop();
+    }
     EXPECT_FALSE(StoreWritten());
 }
 

@@ -116,7 +116,7 @@ TEST_F(Pop3Tls, TheSameRowsOverTlsOverStlsAndInPlainText)
     // STLS, chosen by the server's capabilities.
     pop3.Security = TSecurityMode::Automatic;
     pop3.Port = server.Port();
-    EXPECT_FALSE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", server.Port()));
     pop3.OnConnect = [&](QObject*) {
         EXPECT_TRUE(pop3.Encrypted());
         // Asked again once encrypted: Dovecot lists STLS only in plain text.
@@ -124,7 +124,7 @@ TEST_F(Pop3Tls, TheSameRowsOverTlsOverStlsAndInPlainText)
         EXPECT_FALSE(pop3.HasCapability("STLS"));
     };
     EXPECT_EQ(Rows(), plain);
-    EXPECT_TRUE(TKnownServers::OffersStls("127.0.0.1", server.Port()));
+    EXPECT_TRUE(StoredKnownServers().OffersStls("127.0.0.1", server.Port()));
 
     pop3.Security = TSecurityMode::Stls;
     EXPECT_EQ(Rows(), plain);
@@ -136,20 +136,30 @@ TEST_F(Pop3Tls, ACertificateThatFailsIsRefusedWithoutAHandler)
     struct Case {
         TestPki::Kind kind;
         const char* problem;
+        TCertificateProblem problemKind;
     };
-    for (const Case& c : {Case{TestPki::Kind::WrongName, "IP address mismatch"},
-                          Case{TestPki::Kind::Expired, "certificate has expired"},
-                          Case{TestPki::Kind::SelfSigned, "self-signed certificate"}}) {
+    for (const Case& c :
+         {Case{TestPki::Kind::WrongName, "IP address mismatch", TCertificateProblem::NameMismatch},
+          Case{TestPki::Kind::Expired, "certificate has expired", TCertificateProblem::Expired},
+          Case{TestPki::Kind::SelfSigned, "self-signed certificate", TCertificateProblem::SelfSigned}}) {
         StartServer(c.kind);
         pop3.Security = TSecurityMode::Tls;
         pop3.Port = server.TlsPort();
+        // The refusal carries the certificate and why it failed, for whoever explains it.
+        try {
+            pop3.Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const ECertificateError& error) {
+            EXPECT_EQ(error.Certificate().ProblemKind, c.problemKind) << error.what();
+            EXPECT_EQ(error.Certificate().Fingerprint, certificate.Fingerprint);
+        }
         const auto [text, kind] = ConnectFailure();
         EXPECT_EQ(kind, TSockErrorKind::CertificateRejected) << text;
         EXPECT_THAT(text, HasSubstr(c.problem));
         EXPECT_THAT(text, HasSubstr(certificate.Fingerprint));
         EXPECT_THAT(text, HasSubstr("Accepting it once in the Skywren window trusts it"));
         EXPECT_FALSE(pop3.Connected());
-        EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+        EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), "");
 
         // The same over STLS: the password never goes out.
         pop3.Security = TSecurityMode::Automatic;
@@ -188,7 +198,7 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     for (const std::string& part : {asked[0].Subject, asked[0].Fingerprint, asked[0].NotBefore, asked[0].NotAfter,
                                     std::string("127.0.0.1:") + std::to_string(server.TlsPort())})
         EXPECT_THAT(question, HasSubstr(part));
-    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), "");
 
     // Yes: the session goes on, and the fingerprint is remembered for this host and port.
     answer = true;
@@ -197,7 +207,7 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     EXPECT_EQ(pop3.MessageCount(), 1);
     pop3.Disconnect();
     EXPECT_EQ(asked.size(), 2u);
-    EXPECT_EQ(TKnownServers::TrustedCertificate("127.0.0.1", server.TlsPort()), certificate.Fingerprint);
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), certificate.Fingerprint);
 
     // From now on it is accepted without a question, also where nobody could be asked.
     pop3.OnUntrustedCertificate = nullptr;
@@ -209,11 +219,36 @@ TEST_F(Pop3Tls, AcceptingASelfSignedCertificateRemembersExactlyThatOne)
     const test::TestCertificate first = certificate;
     server.Stop();
     StartServer(TestPki::Kind::SelfSigned);
-    TKnownServers::TrustCertificate("127.0.0.1", server.TlsPort(), first.Fingerprint);
+    StoredKnownServers().TrustCertificate("127.0.0.1", server.TlsPort(), first.Fingerprint);
     pop3.Port = server.TlsPort();
     const auto [text, otherKind] = ConnectFailure();
     EXPECT_EQ(otherKind, TSockErrorKind::CertificateRejected);
     EXPECT_THAT(text, HasSubstr(certificate.Fingerprint));
+}
+
+// A connection handed a memory of its own remembers an accepted certificate there, and takes
+// it from there the next time; the settings store never hears of it.
+TEST_F(Pop3Tls, AnAcceptedCertificateIsRememberedInTheMemoryHandedIn)
+{
+    StartServer(TestPki::Kind::SelfSigned);
+    TMemoryKnownServers memory;
+    pop3.KnownServers = &memory;
+    pop3.Security = TSecurityMode::Tls;
+    pop3.Port = server.TlsPort();
+    int asked = 0;
+    pop3.OnUntrustedCertificate = [&](const TCertificateInfo&) {
+        ++asked;
+        return true;
+    };
+    pop3.Connect();
+    pop3.Disconnect();
+    EXPECT_EQ(memory.TrustedCertificate("127.0.0.1", server.TlsPort()), certificate.Fingerprint);
+    EXPECT_EQ(StoredKnownServers().TrustedCertificate("127.0.0.1", server.TlsPort()), "");
+
+    pop3.OnUntrustedCertificate = nullptr;
+    pop3.Connect();
+    pop3.Disconnect();
+    EXPECT_EQ(asked, 1);
 }
 
 // After Connect the server's capabilities are known in every security mode but None, TLS from

@@ -169,6 +169,38 @@ TEST_F(MessageActionsTest, AMessageNumberThatIsGoneIsSkipped)
     EXPECT_EQ(log.back(), "Skipping message 2 from account: me@x (no longer on the server as listed)");
 }
 
+// A refused LIST after TOP is a message that is gone, as a refused TOP is; a connection that
+// breaks is no answer about the message at all, and nothing is deleted.
+TEST_F(MessageActionsTest, ARefusedListIsSkippedAndABrokenConnectionFails)
+{
+    ScriptedPeer peer;
+    LogIn(peer, 1);
+    peer.Expect("UIDL\r\n")
+        .Reply("-ERR not supported\r\n")
+        .Expect("TOP 2 0\r\n")
+        .Reply("+OK\r\n" + kHeader)
+        .Expect("LIST 2\r\n")
+        .Reply("-ERR no such message\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n");
+    LogIn(peer.Accept(), 1);
+    peer.Expect("UIDL\r\n").Reply("-ERR not supported\r\n").Expect("TOP 2 0\r\n").CloseNow();
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+
+    EXPECT_EQ(Delete({Key(2, "")}), TDeleteResult::Done);
+    EXPECT_EQ(log.back(), "Skipping message 2 from account: me@x (no longer on the server as listed)");
+    try {
+        Delete({Key(2, "")});
+        ADD_FAILURE() << "a broken connection counted as an answer";
+    } catch (const ESockError& error) {
+        EXPECT_EQ(error.Kind(), TSockErrorKind::Closed);
+    }
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_THAT(peer.Received(), testing::Not(testing::HasSubstr("DELE")));
+}
+
 TEST_F(MessageActionsTest, ARefusedDeletionClosesWithoutQuitAndNamesTheMessage)
 {
     ScriptedPeer peer;

@@ -182,7 +182,7 @@ TEST_P(OneClickCertificate, IsRefusedBeforeAnythingIsSent)
     server.Answer(kOk);
     server.Start();
     if (GetParam().trustedForMail)
-        TKnownServers::TrustCertificate("127.0.0.1", server.Port(), certificate.Fingerprint);
+        StoredKnownServers().TrustCertificate("127.0.0.1", server.Port(), certificate.Fingerprint);
     const TUnsubscribeResult result = Post(Uri(server, "/u/abc"));
     EXPECT_EQ(result.Outcome, TUnsubscribeOutcome::Failed);
     EXPECT_TRUE(result.Answer.starts_with("The certificate of 127.0.0.1 could not be verified (")) << result.Answer;

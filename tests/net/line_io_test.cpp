@@ -27,6 +27,8 @@ std::string ErrorOf(F action)
     return "(no error)";
 }
 
+const char* const kLineTooLong = "Line from the server longer than 65,536 bytes";
+
 }  // namespace
 
 TEST(LineIo, ReadLnReturnsWholeLinesAsSent)
@@ -195,10 +197,16 @@ TEST(LineIo, LinesUpToTheLimitAndLongerOnes)
     EXPECT_EQ(c.sock.ReadLn(), "short\r\n");
     // The first 65,537 bytes of a longer line are dropped with the error; the rest of the
     // line comes next, and the connection stays usable.
-    EXPECT_EQ(ErrorOf<ERangeError>([&] { c.sock.ReadLn(); }), "Range check error");
+    EXPECT_EQ(ErrorOf<ELineTooLong>([&] { c.sock.ReadLn(); }), kLineTooLong);
     EXPECT_EQ(c.sock.ReadLn(), "\r\n");
     EXPECT_EQ(c.sock.ReadLn(), "after\r\n");
-    EXPECT_EQ(ErrorOf<ERangeError>([&] { c.sock.ReadLn(); }), "Range check error");
+    try {
+        c.sock.ReadLn();
+        ADD_FAILURE() << "a line over the limit was read";
+    } catch (const ESockError& error) {
+        EXPECT_EQ(error.Kind(), TSockErrorKind::Protocol);
+        EXPECT_EQ(error.Message(), kLineTooLong);
+    }
     EXPECT_EQ(c.sock.ReadLn(), std::string(70000 - 65537, 'W') + "\n");
     EXPECT_EQ(c.sock.ReadLn(), "end\n");
 }
@@ -222,7 +230,7 @@ TEST(LineIo, ALongerLimitTakesLongLinesWhole)
     EXPECT_TRUE(c.sock.ReadLn(400000) == big + "\n");
     EXPECT_TRUE(c.sock.ReadLn(400000) == limitLine + "\r\n");
     // Over the limit: the limit's worth of it is dropped with the error, the rest comes next.
-    EXPECT_EQ(ErrorOf<ERangeError>([&] { c.sock.ReadLn(400000); }), "Range check error");
+    EXPECT_EQ(ErrorOf<ELineTooLong>([&] { c.sock.ReadLn(400000); }), "Line from the server longer than 399,999 bytes");
     EXPECT_EQ(c.sock.ReadLn(400000), "\r\n");
     EXPECT_EQ(c.sock.ReadLn(400000), "next\r\n");
 }

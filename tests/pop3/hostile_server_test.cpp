@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace skywren;
 using test::ScriptedPeer;
@@ -72,6 +73,11 @@ std::string Repeated(const std::string& piece, size_t bytes)
     return out;
 }
 
+const char* const kClosed = "sock: Connection closed";
+const char* const kClosedInHeader = "sock: Connection closed while reading the message header";
+const char* const kTimedOut = "timeout: Socket readln aborted";
+const char* const kLongLine = "sock: Line from the server longer than 65,536 bytes";
+
 struct HostileCase {
     const char* name;
     std::function<void(ScriptedPeer&)> script;
@@ -110,11 +116,27 @@ TEST_P(HostileServer, EndsCleanlyAndTheNextSessionWorks)
         peer.Start();
         pop.Port = peer.Port();
         const auto started = std::chrono::steady_clock::now();
-        const std::string error = ErrorOf([&] { Session(); });
+        std::optional<TSockErrorKind> kind;
+        const std::string error = ErrorOf([&] {
+            try {
+                Session();
+            } catch (const ESockError& error) {
+                kind = error.Kind();
+                throw;
+            }
+        });
         if (!c.error.empty() && c.error.back() == '*')
             EXPECT_EQ(error.substr(0, c.error.size() - 1), c.error.substr(0, c.error.size() - 1)) << error;
         else
             EXPECT_EQ(error, c.error);
+        // Every end of the connection where more was due has the closed kind, and a line over
+        // the limit the protocol kind, wherever it came.
+        if (error.starts_with(kClosed)) {
+            EXPECT_EQ(kind, TSockErrorKind::Closed) << error;
+        }
+        if (error == kLongLine) {
+            EXPECT_EQ(kind, TSockErrorKind::Protocol);
+        }
         // Nothing waits for more than one time-out (and the log-out after it).
         EXPECT_LT(std::chrono::steady_clock::now() - started, Ms(3 * kTimeOut));
         if (c.check)
@@ -139,12 +161,6 @@ TEST_P(HostileServer, EndsCleanlyAndTheNextSessionWorks)
     EXPECT_TRUE(next.WaitDone());
     EXPECT_EQ(next.Failures(), std::vector<std::string>{});
 }
-
-const char* const kClosed = "sock: Connection closed";
-const char* const kClosedInHeader = "sock: Connection closed while reading the message header";
-const char* const kTimedOut = "timeout: Socket readln aborted";
-const char* const kLongLine = "sock: Line from the server longer than 65,536 bytes";
-const char* const kLongReply = "sock: Reply line from the server longer than 65,536 bytes";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileServer,
@@ -221,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Greet(p).Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
                         p.Expect("STAT\r\n").Send("+OK " + std::string(1 << 20, '7') + "\r\n");
                     },
-                    kLongReply},
+                    kLongLine},
         // ---- odd bytes that are still usable
         HostileCase{
             "NulBytes",

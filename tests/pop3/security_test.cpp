@@ -86,7 +86,7 @@ TEST_F(Pop3Security, AServerWithoutStlsGetsThePasswordInPlainTextAndTheClientSay
     pop.Disconnect();
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
-    EXPECT_FALSE(TKnownServers::OffersStls("127.0.0.1", peer.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", peer.Port()));
 }
 
 TEST_F(Pop3Security, AServerThatKnowsNoCapaIsAServerWithoutStls)
@@ -139,7 +139,7 @@ TEST_F(Pop3Security, AServerThatOfferedStlsOnceAndNoLongerDoesNeverSeesThePasswo
     peer.Start();
 
     EXPECT_EQ(ConnectFailure().second, TSockErrorKind::TlsFailed);
-    EXPECT_TRUE(TKnownServers::OffersStls("127.0.0.1", peer.Port()));
+    EXPECT_TRUE(StoredKnownServers().OffersStls("127.0.0.1", peer.Port()));
 
     const auto [text, kind] = ConnectFailure();
     EXPECT_EQ(text, "127.0.0.1 no longer offers encryption; the password was not sent");
@@ -150,7 +150,7 @@ TEST_F(Pop3Security, AServerThatOfferedStlsOnceAndNoLongerDoesNeverSeesThePasswo
     EXPECT_TRUE(events.empty());
 
     // The memory is per port: the same host on another port is a server of its own.
-    EXPECT_FALSE(TKnownServers::OffersStls("127.0.0.1", static_cast<uint16_t>(peer.Port() + 1)));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", static_cast<uint16_t>(peer.Port() + 1)));
 }
 
 TEST_F(Pop3Security, PlainTextThatFollowsTheStlsAnswerIsRefused)
@@ -187,6 +187,23 @@ TEST_F(Pop3Security, AServerThatBreaksTheHandshakeFailsTheAccountWithoutFallingB
          TSockErrorKind::TlsFailed, "TLS handshake with 127.0.0.1 failed: 10054:Connection reset by peer"},
         {"goes silent", [](ScriptedPeer& p) { p.Accept(); }, TSockErrorKind::TimedOut,
          "TLS handshake with 127.0.0.1 timed out"},
+        // The server's alert "protocol_version" (RFC 8446 section 6.2): it knows no version this
+        // client offers.
+        {"knows only older versions",
+         [](ScriptedPeer& p) {
+             p.Delay(std::chrono::milliseconds(50)).Send(std::string("\x15\x03\x01\x00\x02\x02\x46", 7));
+             p.ReadUntilClosed();
+         },
+         TSockErrorKind::TlsTooOld, "TLS handshake with 127.0.0.1 failed: "},
+        // A server hello that chooses TLS 1.0.
+        {"chooses an older version",
+         [](ScriptedPeer& p) {
+             const std::string hello = std::string("\x02\x00\x00\x26\x03\x01", 6) + std::string(32, '\x11') +
+                                       std::string("\x00\x00\x2f\x00", 4);
+             p.Delay(std::chrono::milliseconds(50)).Send(std::string("\x16\x03\x01\x00\x2a", 5) + hello);
+             p.ReadUntilClosed();
+         },
+         TSockErrorKind::TlsTooOld, "TLS handshake with 127.0.0.1 failed: "},
     };
     pop.Security = TSecurityMode::Tls;
     for (const Case& c : cases) {
@@ -222,5 +239,32 @@ TEST_F(Pop3Security, ACapabilityListThatNeverEndsIsRefused)
     const auto [text, kind] = ConnectFailure();
     EXPECT_EQ(text, "The capability list of 127.0.0.1 does not end");
     EXPECT_TRUE(pop.Capabilities().empty());
+    ExpectPasswordKept();
+}
+
+// The component asks the memory it was handed, and remembers in it, never in the settings store.
+TEST_F(Pop3Security, TheMemoryHandedInIsTheOneAskedAndWritten)
+{
+    TMemoryKnownServers memory;
+    pop.KnownServers = &memory;
+    memory.RememberStls("127.0.0.1", peer.Port());
+    peer.Send("+OK ready\r\n").Expect("CAPA\r\n").Reply("+OK\r\nUSER\r\n.\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n");
+    // A second session offers STLS: a read-only view over an empty memory learns nothing.
+    peer.Accept().Send("+OK ready\r\n").Expect("CAPA\r\n").Reply("+OK\r\nSTLS\r\n.\r\n").Expect("STLS\r\n");
+    peer.Reply("-ERR not now\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+
+    EXPECT_EQ(ConnectFailure().second, TSockErrorKind::EncryptionUnavailable);
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", peer.Port()));
+
+    TMemoryKnownServers empty;
+    TReadOnlyKnownServers view(empty);
+    pop.KnownServers = &view;
+    EXPECT_EQ(ConnectFailure().first, "127.0.0.1 refused to encrypt the connection: -ERR not now");
+    EXPECT_FALSE(empty.OffersStls("127.0.0.1", peer.Port()));
+    EXPECT_FALSE(StoredKnownServers().OffersStls("127.0.0.1", peer.Port()));
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
     ExpectPasswordKept();
 }

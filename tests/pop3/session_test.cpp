@@ -7,6 +7,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace skywren;
@@ -901,15 +902,22 @@ TEST_P(ClosedInsteadOfAReply, IsAnErrorWithAText)
     }
     peer.CloseNow();
     peer.Start();
+    TSockErrorKind kind = TSockErrorKind::Other;
     const std::string error = ErrorOf([&] {
-        pop.Connect();
-        if (c.stage == Stage::Dele)
-            pop.DeleteMessage(1);
-        if (c.stage == Stage::List)
-            pop.RetrieveSummary(1);
-        pop.Disconnect();
+        try {
+            pop.Connect();
+            if (c.stage == Stage::Dele)
+                pop.DeleteMessage(1);
+            if (c.stage == Stage::List)
+                pop.RetrieveSummary(1);
+            pop.Disconnect();
+        } catch (const ESockError& error) {
+            kind = error.Kind();
+            throw;
+        }
     });
     EXPECT_EQ(error, "sock: Connection closed");
+    EXPECT_EQ(kind, TSockErrorKind::Closed);
     EXPECT_FALSE(pop.Connected());
     EXPECT_EQ(Wire(), c.wire);
     // After QUIT found the connection closed, the transport's Disconnect reports closing its
@@ -929,5 +937,314 @@ INSTANTIATE_TEST_SUITE_P(
         ClosedCase{"List", Stage::List, std::string(kLogin) + "TOP 1 0\r\nLIST 1\r\n", {"connect", "start", "closed"}},
         ClosedCase{"Quit", Stage::Quit, std::string(kLogin) + "QUIT\r\n", {"connect", "closed"}}),
     [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- the kind of a failure
+
+// A response cut short by the end of the connection, in every listing the component reads.
+struct CutListCase {
+    const char* name;
+    std::string command;
+    std::function<void(TNMPOP3&)> call;
+    std::string partial;
+    std::string text;
+};
+
+class CutList : public Pop3Session, public testing::WithParamInterface<CutListCase> {};
+
+TEST_P(CutList, IsTheClosedKind)
+{
+    const CutListCase& c = GetParam();
+    LogIn(1).Expect(c.command).Reply(c.partial).CloseNow();
+    peer.Start();
+    pop.Connect();
+    try {
+        c.call(pop);
+        ADD_FAILURE() << "a cut response was taken";
+    } catch (const ESockError& error) {
+        EXPECT_EQ(error.Message(), c.text);
+        EXPECT_EQ(error.Kind(), TSockErrorKind::Closed);
+    }
+    EXPECT_FALSE(pop.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CutList,
+    testing::Values(CutListCase{"Capabilities", "CAPA\r\n", [](TNMPOP3& p) { p.Capa(); }, "+OK\r\nUIDL\r\n",
+                                "Connection closed"},
+                    CutListCase{"UniqueIds", "UIDL\r\n",
+                                [](TNMPOP3& p) {
+                                    std::vector<std::pair<int, std::string>> ids;
+                                    p.RetrieveUniqueIds(ids);
+                                },
+                                "+OK\r\n1 a\r\n", "Connection closed while reading the unique-id listing"},
+                    CutListCase{"Message", "RETR 1\r\n", [](TNMPOP3& p) { p.RetrieveMessage(1); },
+                                "+OK\r\nSubject: x\r\n", "The connection ended before the whole message arrived"}),
+    [](const auto& info) { return info.param.name; });
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(ScriptedPeer&)> script;  // after the component connected
+    std::function<void(TNMPOP3&)> setUp;        // before Connect (may be empty)
+    bool deletes;                               // DELE 1 after the log-in
+    std::string text;
+    TPop3ErrorKind kind;
+    std::string reply;
+    TResponseCode code;
+};
+
+class Refusal : public Pop3Session, public testing::WithParamInterface<RefusalCase> {};
+
+// The component's own failures say what they are: the kind, the server's reply kept whole and
+// what its response code (RFC 2449, RFC 3206) means, whatever the text.
+TEST_P(Refusal, CarriesItsKindAndTheReply)
+{
+    const RefusalCase& c = GetParam();
+    c.script(peer);
+    peer.ReadUntilClosed();
+    peer.Start();
+    if (c.setUp)
+        c.setUp(pop);
+    try {
+        pop.Connect();
+        if (c.deletes)
+            pop.DeleteMessage(1);
+        ADD_FAILURE() << "no failure";
+    } catch (const EPop3Error& error) {
+        EXPECT_EQ(error.Message(), c.text);
+        EXPECT_EQ(error.Kind(), c.kind);
+        EXPECT_EQ(error.Reply(), c.reply);
+        EXPECT_EQ(error.Code(), c.code);
+    }
+    pop.Abort();
+    if (c.reply.empty())
+        EXPECT_EQ(peer.Connections(), 0);  // refused before anything was opened
+    else
+        Wire();  // the script ran as written
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refusal,
+    testing::Values(
+        RefusalCase{"Greeting",
+                    [](ScriptedPeer& p) { p.Send("-ERR [SYS/TEMP] busy\r\n").Expect("QUIT\r\n").Reply("+OK\r\n"); },
+                    nullptr, false, "-ERR [SYS/TEMP] busy\r\n", TPop3ErrorKind::Refused, "-ERR [SYS/TEMP] busy\r\n",
+                    TResponseCode::SysTemp},
+        RefusalCase{"User",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("-ERR [AUTH] who?\r\n");
+                        p.Expect("QUIT\r\n").Reply("+OK\r\n");
+                    },
+                    nullptr, false, "Authentication failed", TPop3ErrorKind::Authentication, "-ERR [AUTH] who?\r\n",
+                    TResponseCode::Auth},
+        RefusalCase{"Pass",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n");
+                        p.Reply("-ERR [IN-USE] locked\r\n").Expect("QUIT\r\n").Reply("+OK\r\n");
+                    },
+                    nullptr, false, "Authentication failed", TPop3ErrorKind::Authentication, "-ERR [IN-USE] locked\r\n",
+                    TResponseCode::InUse},
+        RefusalCase{"NoPassword", [](ScriptedPeer&) {}, [](TNMPOP3& p) { p.Password.clear(); }, false,
+                    "Authentication failed", TPop3ErrorKind::Authentication, "", TResponseCode::None},
+        RefusalCase{"LineBreakInTheUserName", [](ScriptedPeer&) {}, [](TNMPOP3& p) { p.UserID = "bob\r\nDELE 1"; },
+                    false, "The user name contains a line break or a zero byte; nothing was sent",
+                    TPop3ErrorKind::UnsafeText, "", TResponseCode::None},
+        RefusalCase{"Stat",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n");
+                        p.Reply("+OK\r\n").Expect("STAT\r\n").Reply("-ERR [SYS/PERM] broken\r\n");
+                        p.Expect("QUIT\r\n").Reply("+OK\r\n");
+                    },
+                    nullptr, false, "-ERR [SYS/PERM] broken\r\n", TPop3ErrorKind::Refused, "-ERR [SYS/PERM] broken\r\n",
+                    TResponseCode::SysPerm},
+        RefusalCase{"Dele",
+                    [](ScriptedPeer& p) {
+                        p.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n");
+                        p.Reply("+OK\r\n").Expect("STAT\r\n").Reply("+OK 1 10\r\n");
+                        p.Expect("DELE 1\r\n").Reply("-ERR no such message\r\n");
+                    },
+                    nullptr, true, "-ERR no such message\r\n", TPop3ErrorKind::Refused, "-ERR no such message\r\n",
+                    TResponseCode::None}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------- the log-in in steps
+
+const char* StageName(TLoginStage stage)
+{
+    switch (stage) {
+    case TLoginStage::None:
+        return "none";
+    case TLoginStage::Connection:
+        return "connection";
+    case TLoginStage::Tls:
+        return "tls";
+    case TLoginStage::Greeting:
+        return "greeting";
+    case TLoginStage::Capabilities:
+        return "capabilities";
+    case TLoginStage::Stls:
+        return "stls";
+    case TLoginStage::Encryption:
+        return "encryption";
+    case TLoginStage::Credentials:
+        return "credentials";
+    case TLoginStage::Stat:
+        return "stat";
+    }
+    return "?";
+}
+
+// The steps one by one send what Connect sends, and say each part as it ends.
+TEST_F(Pop3Session, TheStepsOfTheLogInRunOneByOneAsConnectRunsThem)
+{
+    pop.Security = TSecurityMode::Automatic;
+    for (int run = 0; run < 2; ++run)
+        peer.Accept()
+            .Send("+OK ready\r\n")
+            .Expect("CAPA\r\n")
+            .Reply("+OK\r\nUSER\r\n.\r\n")
+            .Expect("USER bob\r\n")
+            .Reply("+OK\r\n")
+            .Expect("PASS pw\r\n")
+            .Reply("+OK\r\n")
+            .Expect("STAT\r\n")
+            .Reply("+OK 3 300\r\n")
+            .Expect("QUIT\r\n")
+            .Reply("+OK\r\n");
+    peer.Start();
+    std::vector<std::string> done;
+    pop.OnLoginStageDone = [&](TLoginStage stage) { done.push_back(StageName(stage)); };
+
+    pop.Connect();
+    pop.Disconnect();
+    const std::vector<std::string> byConnect = done;
+    done.clear();
+
+    EXPECT_EQ(pop.LoginStage(), TLoginStage::Stat);
+    pop.Open();
+    EXPECT_EQ(pop.LoginStage(), TLoginStage::Connection);
+    EXPECT_EQ(pop.ReadGreeting(), "+OK ready\r\n");
+    pop.Secure();
+    EXPECT_TRUE(pop.CapaAnswered());
+    TUserPassLogin method("bob", "pw");
+    pop.LogIn(method);
+    EXPECT_TRUE(method.PasswordSent());
+    EXPECT_EQ(pop.Stat(), "+OK 3 300\r\n");
+    EXPECT_EQ(pop.MessageCount(), 3);
+    pop.Disconnect();
+
+    EXPECT_EQ(done, byConnect);
+    EXPECT_EQ(done, (std::vector<std::string>{"connection", "greeting", "capabilities", "encryption", "credentials",
+                                              "stat"}));
+    const std::string session = "CAPA\r\nUSER bob\r\nPASS pw\r\nSTAT\r\nQUIT\r\n";
+    EXPECT_EQ(Wire(), session + session);
+}
+
+struct StageCase {
+    const char* name;
+    std::function<void(ScriptedPeer&)> script;
+    TLoginStage stage;
+};
+
+class FailedStage : public Pop3Session, public testing::WithParamInterface<StageCase> {};
+
+// After Connect failed, LoginStage names the part where it did.
+TEST_P(FailedStage, IsNamed)
+{
+    pop.Security = TSecurityMode::Automatic;
+    GetParam().script(peer);
+    peer.ReadUntilClosed();
+    peer.Start();
+    EXPECT_THROW(pop.Connect(), Exception);
+    EXPECT_EQ(pop.LoginStage(), GetParam().stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedStage,
+    testing::Values(
+        StageCase{"Greeting", [](ScriptedPeer& p) { p.Send("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n"); },
+                  TLoginStage::Greeting},
+        StageCase{"Capabilities", [](ScriptedPeer& p) { p.Send("+OK\r\n").Expect("CAPA\r\n").CloseNow(); },
+                  TLoginStage::Capabilities},
+        StageCase{"Stls",
+                  [](ScriptedPeer& p) {
+                      p.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nSTLS\r\n.\r\n").Expect("STLS\r\n");
+                      p.Reply("-ERR no\r\n").Expect("QUIT\r\n").Reply("+OK\r\n");
+                  },
+                  TLoginStage::Stls},
+        StageCase{"Credentials",
+                  [](ScriptedPeer& p) {
+                      p.Send("+OK\r\n").Expect("CAPA\r\n").Reply("-ERR\r\n").Expect("USER bob\r\n");
+                      p.Reply("-ERR\r\n").Expect("QUIT\r\n").Reply("+OK\r\n");
+                  },
+                  TLoginStage::Credentials},
+        StageCase{"Stat",
+                  [](ScriptedPeer& p) {
+                      p.Send("+OK\r\n").Expect("CAPA\r\n").Reply("-ERR\r\n").Expect("USER bob\r\n").Reply("+OK\r\n");
+                      p.Expect("PASS pw\r\n").Reply("+OK\r\n").Expect("STAT\r\n").Reply("-ERR\r\n");
+                      p.Expect("QUIT\r\n").Reply("+OK\r\n");
+                  },
+                  TLoginStage::Stat}),
+    [](const auto& info) { return info.param.name; });
+
+// A SASL mechanism (RFC 5034) as another log-in method: AUTH with its name, the server's "+ "
+// challenge, an answer line, and the server's verdict. The component's own steps around it
+// stay as they are.
+class ChallengeLogin : public TLoginMethod {
+public:
+    void LogIn(TNMPOP3& pop3) override
+    {
+        offered = ListsCapability(pop3.Capabilities(), "SASL");
+        std::string reply = pop3.Command("AUTH X-TEST");
+        if (reply.starts_with("+ "))
+            reply = pop3.Respond("dGVzdA==");
+        if (!IsAcceptance(reply))
+            throw EPop3Error::AuthenticationFailed(reply);
+    }
+    bool offered = false;
+};
+
+TEST_F(Pop3Session, AnotherLogInMethodTakesTheCredentialsStep)
+{
+    pop.Security = TSecurityMode::Automatic;
+    for (const bool accepted : {true, false}) {
+        peer.Accept()
+            .Send("+OK\r\n")
+            .Expect("CAPA\r\n")
+            .Reply("+OK\r\nSASL X-TEST\r\n.\r\n")
+            .Expect("AUTH X-TEST\r\n")
+            .Reply("+ \r\n")
+            .Expect("dGVzdA==\r\n");
+        if (accepted)
+            peer.Reply("+OK welcome\r\n").Expect("STAT\r\n").Reply("+OK 0 0\r\n");
+        else
+            peer.Reply("-ERR [AUTH] no\r\n");
+        peer.Expect("QUIT\r\n").Reply("+OK\r\n");
+    }
+    peer.Start();
+    for (const bool accepted : {true, false}) {
+        ChallengeLogin method;
+        pop.Open();
+        pop.ReadGreeting();
+        pop.Secure();
+        if (accepted) {
+            pop.LogIn(method);
+            EXPECT_EQ(pop.Stat(), "+OK 0 0\r\n");
+        } else {
+            try {
+                pop.LogIn(method);
+                ADD_FAILURE() << "a refused log-in passed";
+            } catch (const EPop3Error& error) {
+                EXPECT_EQ(error.Kind(), TPop3ErrorKind::Authentication);
+                EXPECT_EQ(error.Code(), TResponseCode::Auth);
+            }
+            EXPECT_EQ(pop.LoginStage(), TLoginStage::Credentials);
+        }
+        EXPECT_TRUE(method.offered);
+        pop.Disconnect();
+    }
+    // A line with a line end in it never goes out.
+    EXPECT_THROW(pop.Respond("a\r\nDELE 1"), EPop3Error);
+    Wire();
+}
 
 }  // namespace

@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Serve(peer, 1);
                         peer.Expect("TOP 2 0\r\n").Reply("+OK " + std::string(70000, 'x') + "\r\n").ReadUntilClosed();
                     },
-                    "Reply line from the server longer than 65,536 bytes", 1}),
+                    "Line from the server longer than 65,536 bytes", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With commands sent ahead, a server that closes makes its system answer them with a reset: the
