@@ -5,6 +5,7 @@
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
 #include "mail/list_texts.h"
+#include "mail/mail_notice.h"
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
 #include "mail/one_click_unsubscribe.h"
@@ -78,7 +79,7 @@ public:
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), startMinimized_(startMinimized)
 {
     InitAppResources();
     setObjectName("frmMain");
@@ -127,10 +128,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setStatusBar(StatusBar);
 
     CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
-    Tray = new TTrayIntegration(*this, [this] { btnQuitClick(); });
+    Tray = new TTrayIntegration(
+        *this, [this] { btnQuitClick(); },
+        [this] {
+            if (Idle())
+                btnReceiveClick();
+        });
     NotificationIcon = Tray->NotificationIcon;
     PopIcon = Tray->PopIcon;
     mnuShow = Tray->mnuShow;
+    mnuReceive = Tray->mnuReceive;
     mnuExit = Tray->mnuExit;
 
     POP3 = std::make_unique<TNMPOP3>(this);
@@ -268,6 +275,7 @@ void TfrmMain::CreatePopupMenu()
     popupmenu->setDefaultAction(mnuOpen);
     mnuUnsubscribe = popupmenu->addAction("Unsubscribe...");
     mnuUnsubscribe->setObjectName("mnuUnsubscribe");
+    popupmenu->setToolTipsVisible(true);  // only Open and Unsubscribe have one, when they are greyed
     N1 = popupmenu->addSeparator();
     N1->setObjectName("N1");
     mnuPreview = popupmenu->addAction("Show preview");
@@ -317,10 +325,7 @@ void TfrmMain::FormCreate()
     // has answered yes.
     openAvailable_ = false;
     mnuOpen->setEnabled(false);
-    AskMailViewer(this, [this](bool available) {
-        openAvailable_ = available;
-        mnuOpen->setEnabled(mnuOpen->isVisible() && available);
-    });
+    AskForMailViewer();
 
     // The automatic check. A damaged setting is reported and leaves the check off.
     try {
@@ -334,14 +339,20 @@ void TfrmMain::FormCreate()
 
     // An account that failed in the last session is named from the start.
     ShowStatus(ReadStatusState({}));
-    show();
-    Tray->SetMinimizeHides(true);
+    if (startMinimized_) {
+        Tray->SetMinimizeHides(true);
+        Tray->StartHidden();
+    } else {
+        show();
+        Tray->SetMinimizeHides(true);
+    }
 }
 
 void TfrmMain::DisableCommands()
 {
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(false);
+    mnuReceive->setEnabled(false);
     SetOpenVisible(false);
     // No preview holds a mailbox while an operation works on it.
     Previews->SetPaused(true);
@@ -351,6 +362,7 @@ void TfrmMain::EnableCommands()
 {
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(true);
+    mnuReceive->setEnabled(true);
     SetOpenVisible(true);
     Previews->SetPaused(false);
 }
@@ -396,14 +408,34 @@ void TfrmMain::popupmenuPopup()
     // names is shown as it is, greyed, and nothing is sent.
     const TUnsubscribeOffer offer = row ? row->Unsubscribe : TUnsubscribeOffer();
     mnuUnsubscribe->setVisible(offer.Offered());
-    if (offer.CanPost())
+    if (offer.CanPost()) {
         mnuUnsubscribe->setText("Unsubscribe...");
-    else if (!offer.Mailto.empty())
+        mnuUnsubscribe->setToolTip(QString());
+    } else if (!offer.Mailto.empty()) {
         mnuUnsubscribe->setText(ToDisplay("Unsubscribe by mail only: " + Quoted(offer.Mailto, 60)).replace('&', "&&"));
-    else
+        mnuUnsubscribe->setToolTip(kMsgUnsubscribeByMail);
+    } else {
         mnuUnsubscribe->setText("Unsubscribe on the list's web page only");
+        mnuUnsubscribe->setToolTip(kMsgUnsubscribeWebPage);
+    }
     mnuUnsubscribe->setEnabled(offer.CanPost() && Idle());
     N1->setVisible(offerOpen || offer.Offered());
+    // A mail program installed (or removed) since the last look counts from now on.
+    if (offerOpen)
+        AskForMailViewer();
+}
+
+void TfrmMain::AskForMailViewer()
+{
+    // One question at a time: a menu opened again meanwhile waits for the same answer.
+    if (askingViewer_)
+        return;
+    askingViewer_ = true;
+    AskMailViewer(this, [this](bool available) {
+        askingViewer_ = false;
+        openAvailable_ = available;
+        SetOpenVisible(mnuOpen->isVisible());
+    });
 }
 
 void TfrmMain::SetOpenVisible(bool visible)
@@ -411,6 +443,8 @@ void TfrmMain::SetOpenVisible(bool visible)
     // A hidden QAction also reports itself disabled; the greyed state is kept apart.
     mnuOpen->setVisible(visible);
     mnuOpen->setEnabled(visible && openAvailable_);
+    // A greyed Open says why.
+    mnuOpen->setToolTip(openAvailable_ ? QString() : QString::fromLatin1(kMsgNoMailViewer));
 }
 
 void TfrmMain::btnReceiveClick()
@@ -438,6 +472,7 @@ void TfrmMain::CheckMail()
     // The notice counts rows: it does not know which messages are new.
     if (RowCount() > rowsBefore)
         ShowBalloonHint(kGotMail, "Skywren", 0, 1);
+    notices_.Remember(Rows());
     ShowStatus(StatusStateOf(result));
     if (CheckEnded)
         CheckEnded(result);
@@ -522,7 +557,7 @@ void TfrmMain::mnuOpenClick()
     if (frmSummary_)
         frmSummary_->hide();
     if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(fetched->MailFile))))
-        ShowMessage("Error opening message file.");
+        ShowMessage(kMsgOpenFileError);
 }
 
 void TfrmMain::mnuUnsubscribeClick()
@@ -657,16 +692,53 @@ bool TfrmMain::Terminating() const
 
 void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout)
 {
-    if (BalloonHint)
-        BalloonHint(text, title, kind, timeout);
-    else
-        NotificationIcon->ShowBalloonHint(ToDisplay(text), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
+    // The notice of new mail names who wrote what, for the messages no list showed before.
+    std::string body = text;
+    std::vector<TMessageRow> fresh;
+    if (text == kGotMail) {
+        fresh = notices_.Fresh(Rows());
+        body = NewMailNotice(fresh);
+    }
+    if (BalloonHint) {
+        BalloonHint(body, title, kind, timeout);
+        return;
+    }
+    if (!fresh.empty()) {
+        // Where the notification service shows actions: Show, and Open for the first message
+        // named. A click on the notice itself shows the window.
+        NotificationIcon->BalloonActions = {{"default", ""}, {"show", "Show"}, {"open", "Open"}};
+        NotificationIcon->OnBalloonAction = [this, key = NoticeKey(fresh.front())](const QString& action) {
+            NoticeAction(action, key);
+        };
+    }
+    NotificationIcon->ShowBalloonHint(ToDisplay(body), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
+}
+
+void TfrmMain::NoticeAction(const QString& action, const std::string& key)
+{
+    Tray->mnuShowClick();
+    if (action != QLatin1String("open"))
+        return;
+    // The message as the notice named it, if the list still holds it and Open can run now.
+    const std::vector<TMessageRow>& rows = Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (NoticeKey(rows[i]) != key)
+            continue;
+        ListView->setCurrentIndex(ListModel->index(static_cast<int>(i), 0));
+        if (Idle() && openAvailable_)
+            mnuOpenClick();
+        return;
+    }
 }
 
 void TfrmMain::btnSettingsClick()
 {
     try {
-        TfrmSettings frmSettings(this);
+        // Over the summary window when that is up: a dialog of the main window would stay in
+        // the main window's layer, underneath it.
+        QWidget* owner = DialogParent();
+        TfrmSettings frmSettings(owner ? owner : this);
+        KeepAboveOnTopWindows(frmSettings);
         frmSettings.exec();
         if (const auto interval = frmSettings.SavedCheckInterval())
             CheckTimer.SetInterval(*interval);
@@ -677,8 +749,11 @@ void TfrmMain::btnSettingsClick()
 
 void TfrmMain::btnAboutClick()
 {
-    if (frmAbout_)
-        frmAbout_->exec();
+    if (!frmAbout_)
+        return;
+    frmAbout_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    KeepAboveOnTopWindows(*frmAbout_);
+    frmAbout_->exec();
 }
 
 void TfrmMain::btnQuitClick()
@@ -697,7 +772,7 @@ void TfrmMain::mnuShowSummaryClick()
 
 void TfrmMain::mnuHideClick()
 {
-    hide();
+    Tray->HideWindow();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -206,6 +206,7 @@ TEST_F(TriageWindow, TheMenuOffersUnsubscribeAsTheListAllows)
         bool visible;
         bool enabled;
         const char* caption;
+        const char* tip;
     };
     const Case cases[] = {
         {"OneClick",
@@ -213,21 +214,24 @@ TEST_F(TriageWindow, TheMenuOffersUnsubscribeAsTheListAllows)
          false,
          true,
          true,
-         "Unsubscribe..."},
-        {"OneClickBusy", {"https://lists.example/u/1", true, "", "News"}, true, true, false, "Unsubscribe..."},
+         "Unsubscribe...",
+         nullptr},
+        {"OneClickBusy", {"https://lists.example/u/1", true, "", "News"}, true, true, false, "Unsubscribe...", nullptr},
         {"MailOnly",
          {"", false, "mailto:leave&go@lists.example", "News"},
          false,
          true,
          false,
-         "Unsubscribe by mail only: mailto:leave&&go@lists.example"},
+         "Unsubscribe by mail only: mailto:leave&&go@lists.example",
+         kMsgUnsubscribeByMail},
         {"WebPageOnly",
          {"https://lists.example/u/1", false, "", ""},
          false,
          true,
          false,
-         "Unsubscribe on the list's web page only"},
-        {"None", {}, false, false, false, nullptr},
+         "Unsubscribe on the list's web page only",
+         kMsgUnsubscribeWebPage},
+        {"None", {}, false, false, false, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,6 +247,8 @@ TEST_F(TriageWindow, TheMenuOffersUnsubscribeAsTheListAllows)
         EXPECT_EQ(main.mnuUnsubscribe->isEnabled(), c.enabled);
         if (c.caption) {
             EXPECT_EQ(main.mnuUnsubscribe->text(), c.caption);
+            // A greyed item says why (an action without a tip of its own gives its bare text).
+            EXPECT_EQ(main.mnuUnsubscribe->toolTip(), c.tip ? c.tip : "Unsubscribe");
         }
         EXPECT_EQ(main.N1->isVisible(), !c.busy || c.visible);
         if (c.busy)
