@@ -3,11 +3,21 @@
 #include "mail/list_texts.h"
 #include "platform/text.h"
 
+#include <QIcon>
+
+// The warning mark lives in this static library's resources (registering them twice is harmless).
+static void InitListResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 namespace skywren {
 
 TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     setObjectName("ListModel");
+    InitListResources();
+    warningMark_ = QIcon(":/icons/warning.png");
 }
 
 int TMessageListModel::rowCount(const QModelIndex& parent) const
@@ -27,6 +37,20 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     const TMessageRow& row = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::CheckStateRole && index.column() == colAccount)
         return checked_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
+    if (role == WarningNamesRole)
+        return ToDisplay(WarningNames(row.Warnings));
+    if (role == Qt::ToolTipRole && !row.Warnings.empty()) {
+        // One reason a line. The reasons quote the header: escaped, so that nothing in it is
+        // taken as markup.
+        QString tip;
+        for (const TSenderWarning& warning : row.Warnings)
+            tip += (tip.isEmpty() ? "" : "<br>") + QString("&#8226; ") + ToDisplay(warning.Reason).toHtmlEscaped();
+        return "<qt>" + tip + "</qt>";
+    }
+    if (role == Qt::DecorationRole && index.column() == colWarning && !row.Warnings.empty())
+        return warningMark_;
+    if (role == Qt::AccessibleTextRole && index.column() == colWarning)
+        return ToDisplay(WarningNames(row.Warnings));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -68,7 +92,7 @@ QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size"};
+    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size", ""};
     return section >= 0 && section < kColumnCount ? QString::fromLatin1(kCaptions[section]) : QVariant();
 }
 
