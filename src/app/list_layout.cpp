@@ -53,7 +53,9 @@ TListLayout::TListLayout(QMainWindow& window, QTreeView& list, TMessageListModel
     header.setStretchLastSection(false);
     header.setMinimumSectionSize(kSmallestColumn);
     for (int column = 0; column < kColumnCount; ++column)
-        header.setSectionResizeMode(column, column == kSubject ? QHeaderView::Stretch : QHeaderView::Interactive);
+        header.setSectionResizeMode(column, column == kSubject                        ? QHeaderView::Stretch
+                                            : column == TMessageListModel::colWarning ? QHeaderView::Fixed
+                                                                                      : QHeaderView::Interactive);
     // Until a header is clicked the list is in the check's order, with no arrow shown.
     header.setSectionsClickable(true);
     header.setSortIndicatorShown(true);
@@ -62,10 +64,14 @@ TListLayout::TListLayout(QMainWindow& window, QTreeView& list, TMessageListModel
     TListLayoutValues defaults;
     defaults.Width = window_.width();
     defaults.Height = window_.height();
-    // The designed widths, made room for a four-digit message number and a size of up to
+    // The designed widths (the warning mark's column holds one small mark), made room for a four-digit message number and a size of up to
     // 100 MB ("99,999.99 Kb") in the font of this desktop; Subject takes the rest.
-    defaults.Columns = {100, std::max({30, WidthFor(list_, "9999"), WidthFor(list_, "No")}), 100, 0,
-                        std::max(75, WidthFor(list_, QString::fromStdString(SizeText(99999LL * 1024))))};
+    defaults.Columns = {100,
+                        std::max({30, WidthFor(list_, "9999"), WidthFor(list_, "No")}),
+                        100,
+                        0,
+                        std::max(75, WidthFor(list_, QString::fromStdString(SizeText(99999LL * 1024)))),
+                        24};
     stored_ = Read(defaults);
 
     window_.resize(stored_.Width, stored_.Height);
@@ -116,7 +122,8 @@ TListLayoutValues TListLayout::Current() const
 {
     TListLayoutValues values;
     // A maximized or full-screen window keeps the size it goes back to.
-    const QSize size = window_.isMaximized() || window_.isFullScreen() ? window_.normalGeometry().size() : window_.size();
+    const QSize size =
+        window_.isMaximized() || window_.isFullScreen() ? window_.normalGeometry().size() : window_.size();
     values.Width = size.width();
     values.Height = size.height();
     for (int column = 0; column < kColumnCount; ++column)
@@ -170,7 +177,8 @@ TListLayoutValues TListLayout::Read(const TListLayoutValues& defaults)
         }
         const auto sortColumn = integer("SortColumn");
         const auto sortOrder = integer("SortOrder");
-        if (sortColumn && *sortColumn >= -1 && *sortColumn < kColumnCount && (!sortOrder || *sortOrder == 0 || *sortOrder == 1)) {
+        if (sortColumn && *sortColumn >= -1 && *sortColumn < kColumnCount &&
+            (!sortOrder || *sortOrder == 0 || *sortOrder == 1)) {
             values.SortColumn = *sortColumn;
             values.SortOrder = sortOrder.value_or(0);
         }

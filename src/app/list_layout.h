@@ -3,8 +3,9 @@
 // the next under "Software\Skywren\Window" in the settings store:
 //
 //   Width, Height          the window's size (dwords)
-//   Columns                the widths of Account, No, From, Subject, Size ("100,40,150,0,90";
-//                          Subject's is not used: it takes what the others leave)
+//   Columns                the widths of Account, No, From, Subject, Size and the warning
+//                          mark ("100,40,150,0,90,24"; Subject's is not used: it takes what
+//                          the others leave)
 //   SortColumn, SortOrder  the column the list is sorted by (-1: the check's order), and 0
 //                          ascending, 1 descending
 //
@@ -26,7 +27,7 @@ class TMessageListModel;
 struct TListLayoutValues {
     int Width = 0;
     int Height = 0;
-    std::array<int, 5> Columns{};
+    std::array<int, 6> Columns{};
     int SortColumn = -1;
     int SortOrder = 0;
     bool operator==(const TListLayoutValues&) const = default;

@@ -3,7 +3,14 @@
 #include "mail/list_texts.h"
 #include "platform/text.h"
 
+#include <QIcon>
 #include <algorithm>
+
+// The warning mark lives in this static library's resources (registering them twice is harmless).
+static void InitListResources()
+{
+    Q_INIT_RESOURCE(app);
+}
 
 namespace skywren {
 
@@ -19,6 +26,8 @@ TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(pare
     collator_ = QCollator(locale);
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
     collator_.setNumericMode(true);
+    InitListResources();
+    warningMark_ = QIcon(":/icons/warning.png");
 }
 
 int TMessageListModel::rowCount(const QModelIndex& parent) const
@@ -38,6 +47,20 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     const TMessageRow& row = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::CheckStateRole && index.column() == colAccount)
         return checked_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
+    if (role == WarningNamesRole)
+        return ToDisplay(WarningNames(row.Warnings));
+    if (role == Qt::ToolTipRole && !row.Warnings.empty()) {
+        // One reason a line. The reasons quote the header: escaped, so that nothing in it is
+        // taken as markup.
+        QString tip;
+        for (const TSenderWarning& warning : row.Warnings)
+            tip += (tip.isEmpty() ? "" : "<br>") + QString("&#8226; ") + ToDisplay(warning.Reason).toHtmlEscaped();
+        return "<qt>" + tip + "</qt>";
+    }
+    if (role == Qt::DecorationRole && index.column() == colWarning && !row.Warnings.empty())
+        return warningMark_;
+    if (role == Qt::AccessibleTextRole && index.column() == colWarning)
+        return ToDisplay(WarningNames(row.Warnings));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -79,7 +102,7 @@ QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size"};
+    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size", ""};
     return section >= 0 && section < kColumnCount ? QString::fromLatin1(kCaptions[section]) : QVariant();
 }
 
@@ -124,6 +147,9 @@ bool TMessageListModel::Before(const TMessageRow& a, const TMessageRow& b) const
     case colSize:
         order = a.Bytes < b.Bytes ? -1 : a.Bytes > b.Bytes ? 1 : 0;
         break;
+    case colWarning:  // by how many warnings a row has
+        order = a.Warnings.size() < b.Warnings.size() ? -1 : a.Warnings.size() > b.Warnings.size() ? 1 : 0;
+        break;
     default:
         return false;
     }
@@ -144,8 +170,8 @@ void TMessageListModel::sort(int column, Qt::SortOrder order)
         keys.reserve(rows_.size());
         for (const TMessageRow& row : rows_)
             keys.push_back(collator_.sortKey(ToDisplay(column == colAccount ? row.Account
-                                                      : column == colFrom  ? row.DisplayFrom
-                                                                           : row.DisplaySubject)));
+                                                       : column == colFrom  ? row.DisplayFrom
+                                                                            : row.DisplaySubject)));
     }
     std::vector<size_t> places(rows_.size());
     for (size_t i = 0; i < places.size(); ++i)

@@ -128,7 +128,7 @@ TEST_F(ListLayoutTest, DamagedOrUnreasonableValuesAreLeftAtTheirDefaults)
     TListLayoutValues defaults;
     defaults.Width = 559;
     defaults.Height = 283;
-    defaults.Columns = {100, 30, 100, 0, 75};
+    defaults.Columns = {100, 30, 100, 0, 75, 24};
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, TRegistry::TValue>> values;
@@ -138,7 +138,7 @@ TEST_F(ListLayoutTest, DamagedOrUnreasonableValuesAreLeftAtTheirDefaults)
     sized.Width = 700;
     sized.Height = 400;
     TListLayoutValues columns = defaults;
-    columns.Columns = {120, 40, 90, 0, 80};
+    columns.Columns = {120, 40, 90, 0, 80, 24};
     TListLayoutValues sorted = defaults;
     sorted.SortColumn = 2;
     sorted.SortOrder = 1;
@@ -147,14 +147,14 @@ TEST_F(ListLayoutTest, DamagedOrUnreasonableValuesAreLeftAtTheirDefaults)
         {"width as text", {{"Width", std::string("700")}, {"Height", 400}}, defaults},
         {"negative height", {{"Width", 700}, {"Height", -5}}, defaults},
         {"huge width", {{"Width", 2000000}, {"Height", 400}}, defaults},
-        {"columns", {{"Columns", std::string("120,40,90,0,80")}}, columns},
+        {"columns", {{"Columns", std::string("120,40,90,0,80,24")}}, columns},
         {"too few columns", {{"Columns", std::string("120,40,90")}}, defaults},
-        {"too many columns", {{"Columns", std::string("1,120,40,90,0,80")}}, defaults},
-        {"a column not a number", {{"Columns", std::string("120,4x,90,0,80")}}, defaults},
-        {"a column of no width", {{"Columns", std::string("120,0,90,0,80")}}, defaults},
+        {"too many columns", {{"Columns", std::string("1,120,40,90,0,80,24")}}, defaults},
+        {"a column not a number", {{"Columns", std::string("120,4x,90,0,80,24")}}, defaults},
+        {"a column of no width", {{"Columns", std::string("120,0,90,0,80,24")}}, defaults},
         {"columns as a number", {{"Columns", 5}}, defaults},
         {"sorted", {{"SortColumn", 2}, {"SortOrder", 1}}, sorted},
-        {"no such column", {{"SortColumn", 5}, {"SortOrder", 1}}, defaults},
+        {"no such column", {{"SortColumn", 6}, {"SortOrder", 1}}, defaults},
         {"no such order", {{"SortColumn", 2}, {"SortOrder", 2}}, defaults},
     };
     for (const Case& c : cases) {

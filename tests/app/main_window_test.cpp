@@ -91,10 +91,11 @@ TEST_F(AppTest, HintsGoToTheStatusBarAndNeverPopUp)
 TEST_F(AppTest, TheListHasItsFiveColumnsAndLooks)
 {
     TfrmMain main;
-    const QStringList headers{"Account", "No", "From", "Subject", "Size"};
+    // The five designed columns, then the narrow one for the warning mark.
+    const QStringList headers{"Account", "No", "From", "Subject", "Size", ""};
     ASSERT_EQ(main.ListView->model(), main.ListModel);
-    ASSERT_EQ(main.ListView->header()->count(), 5);
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(main.ListView->header()->count(), 6);
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(main.ListModel->headerData(i, Qt::Horizontal).toString(), headers[i]);
     // At least the designed widths; the header sorts on a click, with no order until then.
     EXPECT_EQ(main.ListView->columnWidth(0), 100);
@@ -140,7 +141,9 @@ TEST_F(AppTest, CommandStateNeverMakesAGreyedOpenAvailable)
 TEST_F(AppTest, PopupMenuOffersOpenOnlyForASelectedRowWhileIdle)
 {
     TfrmMain main;
-    ASSERT_EQ(main.popupmenu->actions().size(), 4);
+    // Open, Unsubscribe..., the separator, Show preview, Show summary window, Hide.
+    ASSERT_EQ(main.popupmenu->actions(), (QList<QAction*>{main.mnuOpen, main.mnuUnsubscribe, main.N1, main.mnuPreview,
+                                                          main.mnuShowSummary, main.mnuHide}));
     EXPECT_EQ(main.popupmenu->defaultAction(), main.mnuOpen);
     EXPECT_TRUE(main.mnuOpen->font().bold());
     EXPECT_TRUE(main.N1->isSeparator());
