@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
         int32_t bytes;
     } sample[] = {{"ann@example.org", 1, "Carol Jones", "Lunch on Friday?", 2468},
                   {"ann@example.org", 2, "Build robot", "Nightly build #4711 passed", 15237},
-                  {"bob@example.net", 1, "Zoë Dupré", "Photos from the trip", 2000000}};
+                  {"bob@example.net", 1, "Zoë Dupré", "Photos from the trip", 2000000},
+                  {"bob@example.net", 2, "Scanner", "Scans of the contract, all 40 pages", 20971520}};
     for (const auto& r : sample) {
         TMessageRow row;
         row.Account = r.account;
@@ -92,8 +94,15 @@ int main(int argc, char** argv)
                                 "Artifacts: nightly-=E2=80=AEexe.pdf\r\n";
     main.MemoPreview->setPlainText(
         QString::fromStdString(PreviewDisplayText(MessagePreviewText(message, kPreviewLines), kPreviewLines)));
+    main.show();
     app.processEvents();
     main.grab().save(out + "/main.png");
+    main.ListModel->sort(TMessageListModel::colSize, Qt::DescendingOrder);
+    main.ListView->header()->setSortIndicator(TMessageListModel::colSize, Qt::DescendingOrder);
+    main.resize(760, 283);
+    app.processEvents();
+    main.grab().save(out + "/main_sorted_wide.png");
+    main.hide();
 
     // The reasons of the warned row as its tooltip, and the list's menu for it.
     const QRect mark = main.ListView->visualRect(main.ListModel->index(1, TMessageListModel::colWarning));
