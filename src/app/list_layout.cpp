@@ -100,7 +100,7 @@ TListLayout::TListLayout(QMainWindow& window, QTreeView& list, TMessageListModel
     connect(&saveTimer_, &QTimer::timeout, this, &TListLayout::Save);
 }
 
-TListLayout::~TListLayout()
+void TListLayout::SavePending()
 {
     if (saveTimer_.isActive())
         Save();

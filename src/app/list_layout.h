@@ -11,7 +11,7 @@
 //
 // A value that is missing, damaged or out of reason is left at its default. Changes are
 // written a moment after the user makes them (a drag of a column border is one write, not
-// fifty) and when the window goes.
+// fifty) and when the window goes (SavePending).
 
 #include <QObject>
 #include <QTimer>
@@ -42,7 +42,10 @@ public:
     // Sets the list's columns up (Subject stretches, the others keep their width, the header
     // sorts on a click), then gives the window and the list what the store holds.
     TListLayout(QMainWindow& window, QTreeView& list, TMessageListModel& model);
-    ~TListLayout() override;
+
+    // Writes a change that is waiting for its moment now: the window calls it as it goes,
+    // before its children (the list, the model, this) are deleted in an order of their own.
+    void SavePending();
 
     // The layout as the window shows it now, and writing it when it differs from what the
     // store holds. Errors of the store are reported on standard error: a layout is not worth

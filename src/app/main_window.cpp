@@ -161,6 +161,8 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
 
 TfrmMain::~TfrmMain()
 {
+    // A layout change not yet written goes now, while the list and its model still exist.
+    listLayout_->SavePending();
     // The last Open's files go with the program: the private folder keeps no mail.
     RemoveFiles(openedFiles_);
 }
@@ -217,7 +219,7 @@ void TfrmMain::CreateListView()
     connect(ListView, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { ListView->setCurrentIndex(index); });
     // The columns, the window's size and the sort order as the user left them.
-    new TListLayout(*this, *ListView, *ListModel);
+    listLayout_ = new TListLayout(*this, *ListView, *ListModel);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Guarded([this] { ListViewSelectItem(); }); });
 }

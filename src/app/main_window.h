@@ -25,6 +25,7 @@ class QLabel;
 
 namespace skywren {
 
+class TListLayout;
 class TMessageListModel;
 class TNMPOP3;
 struct TStatusState;
@@ -195,7 +196,8 @@ private:
     std::unique_ptr<TMailChecker> checker_;
     // The files the last Open wrote (its attachments and the mail file), full paths.
     std::vector<std::string> openedFiles_;
-    TNoticeMemory notices_;  // the messages the list showed so far
+    TListLayout* listLayout_ = nullptr;  // a child of this window
+    TNoticeMemory notices_;              // the messages the list showed so far
 };
 
 }  // namespace skywren
