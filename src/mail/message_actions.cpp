@@ -1,5 +1,6 @@
 #include "mail/message_actions.h"
 
+#include "mail/login_delay.h"
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "platform/text.h"
@@ -92,7 +93,7 @@ std::string SkippedLine(const TMessageRow& key)
 }
 
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
-                             const TActionLog& log)
+                             const TActionLog& log, const TGoneRows& gone)
 {
     TAccountPasswords passwords;
     size_t first = 0;
@@ -111,6 +112,9 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
         pop3.Port = account->Port;
         Log(log, "Connecting to server: " + account->Server);
         pop3.Connect();
+        // The server counts this log-in towards its log-in delay as it counts a check's.
+        RecordLogIn(address, pop3, QDateTime::currentDateTimeUtc(), log);
+        std::vector<size_t> goneKeys;
         try {
             // Every message is found before the first DELE: message numbers stay fixed for the
             // whole conversation (RFC 1939 section 5), and a refusal leaves nothing deleted.
@@ -122,6 +126,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
                     Log(log, SkippedLine(keys[i]));
                 else if (std::find(numbers.begin(), numbers.end(), *number) == numbers.end())
                     numbers.push_back(*number);
+                goneKeys.push_back(i);
             }
             for (const int number : numbers) {
                 const std::string text = std::to_string(number);
@@ -144,6 +149,10 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
             throw;
         }
         pop3.Disconnect();
+        // The server has carried out the conversation's deletions.
+        if (gone)
+            for (const size_t i : goneKeys)
+                gone(keys[i]);
         first = end;
     }
     return TDeleteResult::Done;

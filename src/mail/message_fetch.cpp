@@ -1,6 +1,7 @@
 #include "mail/message_fetch.h"
 
 #include "mail/list_texts.h"
+#include "mail/login_delay.h"
 #include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
@@ -98,6 +99,8 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
     if (log)
         log("Connecting to server: " + account.Server);
     pop3.Connect();
+    // The server counts this log-in towards its log-in delay as it counts a check's.
+    RecordLogIn(account.Address, pop3, QDateTime::currentDateTimeUtc(), log);
     std::optional<int> number;
     try {
         // A number the user gave needs no listing of the unique ids.
