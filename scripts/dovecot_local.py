@@ -2,6 +2,7 @@
 """A throw-away Dovecot POP3 server on 127.0.0.1, for the tests, the demo and the benchmarks.
 
   dovecot_local.py start DIR [--tls-cert FILE --tls-key FILE] [--oauth-key FILE] [--ipv6]
+                           [--lock-session]
                                           set up DIR, start Dovecot, print the port
   dovecot_local.py add-message DIR USER FILE
                                           deliver one RFC 822 file into USER's Maildir
@@ -25,6 +26,9 @@ With --oauth-key FILE, Dovecot also takes OAuth 2.0 bearer tokens (SASL XOAUTH2 
 OAUTHBEARER): HS256 JSON Web Tokens signed with the raw key in FILE, checked locally (no
 HTTP), whose "sub" names the user; the stand-in authorization server of the tests
 (tests/support/fake_oauth_server.py) mints such tokens with the same key.
+
+With --lock-session, a user has one POP3 session at a time (pop3_lock_session): a second
+log-in waits about ten seconds for the first to end and is then refused with "-ERR [IN-USE]".
 
 With --tls-cert and --tls-key, Dovecot also offers STLS on the port and listens for POP3
 over TLS (RFC 8314 implicit TLS) on a second free port; start then prints that port on a
@@ -325,7 +329,7 @@ passdb {{
 """
 
 
-def _config(directory, owner, port, tls, oauth=False, host=HOST):
+def _config(directory, owner, port, tls, oauth=False, host=HOST, lock_session=False):
     ssl = "ssl = no"
     pop3s = "port = 0"
     if tls:
@@ -371,6 +375,7 @@ userdb {{
 }}
 mail_location = maildir:~/Maildir
 pop3_uidl_format = %08Xu%08Xv
+{"pop3_lock_session = yes" if lock_session else ""}
 
 service pop3-login {{
   chroot =
@@ -419,7 +424,7 @@ def _write_oauth_key(directory, owner, key_file):
 
 
 def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_parent=False, oauth_key=None,
-          host=HOST):
+          host=HOST, lock_session=False):
     """Sets up directory, starts Dovecot on host (127.0.0.1, or ::1) and waits for its greeting.
     Returns the port, or (port, tls_port) when a certificate is given."""
     if host not in (HOST, HOST6):
@@ -479,7 +484,8 @@ def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_p
             tls["port"] = _free_port(host)
             while tls["port"] == port:
                 tls["port"] = _free_port(host)
-        _write_private(config_path, _config(directory, owner, port, tls, oauth=bool(oauth_key), host=host), 0o644)
+        _write_private(config_path, _config(directory, owner, port, tls, oauth=bool(oauth_key), host=host,
+                                               lock_session=lock_session), 0o644)
         with open(out_path, "ab") as out:
             # Dovecot forks into the background; its output goes to the file, never to ours.
             done = subprocess.run([dovecot, "-c", config_path], stdin=subprocess.DEVNULL,
@@ -649,6 +655,7 @@ def main(argv):
     p.add_argument("--tls-key", metavar="FILE", help="its PEM private key")
     p.add_argument("--oauth-key", metavar="FILE", help="HS256 key of the bearer tokens to accept")
     p.add_argument("--ipv6", action="store_true", help=f"listen on {HOST6} instead of {HOST}")
+    p.add_argument("--lock-session", action="store_true", help="one POP3 session per user at a time")
     p = commands.add_parser("add-message", help="deliver one RFC 822 file into USER's Maildir")
     p.add_argument("dir")
     p.add_argument("user")
@@ -669,7 +676,8 @@ def main(argv):
             ports = start(args.dir, args.tls_cert, args.tls_key,
                           parent_pid=int(parent) if parent.isdigit() else None,
                           remove_with_parent=os.environ.get("DOVECOT_LOCAL_REMOVE_WITH_PARENT") == "1",
-                          oauth_key=args.oauth_key, host=HOST6 if args.ipv6 else HOST)
+                          oauth_key=args.oauth_key, host=HOST6 if args.ipv6 else HOST,
+                          lock_session=args.lock_session)
             for port in ports if isinstance(ports, tuple) else (ports,):
                 print(port)
         elif args.command == "add-message":

@@ -71,9 +71,7 @@ protected:
         ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
         windows = CreateProgramWindows();
         main().POP3->TimeOut = 10000;
-        main().BalloonHint = [this](const std::string& text, const std::string&, int, int) {
-            notices.push_back(text);
-        };
+        main().BalloonHint = [this](const std::string& text, const std::string&, int, int) { notices.push_back(text); };
     }
     TfrmMain& main() { return *windows.frmMain; }
     std::vector<std::string> Subjects()
@@ -109,8 +107,10 @@ TEST_F(LoginDelayWindow, ASecondReceiveKeepsTheRowsAndRaisesNoNotice)
     EXPECT_EQ(main().Rows()[1].UniqueId, "uid-2");
     EXPECT_THAT(notices, ElementsAre("You've got mail !"));
     EXPECT_EQ(KeptLines().size(), 1) << Log().join("|").toStdString();
-    EXPECT_TRUE(KeptLines()[0].startsWith("me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at "));
-    EXPECT_TRUE(Log().contains("The server asks to wait before logging in again; it is tried again at the next check."));
+    EXPECT_TRUE(
+        KeptLines()[0].startsWith("me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at "));
+    EXPECT_TRUE(
+        Log().contains("The server asks to wait before logging in again; it is tried again at the next check."));
     EXPECT_TRUE(main().Idle());
     EXPECT_EQ(peer.Connections(), 2);
 
@@ -144,7 +144,8 @@ TEST_F(LoginDelayWindow, TheRefreshAfterDeleteKeepsTheRowsLessTheDeletedOne)
     EXPECT_THAT(Subjects(), ElementsAre("message 1", "message 3"));
     EXPECT_THAT(notices, ElementsAre("You've got mail !"));  // the first check's only
     ASSERT_EQ(KeptLines().size(), 1) << Log().join("|").toStdString();
-    EXPECT_TRUE(KeptLines()[0].startsWith("me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at "));
+    EXPECT_TRUE(
+        KeptLines()[0].startsWith("me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at "));
     EXPECT_GE(TAccountHealthBook::Read("me@x").LastLogin, beforeDelete);
     EXPECT_TRUE(main().Idle());
     EXPECT_EQ(peer.Connections(), 3);

@@ -146,6 +146,11 @@ bool DovecotServer::StartOnIPv6(const std::vector<User>& users)
     return StartServer(users, {QStringLiteral("--ipv6")});
 }
 
+bool DovecotServer::StartWithSessionLock(const std::vector<User>& users)
+{
+    return StartServer(users, {QStringLiteral("--lock-session")});
+}
+
 bool DovecotServer::StartServer(const std::vector<User>& users, const QStringList& extraArguments)
 {
     Stop();

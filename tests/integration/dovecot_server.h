@@ -46,6 +46,9 @@ public:
                       bool onIPv6 = false);
     // The same as Start, listening on ::1 instead of 127.0.0.1 (ListenAddress() says which).
     bool StartOnIPv6(const std::vector<User>& users);
+    // The same as Start, with one POP3 session per user at a time: a second log-in waits about
+    // ten seconds for the first to end, then is refused with "-ERR [IN-USE]".
+    bool StartWithSessionLock(const std::vector<User>& users);
     // Stops the server and waits until its processes are gone; the folder stays until
     // destruction. Safe to call more than once.
     void Stop();
