@@ -229,8 +229,7 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
         // section 6.5); one that knows CAPA is asked again. (What it lists now replaces the list
         // from before the log-in, as RFC 2449 section 5 has the capabilities of this state.)
         const std::vector<std::string> beforeLogIn = pop3_.Capabilities();
-        const bool askAgain = pop3_.CapaAnswered();
-        const bool answered = askAgain && pop3_.Capa();
+        const bool answered = pop3_.CapaAnswered() && pop3_.Capa();
         record.LoginDelay =
             LoginDelayFound(beforeLogIn, answered ? &pop3_.Capabilities() : nullptr, outcome.Health.LoginDelay);
         const int count = pop3_.MessageCount();
