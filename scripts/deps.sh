@@ -10,7 +10,8 @@ packages=(
   clang libclang-rt-14-dev
   dovecot-core dovecot-pop3d
   curl
-  xvfb xauth x11-utils procps trayer dunst dbus dbus-x11 xdg-utils xdotool
+  xvfb xauth x11-utils procps trayer dunst dbus dbus-x11 xdg-utils xdotool openbox
+  libxcb1-dev python3-dbus python3-gi
   libgmime-3.0-dev
   fonts-dejavu-core
   openssl libssl-dev

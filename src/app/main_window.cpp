@@ -5,6 +5,7 @@
 #include "app/tray_integration.h"
 #include "app/wake_watcher.h"
 #include "mail/list_texts.h"
+#include "mail/mail_notice.h"
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
 #include "notify/notification_icon.h"
@@ -54,7 +55,7 @@ public:
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), startMinimized_(startMinimized)
 {
     InitAppResources();
     setObjectName("frmMain");
@@ -101,10 +102,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setStatusBar(StatusBar);
 
     CheckTimer.OnTimer = [this] { Guarded([this] { CheckTimerTimer(); }); };
-    Tray = new TTrayIntegration(*this, [this] { btnQuitClick(); });
+    Tray = new TTrayIntegration(
+        *this, [this] { btnQuitClick(); },
+        [this] {
+            if (Idle())
+                btnReceiveClick();
+        });
     NotificationIcon = Tray->NotificationIcon;
     PopIcon = Tray->PopIcon;
     mnuShow = Tray->mnuShow;
+    mnuReceive = Tray->mnuReceive;
     mnuExit = Tray->mnuExit;
 
     POP3 = std::make_unique<TNMPOP3>(this);
@@ -199,6 +206,7 @@ void TfrmMain::CreatePopupMenu()
     bold.setBold(true);
     mnuOpen->setFont(bold);
     popupmenu->setDefaultAction(mnuOpen);
+    popupmenu->setToolTipsVisible(true);  // only Open has one, when it is greyed
     N1 = popupmenu->addSeparator();
     N1->setObjectName("N1");
     mnuShowSummary = popupmenu->addAction("Show summary window");
@@ -242,10 +250,7 @@ void TfrmMain::FormCreate()
     // has answered yes.
     openAvailable_ = false;
     mnuOpen->setEnabled(false);
-    AskMailViewer(this, [this](bool available) {
-        openAvailable_ = available;
-        mnuOpen->setEnabled(mnuOpen->isVisible() && available);
-    });
+    AskForMailViewer();
 
     // The automatic check. A damaged setting is reported and leaves the check off.
     try {
@@ -257,14 +262,20 @@ void TfrmMain::FormCreate()
 
     // An account that failed in the last session is named from the start.
     ShowStatus(ReadStatusState({}));
-    show();
-    Tray->SetMinimizeHides(true);
+    if (startMinimized_) {
+        Tray->SetMinimizeHides(true);
+        Tray->StartHidden();
+    } else {
+        show();
+        Tray->SetMinimizeHides(true);
+    }
 }
 
 void TfrmMain::DisableCommands()
 {
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(false);
+    mnuReceive->setEnabled(false);
     SetOpenVisible(false);
 }
 
@@ -272,6 +283,7 @@ void TfrmMain::EnableCommands()
 {
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings})
         button->defaultAction()->setEnabled(true);
+    mnuReceive->setEnabled(true);
     SetOpenVisible(true);
 }
 
@@ -311,6 +323,22 @@ void TfrmMain::popupmenuPopup()
     const bool offerOpen = SelectedRow().has_value() && Idle();
     SetOpenVisible(offerOpen);
     N1->setVisible(offerOpen);
+    // A mail program installed (or removed) since the last look counts from now on.
+    if (offerOpen)
+        AskForMailViewer();
+}
+
+void TfrmMain::AskForMailViewer()
+{
+    // One question at a time: a menu opened again meanwhile waits for the same answer.
+    if (askingViewer_)
+        return;
+    askingViewer_ = true;
+    AskMailViewer(this, [this](bool available) {
+        askingViewer_ = false;
+        openAvailable_ = available;
+        SetOpenVisible(mnuOpen->isVisible());
+    });
 }
 
 void TfrmMain::SetOpenVisible(bool visible)
@@ -318,6 +346,8 @@ void TfrmMain::SetOpenVisible(bool visible)
     // A hidden QAction also reports itself disabled; the greyed state is kept apart.
     mnuOpen->setVisible(visible);
     mnuOpen->setEnabled(visible && openAvailable_);
+    // A greyed Open says why.
+    mnuOpen->setToolTip(openAvailable_ ? QString() : QString::fromLatin1(kMsgNoMailViewer));
 }
 
 void TfrmMain::btnReceiveClick()
@@ -347,9 +377,11 @@ void TfrmMain::CheckMail(TCheckKind kind)
         if (result.AccountsFile != TAccountsFileState::Ok)
             ShowMessage(AccountsFileMessage(result.AccountsFile));
     }
-    // The notice counts rows: it does not know which messages are new.
+    // The notice counts rows of the accounts listed anew: rows kept from an account's last
+    // listing are no news.
     if (MoreMailThanBefore(rowsBefore, result))
         ShowBalloonHint(kGotMail, "Skywren", 0, 1);
+    notices_.Remember(Rows());
     ShowStatus(StatusStateOf(result));
     if (CheckEnded)
         CheckEnded(result);
@@ -436,7 +468,7 @@ void TfrmMain::mnuOpenClick()
     if (frmSummary_)
         frmSummary_->hide();
     if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(fetched->MailFile))))
-        ShowMessage("Error opening message file.");
+        ShowMessage(kMsgOpenFileError);
 }
 
 void TfrmMain::CheckTimerTimer()
@@ -495,16 +527,53 @@ bool TfrmMain::Terminating() const
 
 void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout)
 {
-    if (BalloonHint)
-        BalloonHint(text, title, kind, timeout);
-    else
-        NotificationIcon->ShowBalloonHint(ToDisplay(text), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
+    // The notice of new mail names who wrote what, for the messages no list showed before.
+    std::string body = text;
+    std::vector<TMessageRow> fresh;
+    if (text == kGotMail) {
+        fresh = notices_.Fresh(Rows());
+        body = NewMailNotice(fresh);
+    }
+    if (BalloonHint) {
+        BalloonHint(body, title, kind, timeout);
+        return;
+    }
+    if (!fresh.empty()) {
+        // Where the notification service shows actions: Show, and Open for the first message
+        // named. A click on the notice itself shows the window.
+        NotificationIcon->BalloonActions = {{"default", ""}, {"show", "Show"}, {"open", "Open"}};
+        NotificationIcon->OnBalloonAction = [this, key = NoticeKey(fresh.front())](const QString& action) {
+            NoticeAction(action, key);
+        };
+    }
+    NotificationIcon->ShowBalloonHint(ToDisplay(body), ToDisplay(title), static_cast<std::uint8_t>(kind), timeout);
+}
+
+void TfrmMain::NoticeAction(const QString& action, const std::string& key)
+{
+    Tray->mnuShowClick();
+    if (action != QLatin1String("open"))
+        return;
+    // The message as the notice named it, if the list still holds it and Open can run now.
+    const std::vector<TMessageRow>& rows = Rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (NoticeKey(rows[i]) != key)
+            continue;
+        ListView->setCurrentIndex(ListModel->index(static_cast<int>(i), 0));
+        if (Idle() && openAvailable_)
+            mnuOpenClick();
+        return;
+    }
 }
 
 void TfrmMain::btnSettingsClick()
 {
     try {
-        TfrmSettings frmSettings(this);
+        // Over the summary window when that is up: a dialog of the main window would stay in
+        // the main window's layer, underneath it.
+        QWidget* owner = DialogParent();
+        TfrmSettings frmSettings(owner ? owner : this);
+        KeepAboveOnTopWindows(frmSettings);
         frmSettings.exec();
         if (const auto interval = frmSettings.SavedCheckInterval())
             CheckTimer.SetInterval(*interval);
@@ -515,8 +584,11 @@ void TfrmMain::btnSettingsClick()
 
 void TfrmMain::btnAboutClick()
 {
-    if (frmAbout_)
-        frmAbout_->exec();
+    if (!frmAbout_)
+        return;
+    frmAbout_->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    KeepAboveOnTopWindows(*frmAbout_);
+    frmAbout_->exec();
 }
 
 void TfrmMain::btnQuitClick()
@@ -535,7 +607,7 @@ void TfrmMain::mnuShowSummaryClick()
 
 void TfrmMain::mnuHideClick()
 {
-    hide();
+    Tray->HideWindow();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 // the command state that keeps two mail operations apart, and the automatic-check timer.
 
 #include "mail/check_run.h"
+#include "mail/mail_notice.h"
 #include "platform/timer.h"
 
 #include <QMainWindow>
@@ -30,12 +31,16 @@ class TfrmSummary;
 class TWakeWatcher;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
+// The tooltip of a greyed Open.
+inline constexpr const char* kMsgNoMailViewer = "No program on this desktop opens mail files (message/rfc822)";
 
 class TfrmMain : public QMainWindow, private TCheckRunView {
 public:
     // Creating the window runs FormCreate: Open's availability, the automatic check, and
     // showing the window. (The access password is asked before, at the program's start.)
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // startMinimized: only the icon at first (the window hidden; minimised where the desktop
+    // has no notification area).
+    explicit TfrmMain(QWidget* parent = nullptr, bool startMinimized = false);
     ~TfrmMain() override;
 
     // The other windows, created after this one.
@@ -94,10 +99,14 @@ public:
     // The list's rows as the check added them.
     const std::vector<TMessageRow>& Rows() const;
 
-    // The notice at the notification icon.
+    // The notice at the notification icon. "You've got mail !" gains the senders and subjects
+    // of the messages no list showed before.
     void ShowBalloonHint(const std::string& text, const std::string& title, int kind, int timeout);
     // Where notices go; tests put a recorder here.
     std::function<void(const std::string& text, const std::string& title, int kind, int timeout)> BalloonHint;
+    // An action chosen on the notice: "show" (or "default", a click on it) shows the window,
+    // "open" also opens the message with that key (NoticeKey) when the list holds it.
+    void NoticeAction(const QString& action, const std::string& key);
 
     // Controls, by their designed names.
     QToolBar* ToolBar;
@@ -124,6 +133,7 @@ public:
     TNotificationIcon* NotificationIcon;  // the Tray's controls, by their designed names
     QMenu* PopIcon;
     QAction* mnuShow;
+    QAction* mnuReceive;
     QAction* mnuExit;
 
 protected:
@@ -140,6 +150,8 @@ private:
     // The row selected in the list, as the check found it: the actions never read a message's
     // identity back from the texts shown.
     std::optional<TMessageRow> SelectedRow() const;
+    // Asks the desktop in the background whether it can show mail files; Open follows.
+    void AskForMailViewer();
 
     void ShowMessage(const std::string& text);
     int RowCount() const;
@@ -151,12 +163,15 @@ private:
     QLabel* statusLabel_;
     TfrmSummary* frmSummary_ = nullptr;
     QDialog* frmAbout_ = nullptr;
+    bool startMinimized_ = false;
     bool openAvailable_ = true;  // the desktop can show mail files
+    bool askingViewer_ = false;  // the desktop is being asked about mail files now
     bool wakeCheckWaiting_ = false;
     int commandsOff_ = 0;  // the TCommandsOff alive now
     std::unique_ptr<TMailChecker> checker_;
     // The files the last Open wrote (its attachments and the mail file), full paths.
     std::vector<std::string> openedFiles_;
+    TNoticeMemory notices_;  // the messages the list showed so far
 };
 
 }  // namespace skywren

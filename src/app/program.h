@@ -1,6 +1,10 @@
 #pragma once
-// The program's start: the command-line options, then the three windows and the loop.
+// The program's start: the command line, one Skywren per session, then the three windows and
+// the loop.
 
+#include "app/command_line.h"
+
+#include <QDBusConnection>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -15,8 +19,11 @@ class TfrmSummary;
 
 // The exit code of an uninstall whose settings store could not be written.
 inline constexpr int kExitUninstallFailed = 1;
-// The exit code of a start with "--accounts" and no file name.
-inline constexpr int kExitBadOption = 2;
+// The exit code of a start that cannot run: no display, or a running Skywren that does not
+// answer.
+inline constexpr int kExitCannotStart = 1;
+// The exit code of a wrong option, such as "--accounts" with no file name.
+inline constexpr int kExitBadOption = kExitUsage;
 
 // "-u" or "-U" as the first argument (exactly): says "Uninstalling", removes the key
 // "Software\Skywren" with everything beneath it, and gives the program's exit code: 0, or
@@ -29,10 +36,6 @@ std::optional<int> UninstallIfAsked(const QStringList& arguments);
 // ("Invalid password") ends the start. A damaged file is reported and the start goes on.
 bool PassAccessGate();
 
-// "--accounts FILE" or "--accounts=FILE" anywhere among the arguments: the accounts file to
-// work on (the last one given). bad when the name is missing or empty.
-std::optional<QString> AccountsFileOption(const QStringList& arguments, bool& bad);
-
 // The windows that live as long as the program, created in this order.
 struct TProgramWindows {
     std::unique_ptr<TfrmMain> frmMain;
@@ -44,11 +47,25 @@ struct TProgramWindows {
     TProgramWindows& operator=(TProgramWindows&&) noexcept;
 };
 
-TProgramWindows CreateProgramWindows();
+// startMinimized: only the icon at first (--minimized).
+TProgramWindows CreateProgramWindows(bool startMinimized = false);
 
-// The whole program: options, windows, message loop. Returns the exit code.
+// The whole program: options, windows, message loop. Returns the exit code. --help,
+// --version, --autostart and -u need no display; they run before any application object.
 int RunProgram(int argc, char** argv);
-// The same inside an application object that exists already, with the given arguments.
-int RunProgram(TApplication& app, const QStringList& arguments);
+// The same inside an application object that exists already, with the given arguments and
+// the bus on which one Skywren per session is kept.
+int RunProgram(TApplication& app, const QStringList& arguments, QDBusConnection bus = QDBusConnection::sessionBus());
+
+// The start after its command line was read: hands over to a running Skywren, or asks the
+// access password, makes the windows and runs the loop.
+int RunWindows(TApplication& app, const TCommandLine& line, QDBusConnection bus);
+
+// --autostart on|off: writes or removes the start-up entry and says so on standard output.
+// The entry names the accounts file this program works on.
+int SwitchAutostart(bool on);
+// The arguments the start-up entry gives the program besides --minimized: the accounts file
+// this program works on, so that a start at log-in uses it whatever its working folder.
+QStringList AutostartArguments();
 
 }  // namespace skywren

@@ -1,6 +1,7 @@
 #include "app/status_service.h"
 
 #include "app/main_window.h"
+#include "app/tray_integration.h"
 #include "platform/error_report.h"
 #include "status/status_bus.h"
 
@@ -11,8 +12,31 @@
 
 namespace skywren {
 
+TApplicationAdaptor::TApplicationAdaptor(QObject* parent, std::function<void()> activate)
+    : QDBusAbstractAdaptor(parent), activate_(std::move(activate))
+{}
+
+void TApplicationAdaptor::Activate(const QVariantMap&)
+{
+    Guarded([this] {
+        if (activate_)
+            activate_();
+    });
+}
+
+void TApplicationAdaptor::Open(const QStringList&, const QVariantMap& platformData)
+{
+    Activate(platformData);
+}
+
+void TApplicationAdaptor::ActivateAction(const QString&, const QVariantList&, const QVariantMap& platformData)
+{
+    Activate(platformData);
+}
+
 TStatusService::TStatusService(TfrmMain& window, QDBusConnection bus) : window_(window), bus_(std::move(bus))
 {
+    new TApplicationAdaptor(this, [this] { window_.Tray->mnuShowClick(); });
     last_ = ReadStatusState(window_.Rows());  // before the first check
     window_.CheckEnded = [this](const TCheckResult& result) { CheckEnded(result); };
 
@@ -21,7 +45,8 @@ TStatusService::TStatusService(TfrmMain& window, QDBusConnection bus) : window_(
         return;
     // The object first, then the name: whoever sees the name finds the object behind it.
     if (!bus_.registerObject(kStatusPath, this,
-                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals)) {
+                             QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                                 QDBusConnection::ExportAdaptors)) {
         std::cerr << "skywren: the status object " << kStatusPath << " is taken on the session bus\n";
         return;
     }

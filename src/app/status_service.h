@@ -6,14 +6,37 @@
 
 #include "status/status_state.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace skywren {
 
 class TfrmMain;
+
+// The desktop's interface for a program that runs once per session
+// (org.freedesktop.Application, on the same object): a second start of Skywren calls
+// Activate, and the running one shows its window.
+class TApplicationAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
+
+public:
+    TApplicationAdaptor(QObject* parent, std::function<void()> activate);
+
+public Q_SLOTS:
+    void Activate(const QVariantMap& platformData);
+    // Skywren opens no files and has no actions of its own here: both show the window.
+    void Open(const QStringList& uris, const QVariantMap& platformData);
+    void ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap& platformData);
+
+private:
+    std::function<void()> activate_;
+};
 
 class TStatusService : public QObject, protected QDBusContext {
     Q_OBJECT

@@ -88,11 +88,31 @@ QString GetShortHint(const QString& hint)
 TNotificationIcon::TNotificationIcon(QObject* owner) : QObject(owner)
 {
     shell_ = NotifyShellFactory()(*this);
+    shell_->OnShownChange = [this](bool shown) { ShellShownChange(shown); };
+}
+
+void TNotificationIcon::ShellShownChange(bool shown)
+{
+    // Only an icon the component has put in can be there.
+    shown_ = shown && active_ && !icon_.isNull();
+    if (shown_) {
+        leftDown_ = rightDown_ = false;
+    }
+    if (OnShownChange) {
+        try {
+            OnShownChange(this);
+        } catch (const std::exception& error) {
+            ReportException(error);
+        } catch (...) {
+            ReportUnknownException();
+        }
+    }
 }
 
 TNotificationIcon::~TNotificationIcon()
 {
     enabled_ = false;
+    shell_->OnShownChange = nullptr;
     RemoveIcon();
 }
 
@@ -168,6 +188,8 @@ void TNotificationIcon::UpdateNotifyData()
     data_.Timeout = BalloonTimeout;
     data_.InfoFlags = BalloonFlags;
     data_.Flags = NIF_MESSAGE | NIF_ICON | (BalloonText.isEmpty() ? NIF_TIP : NIF_INFO);
+    data_.Actions = BalloonText.isEmpty() ? std::vector<TBalloonAction>() : BalloonActions;
+    data_.OnAction = BalloonText.isEmpty() ? nullptr : OnBalloonAction;
 }
 
 void TNotificationIcon::HandleNotification(int code)
@@ -338,8 +360,14 @@ void TNotificationIcon::ShowBalloonHint(const QString& Text, const QString& Titl
         data_.BalloonRefused = nullptr;
         // Later updates of the icon are plain ones again.
         BalloonText.clear();
+        BalloonActions.clear();
+        OnBalloonAction = nullptr;
+        data_.Actions.clear();
+        data_.OnAction = nullptr;
         return;
     }
+    BalloonActions.clear();
+    OnBalloonAction = nullptr;
     ShowOwnBalloon(Text, Title, Kind, Timeout);
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace skywren {
 
@@ -71,10 +72,19 @@ inline constexpr std::int32_t NIIF_INFO = 1;
 inline constexpr std::int32_t NIIF_WARNING = 2;
 inline constexpr std::int32_t NIIF_ERROR = 3;
 
-// Field limits of the shell record, in characters.
-inline constexpr int kMaxTipLength = 127;
-inline constexpr int kMaxBalloonTextLength = 255;
+// Field limits of the record, in characters. The classic shell's record held a 127-character
+// tip and a 255-character balloon; the desktop's tray and notification service take more, so
+// that the tooltip names every failing account and a notice names who wrote.
+inline constexpr int kMaxTipLength = 4096;
+inline constexpr int kMaxBalloonTextLength = 2048;
 inline constexpr int kMaxBalloonTitleLength = 63;
+
+// An action offered on a balloon: its key (what the choice reports) and its label. The key
+// "default" is the click on the notice itself and has no label of its own.
+struct TBalloonAction {
+    QString Key;
+    QString Label;
+};
 
 // The record handed to the shell with every call.
 struct TNotifyIconData {
@@ -89,6 +99,10 @@ struct TNotifyIconData {
     // With NIF_INFO: where the balloon goes when the shell answers later that it could not
     // show it (the component then draws its own). Empty otherwise.
     std::function<void()> BalloonRefused;
+    // With NIF_INFO: the actions offered where the shell shows actions, and what runs with the
+    // key of the one the user chose.
+    std::vector<TBalloonAction> Actions;
+    std::function<void(const QString& key)> OnAction;
 };
 
 // The notification area as the component sees it.
@@ -107,6 +121,11 @@ public:
     virtual bool HasBalloons() = 0;
     // The icon's rectangle on screen; empty when the desktop does not tell.
     virtual QRect IconGeometry() = 0;
+
+    // Set by the component. A shell whose notification area comes and goes (a panel that
+    // starts after the program, restarts or ends) calls it with true while the icon added
+    // last is in a notification area, false while it is not; also once when it first knows.
+    std::function<void(bool shown)> OnShownChange;
 };
 
 // Makes the shell for a new component. The default is the desktop's tray (tray_shell.h).
@@ -141,8 +160,12 @@ public:
     // Only meaningful in a form designer, which this program does not have.
     bool ShowDesign = false;
 
-    // The shell has accepted the icon.
+    // The icon is in a notification area now: the shell accepted it and has not reported it
+    // gone since.
     bool Shown() const { return shown_; }
+    // After the shell reported whether the icon is in a notification area (a panel appeared,
+    // went, or the shell's first answer); Shown() has the new state.
+    TNotifyEvent OnShownChange;
 
     TMouseEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -174,6 +197,10 @@ public:
     QString BalloonTitle;
     std::int32_t BalloonFlags = NIIF_NONE;
     std::int32_t BalloonTimeout = 0;
+    // The actions of the next balloon and what runs when one is chosen; the balloon takes
+    // them and they are empty again afterwards.
+    std::vector<TBalloonAction> BalloonActions;
+    std::function<void(const QString& key)> OnBalloonAction;
 
     TNotifyShell& Shell() { return *shell_; }
     const TNotifyIconData& NotifyData() const { return data_; }
@@ -189,6 +216,7 @@ protected:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
 
 private:
+    void ShellShownChange(bool shown);
     bool CanPopup() const;
     bool PopupAtCursor();
     void Dispatch(int code);

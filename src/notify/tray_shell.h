@@ -4,10 +4,15 @@
 // the balloons the shell draws itself.
 
 #include "notify/notification_icon.h"
+#include "notify/tray_host_watcher.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QSystemTrayIcon>
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace skywren {
@@ -25,10 +30,38 @@ bool NotificationServiceRunning();
 bool HoldsMarkup(const QString& text);
 
 // The service's Notify call for a balloon record: application name, the information,
-// warning or error icon, title, text (escaped where the service reads markup) and time-out
-// (the service's own default for none).
-QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup);
+// warning or error icon, title, text (escaped where the service reads markup), the record's
+// actions where the service shows actions, and time-out (the service's own default for none).
+QDBusMessage BalloonNotifyMessage(const TNotifyIconData& data, bool bodyMarkup, bool withActions = false);
 
+// The actions chosen on notices the service shows: the service's ActionInvoked signal, by the
+// notice's id, until the notice is closed.
+class TNoticeActions : public QObject {
+    Q_OBJECT
+
+public:
+    TNoticeActions(QDBusConnection bus, QObject* parent);
+    ~TNoticeActions() override;
+    TNoticeActions(const TNoticeActions&) = delete;
+    TNoticeActions& operator=(const TNoticeActions&) = delete;
+
+    void Expect(uint id, std::function<void(const QString& key)> onAction);
+    std::size_t Waiting() const { return waiting_.size(); }
+
+private Q_SLOTS:
+    void ActionInvoked(uint id, const QString& key);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    QDBusConnection bus_;
+    std::map<uint, std::function<void(const QString&)>> waiting_;
+};
+
+// The icon goes into the desktop's notification area through QSystemTrayIcon. The toolkit
+// decides once, when the first tray icon is made, between a status-notifier host and an X11
+// system tray, and never again: an icon made before any panel runs would never appear. So the
+// QSystemTrayIcon is made only when a host is there (TTrayHostWatcher), and made anew when a
+// host appears again after one went.
 class TTrayShell : public TNotifyShell {
 public:
     explicit TTrayShell(TNotificationIcon& owner);
@@ -40,7 +73,13 @@ public:
     bool HasBalloons() override;
     QRect IconGeometry() override;
 
-    QSystemTrayIcon& Tray() { return tray_; }
+    // The tray icon now; none before a notification area was found.
+    QSystemTrayIcon* Tray() { return tray_.get(); }
+    // What the tray icon's activation does: the notification codes it stands for reach the
+    // component from the event loop, after the tray's own mouse handling has returned (so
+    // that a menu opened by the handler runs its loop outside the tray's event).
+    void Activated(QSystemTrayIcon::ActivationReason reason);
+    TTrayHostWatcher& Hosts() { return *hosts_; }
 
     // How long a notice waits for the service's answer before it counts as refused.
     static constexpr int kNotifyReplyTimeoutMs = 10000;
@@ -48,8 +87,19 @@ public:
 private:
     void SetIconAndTip(const TNotifyIconData& data);
     void SendBalloon(const TNotifyIconData& data);
+    // A host of the kind the toolkit uses is there.
+    bool HostForIcon() const;
+    void HostsChanged();
+    void MakeTray();
 
-    QSystemTrayIcon tray_;
+    TNotificationIcon& owner_;
+    QObject context_;                    // owns the watcher and the pending bus calls
+    TNoticeActions* actions_ = nullptr;  // made with the first notice that offers actions
+    TTrayHostWatcher* hosts_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    TNotifyIconData data_;  // the icon and tip last given
+    bool added_ = false;    // added and not deleted since
+    bool hostWasThere_ = false;
     bool pendingHide_ = false;
 };
 

@@ -26,18 +26,71 @@ void SetBoxText(QMessageBox& box, const std::string& text)
     box.setText(shown);
 }
 
+// A window the user can see, which a box may belong to.
+bool Visible(const QWidget* window)
+{
+    if (!window || !window->isVisible() || window->isMinimized())
+        return false;
+    switch (window->windowType()) {
+    case Qt::ToolTip:
+    case Qt::Popup:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool StaysOnTop(const QWidget* window)
+{
+    return window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
 }  // namespace
+
+QWidget* DialogParent()
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); Visible(modal))
+        return modal;
+    // A window that stays on top of the others is in front of whatever is active beneath it;
+    // a box that belongs to it is kept above it by the window manager.
+    QWidget* any = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!Visible(window))
+            continue;
+        if (StaysOnTop(window))
+            return window;
+        if (!any)
+            any = window;
+    }
+    if (QWidget* active = QApplication::activeWindow(); Visible(active))
+        return active;
+    return any;
+}
+
+void KeepAboveOnTopWindows(QWidget& dialog)
+{
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &dialog && Visible(window) && StaysOnTop(window)) {
+            dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            return;
+        }
+    }
+}
 
 void TMessageService::ShowMessage(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, QString(), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, QString(), QMessageBox::Ok, DialogParent());
+    KeepAboveOnTopWindows(box);
     SetBoxText(box, text);
     box.exec();
 }
 
 bool TMessageService::AskYesNo(const std::string& text)
 {
-    QMessageBox box(QMessageBox::Warning, kWarningTitle, QString(), QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Warning, kWarningTitle, QString(), QMessageBox::NoButton, DialogParent());
+    KeepAboveOnTopWindows(box);
     SetBoxText(box, text);
     box.addButton("&Yes", QMessageBox::YesRole);
     QPushButton* no = box.addButton("&No", QMessageBox::NoRole);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QWidget;
+
 namespace skywren {
 
 // The application's title: the caption of every plain message box.
@@ -24,6 +26,14 @@ public:
     // The modal password prompt; an empty text means no answer (Cancel, Esc, close box).
     virtual std::string AskPassword(const std::string& prompt);
 };
+
+// The window a box or question belongs to: the modal dialog open now, else a visible window
+// that stays on top of the others (the summary window during a check), else the active
+// window, else any visible window; none when no window is visible.
+QWidget* DialogParent();
+// A dialog shown while a window that stays on top of the others is visible comes up above
+// it too: a question must never open underneath the summary window.
+void KeepAboveOnTopWindows(QWidget& dialog);
 
 // The service in use; the default shows real message boxes.
 TMessageService& Messages();

@@ -48,7 +48,8 @@ TfrmPassword::TfrmPassword(QWidget* parent)
 
 std::string AskPasswordDialog(const std::string& prompt)
 {
-    TfrmPassword dialog;
+    TfrmPassword dialog(DialogParent());
+    KeepAboveOnTopWindows(dialog);
     dialog.lblText->setText(ToDisplay(prompt));
     if (dialog.exec() != QDialog::Accepted)
         return {};

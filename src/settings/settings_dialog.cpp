@@ -1,5 +1,6 @@
 #include "settings/settings_dialog.h"
 
+#include "platform/autostart.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
 #include "platform/fonts.h"
@@ -230,6 +231,13 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     connect(GrdAccounts, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { ShowCommandOfRow(row + 1); });
 
+    CheckAutostart = new QCheckBox("Start at log-in", this);
+    CheckAutostart->setObjectName("CheckAutostart");
+    CheckAutostart->setGeometry(238, 216, 97, 17);
+    CheckAutostart->setToolTip("Starts Skywren minimised when you log in, with this accounts file");
+    MakeNavy(CheckAutostart);
+    CheckAutostart->setFont(DesignFont());  // the room beside the interval fits it only in plain type
+
     lblAutoCheck = new QLabel("Auto-Check :", this);
     lblAutoCheck->setObjectName("lblAutoCheck");
     lblAutoCheck->move(8, 216);
@@ -261,7 +269,8 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     setTabOrder(CheckKeyring, btnCancel);
     setTabOrder(btnCancel, btnOK);
     setTabOrder(btnOK, ComboAutoCheck);
-    setTabOrder(ComboAutoCheck, EdtPasswordCommand);
+    setTabOrder(ComboAutoCheck, CheckAutostart);
+    setTabOrder(CheckAutostart, EdtPasswordCommand);
 
     FormCreate();
 }
@@ -289,6 +298,8 @@ QPoint TfrmSettings::Selection() const
 
 void TfrmSettings::FormCreate()
 {
+    CheckAutostart->setChecked(AutostartEnabled());
+
     // 1. The automatic-check setting; an absent value is written as 0. A value of the wrong
     // type selects nothing, like an unknown index, and Save writes a proper one over it.
     const int32_t index = ReadAutoCheckIfValid(true).value_or(-1);
@@ -622,6 +633,7 @@ void TfrmSettings::btnSaveClick()
     const int index = ComboAutoCheck->currentIndex();
     WriteAutoCheck(index);
     savedCheckInterval_ = AutoCheckInterval(index);
+    SaveAutostart();
     accept();
 }
 
@@ -662,6 +674,20 @@ void TfrmSettings::SaveSecurity(const std::array<TSecurityChoice, kSlotCount>& s
     } catch (const Exception& error) {
         // The accounts are saved; what could not be stored is automatic.
         ShowMessage(std::string("The security of the accounts could not be stored: ") + error.what());
+    }
+}
+
+void TfrmSettings::SaveAutostart()
+{
+    if (CheckAutostart->isChecked() == AutostartEnabled())
+        return;
+    try {
+        // The entry names the accounts file this dialog edits, so that the start at log-in
+        // works on it whatever its working folder.
+        SetAutostart(CheckAutostart->isChecked(), RunningProgramPath(), {"--accounts", AccountsFileName()});
+    } catch (const std::exception& error) {
+        // The accounts are saved; only the start at log-in is not what the box says.
+        ShowMessage(error.what());
     }
 }
 

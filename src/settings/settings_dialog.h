@@ -57,6 +57,8 @@ public:
     QTableWidget* GrdAccounts;
     std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
     QCheckBox* CheckPass;
+    // Start at log-in: the desktop's autostart entry, written or removed on Save.
+    QCheckBox* CheckAutostart;
     // "Keep passwords in the desktop's keyring", and the password command of the grid's row.
     QCheckBox* CheckKeyring;
     QLabel* lblPasswordCommand;
@@ -85,6 +87,8 @@ private:
     // none left under an address no row has any more.
     void SaveSecurity(const std::array<TSecurityChoice, kSlotCount>& security,
                       const std::array<std::optional<Account>, kSlotCount>& typed);
+
+    void SaveAutostart();
 
     std::optional<int> savedCheckInterval_;
     TAccountsContents loaded_;  // the file as the dialog read it (empty when it could not)

@@ -23,8 +23,7 @@ std::string StatusTooltip(int waiting, const std::vector<TAccountStatus>& accoun
     for (const TAccountStatus& account : accounts) {
         if (!account.Health.Failing())
             continue;
-        // A tooltip is no place for a long server reply (the icon shows 127 characters at most):
-        // the summary window has it whole.
+        // A tooltip is no place for a long server reply: the summary window has it whole.
         constexpr size_t kMostReason = 60;
         const std::string& reason = account.Health.LastError;
         text += std::string("\n").append(account.Address).append(" failed at ");

@@ -2,6 +2,7 @@
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
+#include "notify/notification_icon.h"
 
 #include "fakes/scripted_peer.h"
 #include "platform/registry.h"
@@ -191,15 +192,19 @@ TEST_F(AppTest, QuitAndTheCloseBoxEndTheProgram)
     EXPECT_TRUE(Terminated());
 }
 
-TEST_F(AppTest, ShowSummaryWindowBringsItUpAndHideHidesTheMainWindow)
+// Without a notification area to come back from (the offscreen desktop has none), Hide
+// minimises the window instead of hiding it where nobody could find it again.
+TEST_F(AppTest, ShowSummaryWindowBringsItUpAndHideWithoutAnIconMinimises)
 {
     TfrmMain main;
     TfrmSummary summary;
     main.SetSummaryWindow(&summary);
     main.mnuShowSummary->trigger();
     EXPECT_TRUE(summary.isVisible());
+    ASSERT_FALSE(main.NotificationIcon->Shown());
     main.mnuHide->trigger();
-    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(main.isMinimized());
 }
 
 TEST_F(AppTest, SettingsOpensTheDialogModallyAndReportsAFailureToOpenIt)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
@@ -209,6 +210,31 @@ TEST_F(AppTest, WithoutAMailViewerOpenIsGreyedButStillShown)
     main.ListView->setCurrentIndex(main.ListModel->index(0, 0));
     main.popupmenuPopup();
     EXPECT_TRUE(main.mnuOpen->isVisible());
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+}
+
+// A greyed Open says why; a mail program installed while Skywren runs is found the next
+// time the menu opens.
+TEST_F(AppTest, AGreyedOpenSaysWhyAndTheMenuAsksTheDesktopAgain)
+{
+    hasMailViewer = false;
+    TfrmMain main;
+    main.ListModel->Add(Row("a", 1));
+    main.ListView->setCurrentIndex(main.ListModel->index(0, 0));
+    main.popupmenuPopup();
+    EXPECT_FALSE(main.mnuOpen->isEnabled());
+    EXPECT_EQ(main.mnuOpen->toolTip(), "No program on this desktop opens mail files (message/rfc822)");
+    EXPECT_TRUE(main.popupmenu->toolTipsVisible());
+
+    hasMailViewer = true;
+    askedMime.clear();
+    main.popupmenuPopup();
+    EXPECT_EQ(askedMime, "message/rfc822");
+    EXPECT_TRUE(main.mnuOpen->isEnabled());
+    EXPECT_NE(main.mnuOpen->toolTip(), "No program on this desktop opens mail files (message/rfc822)");
+
+    hasMailViewer = false;  // and removed again
+    main.popupmenuPopup();
     EXPECT_FALSE(main.mnuOpen->isEnabled());
 }
 

@@ -124,7 +124,7 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
     ASSERT_EQ(main().ListModel->rowCount(), 1);
     EXPECT_EQ(main().ListModel->index(0, 0).data().toString(), "a2@x");
     EXPECT_EQ(main().ListModel->index(0, 3).data().toString(), "Hi");  // the subject as read: outer blanks trimmed
-    EXPECT_EQ(notices, std::vector<std::string>{"You've got mail !"});
+    EXPECT_EQ(notices, std::vector<std::string>{"You've got mail !\nBob: Hi"});
     EXPECT_FALSE(windows.frmSummary->isVisible());
     EXPECT_TRUE(main().Idle());
     EXPECT_FALSE(main().POP3->Connected());

@@ -63,10 +63,12 @@ TEST_F(TrayBehaviourTest, IconIsInTheAreaWithHintPictureAndMenu)
 
     ASSERT_EQ(icon.PopupMenu(), main.PopIcon);
     EXPECT_EQ(main.PopIcon->objectName(), "PopIcon");
-    ASSERT_EQ(main.PopIcon->actions().size(), 2);
+    ASSERT_EQ(main.PopIcon->actions().size(), 3);
     EXPECT_EQ(main.PopIcon->actions()[0], main.mnuShow);
-    EXPECT_EQ(main.PopIcon->actions()[1], main.mnuExit);
+    EXPECT_EQ(main.PopIcon->actions()[1], main.mnuReceive);
+    EXPECT_EQ(main.PopIcon->actions()[2], main.mnuExit);
     EXPECT_EQ(main.mnuShow->text(), "&Show");
+    EXPECT_EQ(main.mnuReceive->text(), "&Receive");
     EXPECT_EQ(main.mnuExit->text(), "E&xit");
     EXPECT_EQ(main.PopIcon->defaultAction(), main.mnuShow);
     EXPECT_TRUE(main.mnuShow->font().bold());
@@ -184,4 +186,121 @@ TEST_F(TrayBehaviourTest, RightClickOpensTheIconsMenuWithShowAsTheDefault)
     EXPECT_EQ(main.PopIcon->defaultAction(), main.mnuShow);
     EXPECT_FALSE(Terminated());
     EXPECT_TRUE(main.isVisible());
+}
+
+// Receive from the icon's menu runs the check as the button does, and is offered only while
+// the window is idle.
+TEST_F(TrayBehaviourTest, ReceiveInTheIconsMenuChecksLikeTheButton)
+{
+    std::array<TSlotTexts, kSlotCount> rows;
+    rows[0] = {"down@x", "bob", "pw", "127.0.0.1", std::to_string(skywren::test::ClosedPort())};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    TfrmMain main;
+    main.mnuHide->trigger();
+    ASSERT_FALSE(main.isVisible());
+    int checks = 0;
+    main.CheckEnded = [&](const TCheckResult&) { ++checks; };
+    main.DisableCommands();
+    EXPECT_FALSE(main.mnuReceive->isEnabled());
+    main.mnuReceive->trigger();
+    EXPECT_EQ(checks, 0);
+    main.EnableCommands();
+    EXPECT_TRUE(main.mnuReceive->isEnabled());
+    main.mnuReceive->trigger();
+    EXPECT_EQ(checks, 1);
+    EXPECT_THAT(main.NotificationIcon->Hint().toStdString(), testing::HasSubstr("down@x failed at"));
+    EXPECT_FALSE(main.isVisible());  // the check ran without bringing the window back
+}
+
+// Minimising hides the window only while the icon is in a notification area; otherwise the
+// window stays minimised where the desktop keeps minimised windows.
+TEST_F(TrayBehaviourTest, WithoutANotificationAreaMinimiseMinimisesAndHideToo)
+{
+    TfrmMain main;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));  // the platform's own state has arrived
+    shell->Report(false);
+    ASSERT_FALSE(main.NotificationIcon->Shown());
+    main.setWindowState(main.windowState() | Qt::WindowMinimized);
+    QTest::qWait(50);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(main.isMinimized());
+    main.Tray->mnuShowClick();
+    main.mnuHide->trigger();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(main.isMinimized());
+}
+
+// A panel that starts after the program: the minimised window goes into it. A panel that
+// ends while the window is hidden: the window comes back minimised.
+TEST_F(TrayBehaviourTest, ANotificationAreaThatComesAndGoesTakesOrGivesBackTheWindow)
+{
+    shell = nullptr;
+    NotifyShellFactory() = [this](TNotificationIcon&) {
+        auto made = std::make_unique<skywren::test::FakeShell>();
+        made->acceptAdd = false;  // no panel yet
+        shell = made.get();
+        return std::unique_ptr<TNotifyShell>(std::move(made));
+    };
+    TfrmMain main;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_FALSE(main.NotificationIcon->Shown());
+    main.setWindowState(main.windowState() | Qt::WindowMinimized);
+    QTest::qWait(50);
+    ASSERT_TRUE(main.isVisible());
+
+    shell->Report(true);
+    EXPECT_TRUE(main.NotificationIcon->Shown());
+    EXPECT_FALSE(main.isVisible());
+
+    shell->Report(false);
+    EXPECT_FALSE(main.NotificationIcon->Shown());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(main.isMinimized());
+
+    // A window the user is looking at stays where it is when a panel comes.
+    main.Tray->mnuShowClick();
+    shell->Report(true);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.isMinimized());
+}
+
+// Started at log-in with --minimized: only the icon, or the minimised window where the
+// desktop has no notification area.
+TEST_F(TrayBehaviourTest, AMinimizedStartShowsOnlyTheIconOrAMinimisedWindow)
+{
+    {
+        TfrmMain main(nullptr, true);
+        shell->Report(true);
+        QTest::qWait(50);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_TRUE(main.NotificationIcon->Shown());
+        main.mnuShow->trigger();
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_FALSE(main.isMinimized());
+    }
+    {
+        TfrmMain main(nullptr, true);
+        EXPECT_FALSE(main.isVisible());
+        shell->Report(false);  // the desktop has none
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_TRUE(main.isMinimized());
+    }
+}
+
+// The tooltip names every failing account, however long it gets: no cut at the classic 127
+// characters.
+TEST_F(TrayBehaviourTest, TheTooltipKeepsEveryFailingAccount)
+{
+    std::array<TSlotTexts, kSlotCount> rows;
+    const std::string port = std::to_string(skywren::test::ClosedPort());
+    for (int i = 0; i < 4; ++i)
+        rows[static_cast<size_t>(i)] = {"account" + std::to_string(i) + "@example.org", "bob", "pw", "127.0.0.1", port};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    TfrmMain main;
+    main.CheckMail();
+    const QString tip = shell->calls.back().data.Tip;
+    EXPECT_GT(tip.size(), 127);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(tip.contains(QString("account%1@example.org failed at").arg(i))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith("Connection refused)")) << tip.toStdString();
 }

@@ -5,11 +5,13 @@
   check_install.py --build BUILD --app-id ID --version VERSION --package  cpack -G DEB
 
 The install check: every file in its place, the desktop entry and the AppStream metadata
-pass their validators and name each other and the icon, the icons have the sizes their
-folders say, the manual pages format without warnings and have a section for every command
-and exit status that skywren-cli --help lists, the installed skywren-cli runs, and the menu
-entry starts Skywren in the home folder. The package check: the .deb holds the same files,
-depends on what the binaries link, and apt would install it here.
+pass their validators and name each other, the icon, the MIT licence and the project's page,
+the icons have the sizes their folders say, the copyright files hold the licence, the manual
+pages format without warnings and have a section for every command and exit status that
+skywren-cli --help lists, the installed skywren-cli runs, and the menu entry starts Skywren in
+the home folder. The package check: two .deb files, skywren (the window program) and
+skywren-cli (no widget toolkit), hold those files between them, depend on what their
+binaries link, carry their copyright files, and apt would install them here.
 
 Exit status 0 passed, 1 failed, 77 skipped (a validator or packaging tool is missing).
 """
@@ -93,6 +95,14 @@ def check_files(prefix, app_id):
         path = os.path.join(share, "icons", "hicolor", f"{size}x{size}", "apps", f"{app_id}.png")
         if check(os.path.isfile(path), f"no {size}x{size} icon"):
             check(png_size(path) == (size, size), f"the {size}x{size} icon is {png_size(path)}")
+    for package in ("skywren", "skywren-cli"):
+        path = os.path.join(share, "doc", package, "copyright")
+        if check(os.path.isfile(path), f"no share/doc/{package}/copyright"):
+            text = open(path, encoding="utf-8").read()
+            check(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"),
+                  f"{package}'s copyright file is not in Debian's format")
+            check("License: MIT" in text and "Copyright: 2026 Skywren developers" in text,
+                  f"{package}'s copyright file does not name the MIT licence and its holders")
     pages = {}
     for page in ("skywren.1", "skywren-cli.1"):
         found = [p for p in (os.path.join(share, "man", "man1", page + ext) for ext in (".gz", "")) if os.path.isfile(p)]
@@ -116,6 +126,9 @@ def check_desktop_and_metainfo(prefix, app_id, version, desktop, metainfo):
     check(root.findtext("launchable") == f"{app_id}.desktop", f"launchable {root.findtext('launchable')}")
     for binary in root.iter("binary"):
         check(os.path.isfile(os.path.join(prefix, "bin", binary.text)), f"metainfo provides {binary.text}, not installed")
+    check(root.findtext("project_license") == "MIT", f"metainfo licence {root.findtext('project_license')}")
+    homepage = [u.text for u in root.iter("url") if u.get("type") == "homepage"]
+    check(homepage and homepage[0].startswith("https://"), f"metainfo homepage {homepage}")
     releases = [r.get("version") for r in root.iter("release")]
     check(version in releases, f"metainfo releases {releases} lack {version}")
     return entry
@@ -207,28 +220,48 @@ def package_check(args):
     need("dpkg-shlibdeps")
     with tempfile.TemporaryDirectory(prefix="skywren-deb-") as out:
         done = run(["cpack", "-G", "DEB", "--config", os.path.join(args.build, "CPackConfig.cmake"), "-B", out])
-        debs = [os.path.join(out, n) for n in os.listdir(out) if n.endswith(".deb")]
-        if not check(done.returncode == 0 and len(debs) == 1, f"cpack -G DEB failed:\n{done.stdout}{done.stderr}"):
+        debs = {}
+        for name in os.listdir(out):
+            if name.endswith(".deb"):
+                path = os.path.join(out, name)
+                debs[run(["dpkg-deb", "-f", path, "Package"]).stdout.strip()] = path
+        if not check(done.returncode == 0 and sorted(debs) == ["skywren", "skywren-cli"],
+                     f"cpack -G DEB made {sorted(debs)}:\n{done.stdout}{done.stderr}"):
             return
-        deb = debs[0]
-        fields = {k: run(["dpkg-deb", "-f", deb, k]).stdout.strip() for k in ("Package", "Version", "Depends")}
-        check(fields["Package"] == "skywren", f"package name {fields['Package']}")
-        check(fields["Version"] == args.version, f"package version {fields['Version']}")
-        depends = fields["Depends"]
+        fields = {name: {k: run(["dpkg-deb", "-f", deb, k]).stdout.strip() for k in ("Version", "Depends")}
+                  for name, deb in debs.items()}
+        for name in debs:
+            check(fields[name]["Version"] == args.version, f"{name} version {fields[name]['Version']}")
+
+        def depends_on(name, package):
+            return re.search(rf"(^|, ){re.escape(package)}( |,|$)", fields[name]["Depends"])
+
         # Computed from the binaries: the Qt libraries they link, the C++ runtime; plus the
-        # display plugins that Qt loads at run time.
+        # display plugins that Qt loads at run time, for the window program only.
         for package in ("libqt6core6", "libqt6widgets6", "libqt6gui6", "libqt6network6", "libstdc++6", "libc6",
-                        "qt6-qpa-plugins"):
-            check(re.search(rf"(^|, ){re.escape(package)}( |,|$)", depends), f"Depends lacks {package}: {depends}")
-        contents = run(["dpkg-deb", "-c", deb]).stdout
-        for path in ("./usr/bin/skywren", "./usr/bin/skywren-cli", f"./usr/share/applications/{args.app_id}.desktop",
-                     f"./usr/share/metainfo/{args.app_id}.metainfo.xml",
-                     f"./usr/share/icons/hicolor/scalable/apps/{args.app_id}.svg",
-                     "./usr/share/man/man1/skywren-cli.1.gz"):
-            check(re.search(rf" {re.escape(path)}$", contents, re.M), f"the package lacks {path}")
+                        "qt6-qpa-plugins", "skywren-cli"):
+            check(depends_on("skywren", package), f"skywren's Depends lacks {package}: {fields['skywren']['Depends']}")
+        for package in ("libqt6core6", "libqt6dbus6", "libc6"):
+            check(depends_on("skywren-cli", package),
+                  f"skywren-cli's Depends lacks {package}: {fields['skywren-cli']['Depends']}")
+        for package in ("libqt6widgets6", "libqt6gui6", "qt6-qpa-plugins"):
+            check(not depends_on("skywren-cli", package),
+                  f"skywren-cli needs no widget toolkit, yet depends on {package}")
+        expected = {
+            "skywren": ("./usr/bin/skywren", f"./usr/share/applications/{args.app_id}.desktop",
+                        f"./usr/share/metainfo/{args.app_id}.metainfo.xml",
+                        f"./usr/share/icons/hicolor/scalable/apps/{args.app_id}.svg",
+                        "./usr/share/man/man1/skywren.1.gz", "./usr/share/doc/skywren/copyright"),
+            "skywren-cli": ("./usr/bin/skywren-cli", "./usr/share/man/man1/skywren-cli.1.gz",
+                            "./usr/share/doc/skywren-cli/copyright"),
+        }
+        for name, paths in expected.items():
+            contents = run(["dpkg-deb", "-c", debs[name]]).stdout
+            for path in paths:
+                check(re.search(rf" {re.escape(path)}$", contents, re.M), f"{name} lacks {path}")
         if shutil.which("apt-get"):
-            done = run(["apt-get", "install", "--simulate", "--no-install-recommends", deb])
-            check(done.returncode == 0, f"apt-get would not install the package:\n{done.stdout[-2000:]}{done.stderr}")
+            done = run(["apt-get", "install", "--simulate", "--no-install-recommends", *debs.values()])
+            check(done.returncode == 0, f"apt-get would not install the packages:\n{done.stdout[-2000:]}{done.stderr}")
 
 
 def main():

@@ -117,7 +117,11 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
     EXPECT_FALSE(windows.frmSummary->isVisible());
     EXPECT_TRUE(main().Idle());
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].text, "You've got mail !");
+    // Who wrote what, decoded, each line at most 80 characters.
+    EXPECT_EQ(notices[0].text, "You've got mail !\n"
+                               "Martha Keane: Minutes of Monday's meeting\n"
+                               "Jürgen Müller: Grüße aus München – 2025 ✈\n"
+                               "Ramirez, Alejandro (Accounts Payable Department): Re: Quarterly report for the…");
     EXPECT_EQ(notices[0].title, "Skywren");
     EXPECT_EQ(notices[0].kind, 0);
     EXPECT_EQ(notices[0].timeout, 1);
@@ -144,7 +148,8 @@ TEST_F(CheckRunDovecot, TwoAccountsWithThreeAndNoMessages)
     EXPECT_EQ(main().ListModel->rowCount(), 4);
     EXPECT_EQ(Row(3)[0], "bob@localhost");
     EXPECT_EQ(Row(3)[1], "1");
-    EXPECT_EQ(notices.size(), 2u);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1].text, "You've got mail !\nOliver Grant: Invoice figures attached");  // only the new one
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -1,11 +1,14 @@
 // Open on a real desktop stack: the window asks xdg-mime for a mail viewer and hands the
-// message to xdg-open, which starts a stand-in viewer registered in a private XDG data folder.
-// Run on a private X display (tests/notify/desktop_session.sh), against a real Dovecot.
+// message to xdg-open, which starts a stand-in viewer registered in a private XDG data folder;
+// where the desktop portal is on the session bus (a stand-in here), the message goes to it as
+// an open file descriptor instead. Run on a private X display with a session bus of its own
+// (tests/notify/desktop_session.sh), against a real Dovecot.
 
 #include "app/main_window.h"
 #include "app/message_list_model.h"
 #include "app/program.h"
 #include "integration/dovecot_server.h"
+#include "mail/mail_notice.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -13,6 +16,7 @@
 #include "support/temp_environment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
@@ -92,11 +96,28 @@ protected:
     }
     TfrmMain& main() { return *windows.frmMain; }
 
+    // The stand-in portal, answering `response` to every OpenFile; false when it cannot run.
+    bool StartPortal(int response)
+    {
+        const QString python = QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+        portal.start(python, {QStringLiteral(SKYWREN_TESTS_DIR "/integration/desktop_portal.py"),
+                              xdg.filePath("portal.eml"), QString::number(response)});
+        if (!portal.waitForStarted(10000) || !portal.waitForReadyRead(10000))
+            return false;
+        return portal.readLine().trimmed() == "ready";
+    }
+    ~OpenDesktop() override
+    {
+        portal.kill();
+        portal.waitForFinished();
+    }
+
     QTemporaryDir xdg;
     test::ScopedWorkDir dir;
     test::RecordingMessages messages;
     DovecotServer server;
     TProgramWindows windows;
+    QProcess portal;
 };
 
 }  // namespace
@@ -121,4 +142,79 @@ TEST_F(OpenDesktop, WithoutAMailViewerOpenStaysGreyed)
     main().popupmenuPopup();
     EXPECT_TRUE(main().mnuOpen->isVisible());
     EXPECT_FALSE(main().mnuOpen->isEnabled());
+}
+
+// A mail program installed while Skywren runs is offered the next time the menu opens.
+TEST_F(OpenDesktop, AViewerInstalledLaterIsFoundWhenTheMenuOpens)
+{
+    Start();
+    EXPECT_FALSE(OpenOffered());
+    EXPECT_FALSE(main().mnuOpen->toolTip().isEmpty());
+    InstallViewer();
+    ASSERT_TRUE(OpenOffered());
+    main().mnuOpen->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(xdg.filePath("opened.eml")); }, 10000));
+}
+
+// With the portal on the bus the message goes to it as an open descriptor: a viewer in a
+// sandbox with a /tmp of its own reads the same bytes. No viewer is registered, so xdg-open
+// could not have opened it.
+TEST_F(OpenDesktop, ThePortalReadsTheMessageThroughADescriptor)
+{
+    if (!StartPortal(0))
+        GTEST_SKIP() << "the stand-in portal cannot run: " << portal.readAll().toStdString();
+    Start();
+    ASSERT_TRUE(OpenOffered());  // the portal lets the user choose a program
+    main().mnuOpen->trigger();
+    QFile received(xdg.filePath("portal.eml"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.exists(); }, 15000)) << "the portal was not asked";
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), DovecotServer::Sample("attachment.eml"));
+    QByteArray said;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += portal.readAllStandardOutput();
+            return said.contains("opened ");
+        },
+        5000))
+        << said.toStdString();
+    QTest::qWait(500);  // the portal's answer (opened) arrives and says nothing
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(QFile::exists(xdg.filePath("opened.eml")));
+}
+
+TEST_F(OpenDesktop, APortalThatCannotOpenTheMessageIsReported)
+{
+    if (!StartPortal(2))
+        GTEST_SKIP() << "the stand-in portal cannot run: " << portal.readAll().toStdString();
+    Start();
+    ASSERT_TRUE(OpenOffered());
+    main().mnuOpen->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 15000));
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Error opening message file."});
+}
+
+// Open on the notice of new mail: the window comes up and the message the notice named opens.
+TEST_F(OpenDesktop, OpenOnTheNoticeOpensTheMessageItNamed)
+{
+    InstallViewer();
+    Start();
+    ASSERT_TRUE(OpenOffered());
+    main().ListView->clearSelection();
+    main().hide();
+    ASSERT_EQ(main().Rows().size(), 1u);
+    main().NoticeAction("open", NoticeKey(main().Rows()[0]));
+    EXPECT_TRUE(main().isVisible());
+    QFile opened(xdg.filePath("opened.eml"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.exists(); }, 10000)) << "the viewer was not started";
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), DovecotServer::Sample("attachment.eml"));
+    EXPECT_TRUE(messages.shown.empty());
+
+    // A message the list no longer holds: only the window.
+    opened.close();
+    QFile::remove(opened.fileName());
+    main().NoticeAction("open", "gone@x\nuid nothing");
+    QTest::qWait(500);
+    EXPECT_FALSE(opened.exists());
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command on a private X display (Xvfb) with a session bus of its own (which starts no
-# service on demand), optionally with a notification-area host (trayer) and a notification
-# service (dunst), and ends every process it started when the command ends. Exits 77 (a
-# skip for CTest) when a tool it needs is not installed.
+# service on demand), optionally with a window manager (openbox), a notification-area host
+# (trayer) and a notification service (dunst), and ends every process it started when the
+# command ends. Exits 77 (a skip for CTest) when a tool it needs is not installed.
 #
-# Usage: desktop_session.sh [--tray] [--notifications] -- command [args...]
+# Usage: desktop_session.sh [--wm] [--tray] [--notifications] -- command [args...]
 # The command sees QT_QPA_PLATFORM=xcb, SKYWREN_TRAY=1 with --tray, and with --notifications
 # SKYWREN_NOTIFY_LOG: a file with one line per notification the service showed
 # ("app|summary|body|icon").
@@ -12,8 +12,10 @@ set -euo pipefail
 
 tray=0
 notes=0
+wm=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --wm) wm=1 ;;
     --tray) tray=1 ;;
     --notifications) notes=1 ;;
     --) shift; break ;;
@@ -26,6 +28,7 @@ if [ -z "${SKYWREN_DESKTOP_INNER:-}" ]; then
   need=(xvfb-run Xvfb dbus-run-session xdotool xwininfo)
   [ "$tray" = 1 ] && need+=(trayer)
   [ "$notes" = 1 ] && need+=(dunst dbus-send)
+  [ "$wm" = 1 ] && need+=(openbox xprop)
   for tool in "${need[@]}"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       echo "SKIP: $tool is not installed"
@@ -33,6 +36,7 @@ if [ -z "${SKYWREN_DESKTOP_INNER:-}" ]; then
     fi
   done
   opts=()
+  [ "$wm" = 1 ] && opts+=(--wm)
   [ "$tray" = 1 ] && opts+=(--tray)
   [ "$notes" = 1 ] && opts+=(--notifications)
   export SKYWREN_DESKTOP_INNER=1
@@ -61,11 +65,25 @@ trap cleanup EXIT
 # shellcheck source=poll.sh
 source "$(dirname "${BASH_SOURCE[0]}")/poll.sh"
 
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 tray_ready() { xwininfo -root -tree | grep -q '"panel": ("panel" "trayer")'; }
 service_ready() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications | grep -q 'boolean true'
 }
+
+if [ "$wm" = 1 ]; then
+  # openbox with its defaults, none of the user's: an empty configuration folder.
+  mkdir -p "$work/openbox"
+  XDG_CONFIG_HOME="$work/openbox" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for 100 wm_ready; then
+    echo "openbox did not come up:" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+  fi
+  export SKYWREN_WM=1
+fi
 
 if [ "$tray" = 1 ]; then
   trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \

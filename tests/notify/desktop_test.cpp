@@ -152,12 +152,13 @@ TEST_F(TrayTest, IconIsEmbeddedWithItsTooltip)
     // trayer sits at the bottom right of the 1024 x 768 screen.
     EXPECT_GT(geometry.center().x(), 1024 / 2);
     EXPECT_GT(geometry.center().y(), 768 - 40);
-    EXPECT_EQ(tray->Tray().toolTip(), "Skywren by Varrow");
-    EXPECT_TRUE(tray->Tray().isVisible());
+    ASSERT_NE(tray->Tray(), nullptr);
+    EXPECT_EQ(tray->Tray()->toolTip(), "Skywren by Varrow");
+    EXPECT_TRUE(tray->Tray()->isVisible());
 
     // Active false takes it out of the tray, true puts it back.
     icon->SetActive(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray->Tray().isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tray->Tray()->isVisible(); }, 5000));
     icon->SetActive(true);
     EXPECT_GT(WaitForEmbedded().width(), 0);
 }

@@ -28,6 +28,14 @@ public:
     bool HasBalloons() override { return balloons; }
     QRect IconGeometry() override { return geometry; }
 
+    // The notification area appears (true) or goes (false), as a panel that starts late or
+    // ends would make it.
+    void Report(bool shown)
+    {
+        if (OnShownChange)
+            OnShownChange(shown);
+    }
+
     std::vector<std::string> Ops() const
     {
         std::vector<std::string> ops;

@@ -195,3 +195,50 @@ TEST_F(NoticeServiceTest, ARefusalForAnIconThatIsGoneShowsNothing)
     WaitForCalls(1);
     EXPECT_TRUE(TBalloonHint::Running().empty());
 }
+
+// Show and Open go with the notice only where the service shows actions; the one the user
+// chooses reaches the program once, for that notice only, and not after the notice closed.
+TEST_F(NoticeServiceTest, ActionsGoOnlyToAServiceThatShowsThemAndTheChoiceComesBack)
+{
+    Serve();
+    std::vector<std::string> chosen;
+    auto offer = [&] {
+        icon->BalloonActions = {{"default", ""}, {"show", "Show"}, {"open", "Open"}};
+        icon->OnBalloonAction = [&](const QString& key) { chosen.push_back(key.toStdString()); };
+        icon->ShowBalloonHint("You've got mail !\nAnn: Lunch", "Skywren", 0, 1);
+    };
+    auto signal = [&](const char* member, quint32 id, const QVariant& value) {
+        QDBusMessage message =
+            QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", member);
+        message << id << value;
+        ASSERT_TRUE(QDBusConnection(kConnection).send(message));
+    };
+
+    service.capabilities = {"body"};
+    offer();
+    WaitForCalls(2);
+    ASSERT_THAT(service.Members(), testing::ElementsAre("GetCapabilities", "Notify"));
+    EXPECT_TRUE(service.calls[1].arguments()[5].toStringList().isEmpty());
+    EXPECT_TRUE(icon->BalloonActions.empty());  // taken by the notice
+
+    service.capabilities = {"actions", "body"};
+    offer();
+    WaitForCalls(4);
+    EXPECT_EQ(service.calls[3].arguments()[5].toStringList(),
+              (QStringList{"default", "", "show", "Show", "open", "Open"}));
+    const quint32 id = service.lastId;
+    signal("ActionInvoked", id - 1, QString("open"));  // the first notice offered none
+    signal("ActionInvoked", id, QString("open"));
+    signal("ActionInvoked", id, QString("show"));  // a notice is acted on once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 5000));
+    QTest::qWait(200);
+    EXPECT_THAT(chosen, testing::ElementsAre("open"));
+
+    offer();
+    WaitForCalls(6);
+    signal("NotificationClosed", service.lastId, quint32(2));
+    signal("ActionInvoked", service.lastId, QString("show"));
+    QTest::qWait(300);
+    EXPECT_THAT(chosen, testing::ElementsAre("open"));
+    EXPECT_TRUE(TBalloonHint::Running().empty());
+}

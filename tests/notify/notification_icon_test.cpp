@@ -176,7 +176,10 @@ TEST_F(NotificationIconTest, HintGivesTheShellOnlyItsShortPartAndOnlyRealChanges
         {"Skywren|Checks your POP3 mailboxes", "Skywren"},
         {"|only long", ""},
         {"a|b|c", "a"},
-        {QString(200, QLatin1Char('x')), QString(127, QLatin1Char('x'))},
+        // The desktop's tooltip takes more than the classic 127 characters: every failing
+        // account is named. Only a text beyond reason is cut.
+        {QString(200, QLatin1Char('x')), QString(200, QLatin1Char('x'))},
+        {QString(5000, QLatin1Char('y')), QString(kMaxTipLength, QLatin1Char('y'))},
     };
     for (const Case& c : cases) {
         shell->calls.clear();
@@ -188,7 +191,7 @@ TEST_F(NotificationIconTest, HintGivesTheShellOnlyItsShortPartAndOnlyRealChanges
     }
 
     shell->calls.clear();
-    icon.SetHint(cases[4].hint);  // the same text again
+    icon.SetHint(cases[5].hint);  // the same text again
     EXPECT_TRUE(shell->calls.empty());
 }
 
@@ -590,9 +593,9 @@ TEST(TrayShellTest, TrayActivationsReachTheHandlerAfterTheTraysOwnEvent)
     QObject::connect(show, &QAction::triggered, [&log] { log.push_back("Show"); });
     icon.SetPopupMenu(&menu);
 
-    emit tray->Tray().activated(QSystemTrayIcon::Trigger);
+    tray->Activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(log.empty());  // queued: nothing runs inside the tray's own event
-    emit tray->Tray().activated(QSystemTrayIcon::DoubleClick);
+    tray->Activated(QSystemTrayIcon::DoubleClick);
     QCoreApplication::processEvents();
     EXPECT_THAT(log, ElementsAre("Down L+left@30,40", "Click L@30,40", "Up L+left@30,40", "Show", "Down L+double@30,40",
                                  "Up L+left@30,40"));
