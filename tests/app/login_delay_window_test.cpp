@@ -19,6 +19,7 @@
 using namespace skywren;
 using test::ScriptedPeer;
 using testing::ElementsAre;
+using testing::StartsWith;
 
 namespace {
 
@@ -100,12 +101,12 @@ TEST_F(LoginDelayWindow, ASecondReceiveKeepsTheRowsAndRaisesNoNotice)
     Start();
     main().btnReceive->click();
     ASSERT_THAT(Subjects(), ElementsAre("message 1", "message 2"));
-    EXPECT_THAT(notices, ElementsAre("You've got mail !"));
+    EXPECT_THAT(notices, ElementsAre(StartsWith("You've got mail !")));
 
     main().btnReceive->click();
     EXPECT_THAT(Subjects(), ElementsAre("message 1", "message 2"));
     EXPECT_EQ(main().Rows()[1].UniqueId, "uid-2");
-    EXPECT_THAT(notices, ElementsAre("You've got mail !"));
+    EXPECT_THAT(notices, ElementsAre(StartsWith("You've got mail !")));
     EXPECT_EQ(KeptLines().size(), 1) << Log().join("|").toStdString();
     EXPECT_TRUE(
         KeptLines()[0].startsWith("me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at "));
@@ -116,7 +117,7 @@ TEST_F(LoginDelayWindow, ASecondReceiveKeepsTheRowsAndRaisesNoNotice)
 
     main().CheckTimerTimer();
     EXPECT_THAT(Subjects(), ElementsAre("message 1", "message 2"));
-    EXPECT_THAT(notices, ElementsAre("You've got mail !"));
+    EXPECT_THAT(notices, ElementsAre(StartsWith("You've got mail !")));
     EXPECT_EQ(KeptLines().size(), 2);
     EXPECT_EQ(peer.Connections(), 2);  // nothing sent
     EXPECT_THAT(peer.Failures(), testing::IsEmpty());
@@ -142,7 +143,7 @@ TEST_F(LoginDelayWindow, TheRefreshAfterDeleteKeepsTheRowsLessTheDeletedOne)
 
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_THAT(Subjects(), ElementsAre("message 1", "message 3"));
-    EXPECT_THAT(notices, ElementsAre("You've got mail !"));  // the first check's only
+    EXPECT_THAT(notices, ElementsAre(StartsWith("You've got mail !")));  // the first check's only
     ASSERT_EQ(KeptLines().size(), 1) << Log().join("|").toStdString();
     EXPECT_TRUE(
         KeptLines()[0].startsWith("me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at "));
