@@ -272,7 +272,7 @@ const FailureCase kFailureCases[] = {
                "ok      Capabilities before log-in: \\x1B[31mEVIL\\x7F\n",
                "FAILED  Log-in: the server refused the log-in: -ERR \\x1B[5mno\\x01\n"}},
     {.name = "GreetingTooLong",
-     .script = [](ScriptedPeer& p) { p.Send("+OK " + std::string(70000, 'A') + "\r\n").ReadUntilClosed(); },
+     .script = [](ScriptedPeer& p) { p.Send(std::string("+OK ").append(70000, 'A').append("\r\n")).ReadUntilClosed(); },
      .shown = {"FAILED  Greeting: no greeting: Line from the server longer than 65,536 bytes\n",
                "sent what no POP3 server sends"},
      .notSent = {"CAPA"}},

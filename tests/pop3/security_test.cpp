@@ -198,8 +198,9 @@ TEST_F(Pop3Security, AServerThatBreaksTheHandshakeFailsTheAccountWithoutFallingB
         // A server hello that chooses TLS 1.0.
         {"chooses an older version",
          [](ScriptedPeer& p) {
-             const std::string hello = std::string("\x02\x00\x00\x26\x03\x01", 6) + std::string(32, '\x11') +
-                                       std::string("\x00\x00\x2f\x00", 4);
+             // Appended piece by piece: GCC 12 at -O3 warns falsely about a chain of + here.
+             std::string hello("\x02\x00\x00\x26\x03\x01", 6);
+             hello.append(32, '\x11').append("\x00\x00\x2f\x00", 4);
              p.Delay(std::chrono::milliseconds(50)).Send(std::string("\x16\x03\x01\x00\x2a", 5) + hello);
              p.ReadUntilClosed();
          },
