@@ -5,6 +5,7 @@
 #include "mail/check_run.h"
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
+#include "mail/message_preview.h"
 #include "platform/registry.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
@@ -449,11 +450,14 @@ TEST_F(AccountLimits, ARefusalWithoutAKnownDelaySaysTheNextCheckTriesAgain)
     EXPECT_EQ(refused.Rows.size(), 1u);
 }
 
-// Delete's and Open's log-ins count for the delay: the timer's check right after them is held.
-TEST_F(AccountLimits, DeleteAndOpenLogInsCountForTheDelay)
+// Delete's, Open's and the preview's log-ins count for the delay: the timer's check right after
+// them is held.
+TEST_F(AccountLimits, DeleteOpenAndPreviewLogInsCountForTheDelay)
 {
     checker.Now = [] { return QDateTime::currentDateTimeUtc(); };  // as the actions' own clock
-    for (const bool open : {false, true}) {
+    enum class TAction { Delete, Open, Preview };
+    for (const TAction action : {TAction::Delete, TAction::Open, TAction::Preview}) {
+        const char* name = action == TAction::Delete ? "Delete" : action == TAction::Open ? "Open" : "Preview";
         TAccountHealthBook::RecordCheck("me@x", {kStart, TCheckOutcome::TResult::Succeeded, {}, kStart, 0});
         ScriptedPeer peer;
         peer.Send("+OK ready\r\n")
@@ -467,10 +471,12 @@ TEST_F(AccountLimits, DeleteAndOpenLogInsCountForTheDelay)
             .Reply("+OK 1 300\r\n")
             .Expect("UIDL\r\n")
             .Reply("+OK\r\n1 uid-1\r\n.\r\n");
-        if (open)
+        if (action == TAction::Delete)
+            peer.Expect("DELE 1\r\n").Reply("+OK\r\n");
+        else if (action == TAction::Open)
             peer.Expect("RETR 1\r\n").Reply("+OK\r\nSubject: message 1\r\n\r\nbody\r\n.\r\n");
         else
-            peer.Expect("DELE 1\r\n").Reply("+OK\r\n");
+            peer.Expect("TOP 1 5\r\n").Reply("+OK\r\nSubject: message 1\r\n\r\nbody\r\n.\r\n");
         peer.Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
         peer.Start();
         WriteAccount(peer.Port());
@@ -479,29 +485,32 @@ TEST_F(AccountLimits, DeleteAndOpenLogInsCountForTheDelay)
         key.Number = 1;
         key.UniqueId = "uid-1";
         const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
-        if (open) {
+        const Account account = LookUpAccount("me@x").value();
+        if (action == TAction::Open) {
             QTemporaryDir folder;
-            EXPECT_TRUE(FetchListedMessage(pop, LookUpAccount("me@x").value(), key, TIdentityMode::IdOnly,
-                                           folder.path().toStdString())
-                            .has_value());
+            EXPECT_TRUE(
+                FetchListedMessage(pop, account, key, TIdentityMode::IdOnly, folder.path().toStdString()).has_value());
+        } else if (action == TAction::Preview) {
+            EXPECT_TRUE(TopOfListedMessage(pop, account, key, 5, TIdentityMode::IdOnly, {}).has_value());
         } else {
             std::vector<TMessageRow> gone;
             EXPECT_EQ(DeleteMessages(pop, {key}, TIdentityMode::IdOnly, {},
                                      [&](const TMessageRow& row) { gone.push_back(row); }),
                       TDeleteResult::Done);
-            EXPECT_THAT(Subjects(gone), ElementsAre(""));  // the key, once its QUIT was accepted
+            ASSERT_EQ(gone.size(), 1u);  // the key, once its QUIT was accepted
+            EXPECT_EQ(gone[0].UniqueId, "uid-1");
         }
         ASSERT_TRUE(peer.WaitDone());
-        EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+        EXPECT_THAT(peer.Failures(), testing::IsEmpty()) << name;
         const TAccountHealth health = TAccountHealthBook::Read("me@x");
-        EXPECT_GE(health.LastLogin, before) << (open ? "Open" : "Delete");
-        EXPECT_EQ(health.LoginDelay, 300);
+        EXPECT_GE(health.LastLogin, before) << name;
+        EXPECT_EQ(health.LoginDelay, 300) << name;
         EXPECT_EQ(health.LastSuccess, kStart) << "a log-in, not a check";
 
         const TCheckResult held = checker.CheckMail();
         EXPECT_EQ(peer.Connections(), 1);
         ASSERT_EQ(held.Accounts.size(), 1u);
-        EXPECT_EQ(held.Accounts[0].Result, TAccountResult::Held) << (open ? "Open" : "Delete");
+        EXPECT_EQ(held.Accounts[0].Result, TAccountResult::Held) << name;
     }
 }
 
