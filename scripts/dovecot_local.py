@@ -2,7 +2,7 @@
 """A throw-away Dovecot POP3 server on 127.0.0.1, for the tests, the demo and the benchmarks.
 
   dovecot_local.py start DIR [--tls-cert FILE --tls-key FILE] [--oauth-key FILE]
-                            [--oauth-mechanisms "xoauth2 oauthbearer"] [--ipv6]
+                            [--oauth-mechanisms "xoauth2 oauthbearer"] [--ipv6] [--lock-session]
                                           set up DIR, start Dovecot, print the port
   dovecot_local.py add-message DIR USER FILE
                                           deliver one RFC 822 file into USER's Maildir
@@ -28,6 +28,9 @@ HTTP), whose "sub" names the user; the stand-in authorization server of the test
 (tests/support/fake_oauth_server.py) mints such tokens with the same key. --oauth-mechanisms
 names the SASL mechanisms that carry them (both by default; "xoauth2" for a server that offers
 only that one, as Microsoft's do).
+
+With --lock-session, a user has one POP3 session at a time (pop3_lock_session): a second
+log-in waits about ten seconds for the first to end and is then refused with "-ERR [IN-USE]".
 
 With --tls-cert and --tls-key, Dovecot also offers STLS on the port and listens for POP3
 over TLS (RFC 8314 implicit TLS) on a second free port; start then prints that port on a
@@ -328,7 +331,7 @@ passdb {{
 """
 
 
-def _config(directory, owner, port, tls, oauth=None, host=HOST):
+def _config(directory, owner, port, tls, oauth=None, host=HOST, lock_session=False):
     ssl = "ssl = no"
     pop3s = "port = 0"
     if tls:
@@ -374,6 +377,7 @@ userdb {{
 }}
 mail_location = maildir:~/Maildir
 pop3_uidl_format = %08Xu%08Xv
+{"pop3_lock_session = yes" if lock_session else ""}
 
 service pop3-login {{
   chroot =
@@ -422,7 +426,7 @@ def _write_oauth_key(directory, owner, key_file):
 
 
 def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_parent=False, oauth_key=None,
-          host=HOST, oauth_mechanisms="xoauth2 oauthbearer"):
+          host=HOST, oauth_mechanisms="xoauth2 oauthbearer", lock_session=False):
     """Sets up directory, starts Dovecot on host (127.0.0.1, or ::1) and waits for its greeting.
     Returns the port, or (port, tls_port) when a certificate is given."""
     if host not in (HOST, HOST6):
@@ -486,7 +490,8 @@ def start(directory, tls_cert=None, tls_key=None, parent_pid=None, remove_with_p
             while tls["port"] == port:
                 tls["port"] = _free_port(host)
         _write_private(config_path, _config(directory, owner, port, tls,
-                                                   oauth=" ".join(mechanisms) if oauth_key else None, host=host), 0o644)
+                                                   oauth=" ".join(mechanisms) if oauth_key else None, host=host,
+                                                   lock_session=lock_session), 0o644)
         with open(out_path, "ab") as out:
             # Dovecot forks into the background; its output goes to the file, never to ours.
             done = subprocess.run([dovecot, "-c", config_path], stdin=subprocess.DEVNULL,
@@ -658,6 +663,7 @@ def main(argv):
     p.add_argument("--oauth-mechanisms", metavar="LIST", default="xoauth2 oauthbearer",
                    help="the SASL mechanisms that carry them")
     p.add_argument("--ipv6", action="store_true", help=f"listen on {HOST6} instead of {HOST}")
+    p.add_argument("--lock-session", action="store_true", help="one POP3 session per user at a time")
     p = commands.add_parser("add-message", help="deliver one RFC 822 file into USER's Maildir")
     p.add_argument("dir")
     p.add_argument("user")
@@ -679,7 +685,7 @@ def main(argv):
                           parent_pid=int(parent) if parent.isdigit() else None,
                           remove_with_parent=os.environ.get("DOVECOT_LOCAL_REMOVE_WITH_PARENT") == "1",
                           oauth_key=args.oauth_key, host=HOST6 if args.ipv6 else HOST,
-                          oauth_mechanisms=args.oauth_mechanisms)
+                          oauth_mechanisms=args.oauth_mechanisms, lock_session=args.lock_session)
             for port in ports if isinstance(ports, tuple) else (ports,):
                 print(port)
         elif args.command == "add-message":

@@ -449,28 +449,34 @@ void TfrmMain::SetOpenVisible(bool visible)
 
 void TfrmMain::btnReceiveClick()
 {
+    Receive(TCheckKind::Requested);
+}
+
+void TfrmMain::Receive(TCheckKind kind)
+{
     if (frmSummary_) {
         frmSummary_->show();
         frmSummary_->raise();
     }
-    CheckMail();
+    CheckMail(kind);
     if (frmSummary_)
         frmSummary_->hide();
 }
 
-void TfrmMain::CheckMail()
+void TfrmMain::CheckMail(TCheckKind kind)
 {
-    const int rowsBefore = RowCount();
+    const std::vector<TMessageRow> rowsBefore = Rows();
     TCheckResult result;
     {
         TCommandsOff off(*this);
         ClearRows();
-        result = checker_->CheckMail();
+        result = checker_->CheckMail(kind);
         if (result.AccountsFile != TAccountsFileState::Ok)
             ShowMessage(AccountsFileMessage(result.AccountsFile));
     }
-    // The notice counts rows: it does not know which messages are new.
-    if (RowCount() > rowsBefore)
+    // The notice counts rows of the accounts listed anew: rows kept from an account's last
+    // listing are no news.
+    if (MoreMailThanBefore(rowsBefore, result))
         ShowBalloonHint(kGotMail, "Skywren", 0, 1);
     notices_.Remember(Rows());
     ShowStatus(StatusStateOf(result));
@@ -509,15 +515,17 @@ void TfrmMain::btnDeleteClick()
         return;
 
     TCommandsOff off(*this);
-    const TDeleteResult result = DeleteMessages(*POP3, checked, TIdentityMode::IdOrContents,
-                                                [this](const std::string& line) { AddSummaryLine(line); });
+    // A refresh that cannot log in to an account keeps its other rows only.
+    const TDeleteResult result = DeleteMessages(
+        *POP3, checked, TIdentityMode::IdOrContents, [this](const std::string& line) { AddSummaryLine(line); },
+        [this](const TMessageRow& gone) { checker_->Forget({gone}); });
     if (result == TDeleteResult::AccountNotFound) {
         off.End();
         ShowMessage(kMsgAccountInfoError);
         return;
     }
     AddSummaryLine("Refreshing...");
-    CheckMail();
+    CheckMail(TCheckKind::Requested);
 }
 
 void TfrmMain::mnuOpenClick()
@@ -641,7 +649,7 @@ void TfrmMain::CheckTimerTimer()
         return;
     TCommandsOff off(*this);
     AddSummaryLine("Refreshing mail list.");
-    CheckMail();
+    CheckMail(TCheckKind::Automatic);
 }
 
 void TfrmMain::WakeCheck()

@@ -86,6 +86,9 @@ public:
     // Handlers.
     void FormCreate();
     void btnReceiveClick();
+    // Receive: the summary window shows while the check runs. Requested is the user's; the
+    // check asked for on the session bus waits out the servers' log-in delays.
+    void Receive(TCheckKind kind);
     void btnDeleteClick();
     void btnSettingsClick();
     void btnAboutClick();
@@ -105,10 +108,11 @@ public:
     // After waking from sleep or the network's return: the automatic check runs now, or as
     // soon as the operation in progress has ended. Nothing when automatic checking is off.
     void WakeCheck();
-    // The check run over all accounts (Receive, the timer, and after Delete): the list shows
-    // the rows as they come, the notice says when it holds more rows than before, the tooltip
+    // The check run over all accounts (Receive and the refresh after Delete: Requested; the
+    // timer and waking: Automatic): the list shows the rows as they come, the notice says when
+    // the accounts listed anew hold more rows than before (MoreMailThanBefore), the tooltip
     // follows the result.
-    void CheckMail();
+    void CheckMail(TCheckKind kind = TCheckKind::Automatic);
     // Runs after every check run with its result (the status on the session bus follows it).
     std::function<void(const TCheckResult&)> CheckEnded;
     // The list's rows as the check added them.

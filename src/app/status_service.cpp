@@ -102,8 +102,10 @@ void TStatusService::Check()
     QTimer::singleShot(0, this, [this] {
         checkAsked_ = false;
         const int endedBefore = checksEnded_;
-        if (QApplication::activeModalWidget() == nullptr)
-            Guarded([this] { window_.btnReceive->click(); });
+        // Asked by a program, not by the user: within a server's log-in delay its account
+        // is not logged in to.
+        if (QApplication::activeModalWidget() == nullptr && window_.Idle())
+            Guarded([this] { window_.Receive(TCheckKind::Automatic); });
         // Something else started meanwhile and the button did nothing: say so, so that no
         // one waits for a check that will not come.
         if (checksEnded_ == endedBefore)

@@ -22,8 +22,10 @@ enum class TAccountsFileState {
 enum class TAccountResult {
     Checked,  // logged in and listed every waiting message
     Failed,   // see Reason
-    Held,     // not logged in to: the server's log-in delay had not passed (NextLogin)
-    Slept,    // failed while the machine slept: not held against the account
+    // Not logged in to: the server's log-in delay had not passed (NextLogin), or the server
+    // refused the log-in with [LOGIN-DELAY] (NextLogin invalid when not known).
+    Held,
+    Slept,  // failed while the machine slept: not held against the account
     // An OAuth account that must be signed in again (Reason says why): not logged in to until
     // it has been.
     NeedsSignIn,
@@ -33,9 +35,13 @@ struct TAccountOutcome {
     std::string Address;
     TAccountResult Result = TAccountResult::Checked;
     int Messages = 0;       // rows listed for it (for a failed account, those before the failure)
-    std::string Reason;     // Failed, Slept, NeedsSignIn: why, on one line; Held: when it may log in again
-    QDateTime NextLogin;    // Held: the earliest next log-in
+    std::string Reason;     // Failed, Slept, NeedsSignIn: why, on one line; Held: when it may log
+                            // in again, or the server's refusal
+    QDateTime NextLogin;    // Held, and kept rows: the earliest next log-in (invalid: not known)
     TAccountHealth Health;  // as this check leaves it
+    // Not logged in to (Held, or refused with [IN-USE]): the rows are those of its last listing,
+    // not refreshed, less the messages deleted since.
+    bool RowsKept = false;
 };
 
 struct TCheckResult {

@@ -3,6 +3,7 @@
 #include "mail/account_login.h"
 #include "mail/kept_summaries.h"
 #include "mail/list_texts.h"
+#include "mail/login_delay.h"
 #include "mail/message_listing.h"
 #include "platform/text.h"
 #include "pop3/extensions.h"
@@ -10,6 +11,9 @@
 #include "secrets/account_password.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
+
+#include <algorithm>
+#include <set>
 
 namespace skywren {
 
@@ -105,7 +109,7 @@ void TMailChecker::POP3Failure()
     view_.AddSummaryLine(view_.TimeOfDay() + " Operation failed.");
 }
 
-TCheckResult TMailChecker::CheckMail()
+TCheckResult TMailChecker::CheckMail(TCheckKind kind)
 {
     TCheckResult result;
     TAccountsRead accounts;
@@ -139,7 +143,7 @@ TCheckResult TMailChecker::CheckMail()
     for (const Account& account : accounts.Accounts) {
         if (view_.Terminating())
             break;
-        result.Accounts.push_back(CheckAccount(account, result));
+        result.Accounts.push_back(CheckAccount(account, kind, result));
         view_.AccountDone(result.Accounts.back());
     }
     result.Ended = Now();
@@ -154,17 +158,18 @@ void TMailChecker::MachineSleeps()
 
 namespace {
 
-// The run's own view of one account's listing: every row goes into the result and is counted
-// for its account as it goes on to the caller's view.
+// The run's own view of one account's listing: every row goes into the result and the
+// account's rows, and is counted for its account as it goes on to the caller's view.
 class TResultRows : public TCheckRunView {
 public:
-    TResultRows(TCheckRunView& view, TCheckResult& result, TAccountOutcome& outcome)
-        : view_(view), result_(result), outcome_(outcome)
+    TResultRows(TCheckRunView& view, TCheckResult& result, TAccountOutcome& outcome, std::vector<TMessageRow>& rows)
+        : view_(view), result_(result), outcome_(outcome), rows_(rows)
     {}
     void AddSummaryLine(const std::string& text) override { view_.AddSummaryLine(text); }
     void AddRow(const TMessageRow& row) override
     {
         result_.Rows.push_back(row);
+        rows_.push_back(row);
         ++outcome_.Messages;
         view_.AddRow(row);
     }
@@ -173,21 +178,40 @@ private:
     TCheckRunView& view_;
     TCheckResult& result_;
     TAccountOutcome& outcome_;
+    std::vector<TMessageRow>& rows_;
 };
+
+// The same message: by its unique id where the row has one, otherwise by its number and what
+// the check found of it.
+bool SameMessage(const TMessageRow& a, const TMessageRow& b)
+{
+    if (a.Account != b.Account || a.UniqueId != b.UniqueId)
+        return false;
+    return !a.UniqueId.empty() || (a.Number == b.Number && a.Bytes == b.Bytes && a.From == b.From &&
+                                   a.Subject == b.Subject && a.MessageId == b.MessageId);
+}
+
+std::string MessagesText(size_t count)
+{
+    return count == 1 ? std::string("1 message") : std::to_string(count) + " messages";
+}
 
 }  // namespace
 
-TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult& result)
+TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind kind, TCheckResult& result)
 {
     TAccountOutcome outcome;
     outcome.Address = account.Address;
     outcome.Health = TAccountHealthBook::Read(account.Address);
-    // Within the server's log-in delay a log-in would only be refused: nothing is sent.
-    if (const QDateTime heldUntil = LoginHeldUntil(outcome.Health, Now()); heldUntil.isValid()) {
+    // Within the server's log-in delay a log-in would only be refused: nothing is sent, unless
+    // the user asked for this check.
+    const QDateTime heldUntil = LoginHeldUntil(outcome.Health, Now());
+    if (kind == TCheckKind::Automatic && heldUntil.isValid()) {
         outcome.Result = TAccountResult::Held;
         outcome.NextLogin = heldUntil;
         outcome.Reason = "next log-in allowed at " + MomentText(heldUntil);
-        view_.AddSummaryLine(account.Address + ": " + outcome.Reason);
+        if (!KeepLastRows(account, heldUntil, outcome, result))
+            view_.AddSummaryLine(account.Address + ": " + outcome.Reason);
         return outcome;
     }
     // An account that must be signed in again is left alone until it has been.
@@ -202,22 +226,30 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
     view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
     TCheckOutcome record;
+    std::vector<TMessageRow> listed;
     try {
         pop3_.Cancel();
         login_->Connect(pop3_, account);
         record.LoggedIn = Now();
-        record.LoginDelay = LoginDelaySeconds(pop3_.Capabilities());
+        // A server may announce a log-in delay of the user's own once logged in (RFC 2449
+        // section 6.5); one that knows CAPA is asked again. (What it lists now replaces the list
+        // from before the log-in, as RFC 2449 section 5 has the capabilities of this state.)
+        const std::vector<std::string> beforeLogIn = pop3_.Capabilities();
+        const bool answered = pop3_.CapaAnswered() && pop3_.Capa();
+        record.LoginDelay =
+            LoginDelayFound(beforeLogIn, answered ? &pop3_.Capabilities() : nullptr, outcome.Health.LoginDelay);
         const int count = pop3_.MessageCount();
         if (count < 1) {
             view_.AddSummaryLine("No Messages.");
         } else {
             // The unique ids let a later Delete or Open find each message again even when the
             // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
-            TResultRows rows(view_, result, outcome);
+            TResultRows rows(view_, result, outcome, listed);
             ListAccountMessages(pop3_, rows, *kept_, account, count);
             view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
             view_.AddSummaryLine("");
         }
+        lastListing_[account.Address] = {TKeptSummaries::MailboxOf(account), std::move(listed)};
         try {
             pop3_.Disconnect();
         } catch (const std::exception& error) {
@@ -234,12 +266,23 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
         view_.AddSummaryLine("Reason: " + reason);
         if (signIn)
             view_.AddSummaryLine(SignInAdvice(account.Address));
-        // A connection that the machine's sleep cut off says nothing about the account.
+        // What the server's refusal of the log-in says (RFC 2449 section 8, RFC 3206).
+        const auto* pop3Error = dynamic_cast<const EPop3Error*>(&error);
+        const TResponseCode code = record.LoggedIn.isValid() ? TResponseCode::None
+                                   : !refusal_.empty()       ? ResponseCode(refusal_)
+                                   : pop3Error               ? pop3Error->Code()
+                                                             : TResponseCode::None;
+        // A connection that the machine's sleep cut off says nothing about the account. Nor
+        // does a log-in refused as too soon after the last one (RFC 2449 section 8.1.1): the
+        // account is held, as by the delay.
+        const bool tooSoon = !sleptDuringRun_ && !signIn && code == TResponseCode::LoginDelay;
         outcome.Result = sleptDuringRun_ ? TAccountResult::Slept
                          : signIn        ? TAccountResult::NeedsSignIn
+                         : tooSoon       ? TAccountResult::Held
                                          : TAccountResult::Failed;
         outcome.Reason = reason;
-        record.Result = sleptDuringRun_ ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
+        record.Result =
+            sleptDuringRun_ || tooSoon ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
         record.Reason = reason;
         if (sleptDuringRun_)
             view_.AddSummaryLine("The machine slept during this check; the account is checked again shortly.");
@@ -249,6 +292,12 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
             pop3_.Abort();
         } catch (const std::exception&) {
             // Closing a connection that already failed has nothing more to report.
+        }
+        // The server refused the log-in itself (RFC 2449 section 8.1): the mailbox is as it
+        // was, so the rows of the last listing stand for it.
+        if (code == TResponseCode::LoginDelay || code == TResponseCode::InUse) {
+            outcome.NextLogin = heldUntil;  // the user asked within the delay; invalid when none holds
+            KeepLastRows(account, outcome.NextLogin, outcome, result);
         }
     }
     record.Ended = Now();
@@ -262,6 +311,51 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckResult&
             std::string("The state of ").append(account.Address).append(" was not recorded: ").append(error.what()));
     }
     return outcome;
+}
+
+bool TMailChecker::KeepLastRows(const Account& account, const QDateTime& nextLogin, TAccountOutcome& outcome,
+                                TCheckResult& result)
+{
+    const auto last = lastListing_.find(account.Address);
+    // A listing of another mailbox (the account's server or user name changed since) is not
+    // this account's.
+    if (last == lastListing_.end() || last->second.Rows.empty() ||
+        last->second.Mailbox != TKeptSummaries::MailboxOf(account))
+        return false;
+    const std::vector<TMessageRow>& rows = last->second.Rows;
+    outcome.RowsKept = true;
+    view_.AddSummaryLine(account.Address + ": " + MessagesText(rows.size()) +
+                         " of the last check kept, not refreshed; " +
+                         (nextLogin.isValid() ? "next log-in allowed at " + MomentText(nextLogin)
+                                              : std::string("it is tried again at the next check")));
+    std::vector<TMessageRow> unused;
+    TResultRows kept(view_, result, outcome, unused);
+    for (const TMessageRow& row : rows)
+        kept.AddRow(row);
+    return true;
+}
+
+void TMailChecker::Forget(const std::vector<TMessageRow>& rows)
+{
+    for (const TMessageRow& gone : rows) {
+        const auto last = lastListing_.find(gone.Account);
+        if (last != lastListing_.end())
+            std::erase_if(last->second.Rows, [&](const TMessageRow& row) { return SameMessage(row, gone); });
+    }
+}
+
+bool MoreMailThanBefore(const std::vector<TMessageRow>& rowsBefore, const TCheckResult& result)
+{
+    std::set<std::string> kept;
+    size_t keptRows = 0;
+    for (const TAccountOutcome& account : result.Accounts)
+        if (account.RowsKept) {
+            kept.insert(account.Address);
+            keptRows += static_cast<size_t>(account.Messages);
+        }
+    const size_t listedBefore = static_cast<size_t>(std::count_if(
+        rowsBefore.begin(), rowsBefore.end(), [&](const TMessageRow& row) { return !kept.contains(row.Account); }));
+    return result.Rows.size() - std::min(keptRows, result.Rows.size()) > listedBefore;
 }
 
 std::string AccountsFileMessage(TAccountsFileState state)

@@ -9,8 +9,10 @@
 #include <QDateTime>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace skywren {
 
@@ -18,6 +20,15 @@ class TNMPOP3;
 class TKeptSummaries;
 class TAccountPasswords;
 class TAccountLogin;
+
+// Who asked for a check, which decides whether it waits out the servers' log-in delays.
+enum class TCheckKind {
+    // The timer, waking, the network's return, skywren-cli: an account whose server's log-in
+    // delay (RFC 2449 LOGIN-DELAY) has not passed since the last log-in is not logged in to.
+    Automatic,
+    // The user (Receive, the refresh after Delete): every account is logged in to.
+    Requested,
+};
 
 // Runs mail operations on the one POP3 component and answers its failure events with log
 // lines. Its caller keeps other operations off the component while one runs (the window turns
@@ -31,7 +42,13 @@ public:
 
     // Checks every account of the accounts file in slot order; the view sees the log, the rows
     // and each account's outcome as they come. Each account's check is recorded in its health.
-    TCheckResult CheckMail();
+    // An account that is not logged in to (held by its server's log-in delay, or refused with
+    // [LOGIN-DELAY] or [IN-USE]) keeps the rows of its last listing by this checker, with a
+    // line that says they were not refreshed (its outcome's RowsKept).
+    TCheckResult CheckMail(TCheckKind kind = TCheckKind::Automatic);
+    // These listed messages are no longer on their servers (Delete removed them, or found them
+    // gone): rows kept from the last listing leave them out.
+    void Forget(const std::vector<TMessageRow>& rows);
     bool Running() const { return running_; }
     // The machine is about to sleep: the connections of a run in progress will break, and their
     // failures are not held against the accounts.
@@ -46,7 +63,12 @@ public:
     void POP3Failure();
 
 private:
-    TAccountOutcome CheckAccount(const struct Account& account, TCheckResult& result);
+    TAccountOutcome CheckAccount(const struct Account& account, TCheckKind kind, TCheckResult& result);
+    // The rows of the account's last listing into the result and the view, with the line that
+    // says they were not refreshed and when the next log-in is allowed (invalid: not known).
+    // False, with nothing done, when there are none.
+    bool KeepLastRows(const struct Account& account, const QDateTime& nextLogin, TAccountOutcome& outcome,
+                      TCheckResult& result);
 
     TNMPOP3& pop3_;
     TCheckRunView& view_;
@@ -57,7 +79,17 @@ private:
     std::unique_ptr<TKeptSummaries> kept_;
     std::unique_ptr<TAccountPasswords> passwords_;  // while a run is in progress
     std::unique_ptr<TAccountLogin> login_;          // likewise
+    // Each account's last complete listing, by address, with the mailbox it was made of.
+    struct TListing {
+        std::string Mailbox;
+        std::vector<TMessageRow> Rows;
+    };
+    std::map<std::string, TListing> lastListing_;
 };
+
+// The notice "You've got mail !" is due: the accounts listed anew hold more rows than they had
+// in the list before the run. Rows kept from an account's last listing are no news.
+bool MoreMailThanBefore(const std::vector<TMessageRow>& rowsBefore, const TCheckResult& result);
 
 // What the user is told when the accounts file cannot be read (empty when it can): why, and
 // where the file is.

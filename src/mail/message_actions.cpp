@@ -1,6 +1,7 @@
 #include "mail/message_actions.h"
 
 #include "mail/account_login.h"
+#include "mail/login_delay.h"
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "platform/text.h"
@@ -93,7 +94,7 @@ std::string SkippedLine(const TMessageRow& key)
 }
 
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
-                             const TActionLog& log)
+                             const TActionLog& log, const TGoneRows& gone)
 {
     TAccountPasswords passwords;
     TAccountLogin login(passwords);
@@ -109,6 +110,9 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
             return TDeleteResult::AccountNotFound;
         Log(log, "Connecting to server: " + account->Server);
         login.Connect(pop3, *account);
+        // The server counts this log-in towards its log-in delay as it counts a check's.
+        RecordLogIn(address, pop3, QDateTime::currentDateTimeUtc(), log);
+        std::vector<size_t> goneKeys;
         try {
             // Every message is found before the first DELE: message numbers stay fixed for the
             // whole conversation (RFC 1939 section 5), and a refusal leaves nothing deleted.
@@ -120,6 +124,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
                     Log(log, SkippedLine(keys[i]));
                 else if (std::find(numbers.begin(), numbers.end(), *number) == numbers.end())
                     numbers.push_back(*number);
+                goneKeys.push_back(i);
             }
             for (const int number : numbers) {
                 const std::string text = std::to_string(number);
@@ -142,6 +147,10 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
             throw;
         }
         pop3.Disconnect();
+        // The server has carried out the conversation's deletions.
+        if (gone)
+            for (const size_t i : goneKeys)
+                gone(keys[i]);
         first = end;
     }
     return TDeleteResult::Done;

@@ -54,14 +54,19 @@ std::string SkippedLine(const TMessageRow& key);
 
 enum class TDeleteResult { Done, AccountNotFound };
 
+// A listed message that is no longer on its server: deleted, or found gone already.
+using TGoneRows = std::function<void(const TMessageRow& key)>;
+
 // Deletes the messages, one conversation per run of adjacent keys of one account, each ended
 // with QUIT so that its deletions take effect. Log lines: "Connecting to server: <server>",
 // "Deleting message <n> from account: <address>" (n as the server numbers it now) and the
 // skip lines. An account missing from the accounts file ends the work with AccountNotFound
 // (the conversations before it are complete). A refused DELE closes the connection without
 // QUIT (nothing of that conversation is deleted) and raises an error that names the message;
-// other errors close the connection and go on.
+// other errors close the connection and go on. Each log-in is recorded in the account's health
+// (RecordLogIn). Once a conversation has ended with its QUIT accepted, `gone` (optional) gets
+// each of its keys: deleted, or skipped as no longer there as listed.
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
-                             const TActionLog& log);
+                             const TActionLog& log, const TGoneRows& gone = {});
 
 }  // namespace skywren

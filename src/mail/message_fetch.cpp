@@ -2,6 +2,7 @@
 
 #include "mail/account_login.h"
 #include "mail/list_texts.h"
+#include "mail/login_delay.h"
 #include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
@@ -97,6 +98,8 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
     if (log)
         log("Connecting to server: " + account.Server);
     login.Connect(pop3, account);
+    // The server counts this log-in towards its log-in delay as it counts a check's.
+    RecordLogIn(account.Address, pop3, QDateTime::currentDateTimeUtc(), log);
     std::optional<int> number;
     try {
         // A number the user gave needs no listing of the unique ids.

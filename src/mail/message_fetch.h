@@ -42,7 +42,8 @@ struct TFetchedMessage {
     std::string ExtractionError;           // why no attachment could be extracted; empty when they were
 };
 
-// Connects to the account's server (the password from where the account keeps it), finds the
+// Connects to the account's server (the password from where the account keeps it; the log-in
+// is recorded in the account's health, RecordLogIn), finds the
 // listed message again (ResolveMessage; the unique ids are asked for only when the mode needs
 // them), retrieves it into pop3's MailMessage with its attachment files in `folder`, ends the
 // conversation, and writes the mail file: the header lines, then the remaining lines, each

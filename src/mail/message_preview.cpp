@@ -1,6 +1,7 @@
 #include "mail/message_preview.h"
 
 #include "mail/account_login.h"
+#include "mail/login_delay.h"
 #include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
 #include "settings/accounts_file.h"
@@ -24,6 +25,8 @@ std::optional<TLineList> TopOfListedMessage(TNMPOP3& pop3, const Account& accoun
     TAccountLogin login(passwords);
     Log(log, "Connecting to server: " + account.Server);
     login.Connect(pop3, account);
+    // The server counts this log-in towards its log-in delay as it counts a check's.
+    RecordLogIn(account.Address, pop3, QDateTime::currentDateTimeUtc(), log);
     std::optional<TLineList> top;
     try {
         if (const std::optional<int> number = ResolveMessage(pop3, FetchUniqueIds(pop3), key, mode)) {

@@ -18,7 +18,8 @@ namespace skywren {
 inline constexpr int kPreviewLines = 40;
 
 // Connects to the account's server (the password from where the account keeps it: the file,
-// the keyring or its command), finds the listed message (by `mode`), asks for its header
+// the keyring or its command; the log-in is recorded in the account's health, RecordLogIn),
+// finds the listed message (by `mode`), asks for its header
 // and first `lines` body lines, and ends the conversation with QUIT. Nothing (after the skip
 // line) when the message is no longer there as listed. Log lines: "Connecting to server:
 // <server>" and "Previewing message <n>" (n as the server numbers it now). On a failure the

@@ -6,7 +6,8 @@
 //   object     /org/skywren/Skywren
 //   interface  org.skywren.Skywren.Status
 //     GetState() -> a{sv} state
-//     Check()                      starts a check, as the Receive button does; fails with
+//     Check()                      starts a check, as the Receive button does but within the
+//                                  servers' log-in delays (RFC 2449 LOGIN-DELAY); fails with
 //                                  org.skywren.Skywren.Error.Busy while a check or another
 //                                  operation runs. Returns at once; StateChanged tells the end.
 //     signal StateChanged(a{sv} state)   after every check, and whenever the list changed

@@ -211,7 +211,9 @@ TEST_F(SummaryStop, StopInTheMiddleOfAPipelinedBatchEndsThatAccountAndTheRunGoes
             "+OK\r\nFrom: a@x\r\nSubject: " + std::to_string(n) + "\r\n\r\n.\r\n+OK " + std::to_string(n) + " 100\r\n";
     silent.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nPIPELINING\r\nUIDL\r\n.\r\n");
     silent.Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    silent.Expect("STAT\r\n").Reply("+OK 300 30000\r\n").Expect("UIDL\r\n").Reply("-ERR no\r\n");
+    silent.Expect("STAT\r\n").Reply("+OK 300 30000\r\n");
+    silent.Expect("CAPA\r\n").Reply("+OK\r\nPIPELINING\r\nUIDL\r\n.\r\n");  // after the log-in
+    silent.Expect("UIDL\r\n").Reply("-ERR no\r\n");
     silent.Send(replies).ReadUntilClosed();
     silent.Start();
     second.Send("+OK\r\n").Expect("CAPA\r\n").Reply("-ERR\r\n").Expect("USER bob\r\n").Reply("+OK\r\n");

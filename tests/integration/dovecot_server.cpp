@@ -152,6 +152,11 @@ bool DovecotServer::StartWithOAuth(const std::vector<User>& users, const QString
                        {QStringLiteral("--oauth-key"), keyFile, QStringLiteral("--oauth-mechanisms"), mechanisms});
 }
 
+bool DovecotServer::StartWithSessionLock(const std::vector<User>& users)
+{
+    return StartServer(users, {QStringLiteral("--lock-session")});
+}
+
 bool DovecotServer::StartServer(const std::vector<User>& users, const QStringList& extraArguments)
 {
     Stop();

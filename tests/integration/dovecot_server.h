@@ -50,6 +50,9 @@ public:
     // keyFile (tests/support/fake_oauth.h), over these SASL mechanisms ("xoauth2 oauthbearer").
     bool StartWithOAuth(const std::vector<User>& users, const QString& keyFile,
                         const QString& mechanisms = QStringLiteral("xoauth2 oauthbearer"));
+    // The same as Start, with one POP3 session per user at a time: a second log-in waits about
+    // ten seconds for the first to end, then is refused with "-ERR [IN-USE]".
+    bool StartWithSessionLock(const std::vector<User>& users);
     // Stops the server and waits until its processes are gone; the folder stays until
     // destruction. Safe to call more than once.
     void Stop();

@@ -3,6 +3,9 @@
 
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
+#include "mail/message_actions.h"
+#include "mail/message_fetch.h"
+#include "mail/message_preview.h"
 #include "platform/registry.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
@@ -13,6 +16,7 @@
 #include "support/temp_environment.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,8 +32,12 @@ namespace {
 
 const QDateTime kStart = QDateTime::fromString("2026-12-12T12:00:00Z", Qt::ISODate);
 
-// A server with an empty mailbox that names its capabilities first.
-void ServeEmptyMailbox(ScriptedPeer& peer, const std::string& capabilities)
+// One session of bob with a mailbox of `count` messages ("uid-1" ..., the subject "message n"),
+// whose server names these capabilities before the log-in and answers the CAPA after it with
+// `capaAfter` (the whole reply). Rows kept from an earlier check of the same mailbox are not
+// asked for again: `kept` of them.
+ScriptedPeer& ServeMailbox(ScriptedPeer& peer, const std::string& capabilities, const std::string& capaAfter, int count,
+                           int kept = 0)
 {
     peer.Send("+OK ready\r\n")
         .Expect("CAPA\r\n")
@@ -39,10 +47,51 @@ void ServeEmptyMailbox(ScriptedPeer& peer, const std::string& capabilities)
         .Expect("PASS pw\r\n")
         .Reply("+OK\r\n")
         .Expect("STAT\r\n")
-        .Reply("+OK 0 0\r\n")
+        .Reply("+OK " + std::to_string(count) + " 900\r\n")
+        .Expect("CAPA\r\n")
+        .Reply(capaAfter);
+    if (count > 0) {
+        std::string uidl = "+OK\r\n";
+        for (int n = 1; n <= count; ++n)
+            uidl += std::to_string(n) + " uid-" + std::to_string(n) + "\r\n";
+        peer.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+    }
+    for (int n = kept + 1; n <= count; ++n) {
+        const std::string number = std::to_string(n);
+        peer.Expect("TOP " + number + " 0\r\n")
+            .Reply("+OK\r\nFrom: Ann <ann@x>\r\nSubject: message " + number + "\r\n\r\n.\r\n")
+            .Expect("LIST " + number + "\r\n")
+            .Reply("+OK " + number + " 300\r\n");
+    }
+    return peer.Expect("QUIT\r\n").Reply("+OK bye\r\n");
+}
+
+// A server with an empty mailbox that names the same capabilities before and after the log-in.
+void ServeEmptyMailbox(ScriptedPeer& peer, const std::string& capabilities)
+{
+    ServeMailbox(peer, capabilities, "+OK\r\n" + capabilities + ".\r\n", 0).CloseNow();
+}
+
+// The log-in of bob refused with `refusal` (a whole line); the capabilities name `capabilities`.
+ScriptedPeer& RefuseLogIn(ScriptedPeer& peer, const std::string& capabilities, const std::string& refusal)
+{
+    return peer.Send("+OK ready\r\n")
+        .Expect("CAPA\r\n")
+        .Reply("+OK\r\n" + capabilities + ".\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply(refusal)
         .Expect("QUIT\r\n")
-        .Reply("+OK bye\r\n")
-        .CloseNow();
+        .Reply("+OK\r\n");
+}
+
+std::vector<std::string> Subjects(const std::vector<TMessageRow>& rows)
+{
+    std::vector<std::string> subjects;
+    for (const TMessageRow& row : rows)
+        subjects.push_back(row.DisplaySubject);
+    return subjects;
 }
 
 class AccountLimits : public testing::Test {
@@ -144,15 +193,20 @@ TEST_F(AccountLimits, ResponseCodesOfARefusedLoginGiveTheirOwnLineAndTheNextChec
     struct Case {
         const char* refusal;
         const char* line;
+        TAccountResult result;
     };
     const Case cases[] = {
-        {"-ERR [IN-USE] Mailbox locked", "Mailbox in use by another client; it is tried again at the next check."},
+        {"-ERR [IN-USE] Mailbox locked", "Mailbox in use by another client; it is tried again at the next check.",
+         TAccountResult::Failed},
+        // Too soon after the last log-in: the account is held, as by the delay, and not failing.
         {"-ERR [LOGIN-DELAY] Too soon",
-         "The server asks to wait before logging in again; it is tried again at the next check."},
-        {"-ERR [SYS/TEMP] Disk trouble", "The server has a temporary problem; it is tried again at the next check."},
-        {"-ERR [SYS/PERM] Account closed", "The server has a lasting problem; its administrator can tell more."},
-        {"-ERR [AUTH] Bad password", "Authentification failed, Check you password."},
-        {"-ERR no code", "Authentification failed, Check you password."},
+         "The server asks to wait before logging in again; it is tried again at the next check.", TAccountResult::Held},
+        {"-ERR [SYS/TEMP] Disk trouble", "The server has a temporary problem; it is tried again at the next check.",
+         TAccountResult::Failed},
+        {"-ERR [SYS/PERM] Account closed", "The server has a lasting problem; its administrator can tell more.",
+         TAccountResult::Failed},
+        {"-ERR [AUTH] Bad password", "Authentification failed, Check you password.", TAccountResult::Failed},
+        {"-ERR no code", "Authentification failed, Check you password.", TAccountResult::Failed},
     };
     for (const Case& c : cases) {
         ScriptedPeer peer;
@@ -169,13 +223,20 @@ TEST_F(AccountLimits, ResponseCodesOfARefusedLoginGiveTheirOwnLineAndTheNextChec
         peer.Start();
         WriteAccount(peer.Port());
         view.lines.clear();
-        checker.CheckMail();
+        const TCheckResult result = checker.CheckMail();
         EXPECT_THAT(view.lines, Contains(c.line)) << c.refusal;
         EXPECT_THAT(view.lines, Contains(std::string("Reason: ") + c.refusal)) << c.refusal;
+        ASSERT_EQ(result.Accounts.size(), 1u);
+        EXPECT_EQ(result.Accounts[0].Result, c.result) << c.refusal;
+        EXPECT_EQ(result.Accounts[0].Reason, c.refusal);
         const TAccountHealth health = TAccountHealthBook::Read("me@x");
-        EXPECT_TRUE(health.Failing()) << c.refusal;
-        EXPECT_EQ(health.LastError, c.refusal);
+        EXPECT_EQ(health.Failing(), c.result == TAccountResult::Failed) << c.refusal;
+        if (health.Failing()) {
+            EXPECT_EQ(health.LastError, c.refusal);
+        }
         EXPECT_FALSE(health.NextLoginAllowed().isValid()) << "a refused log-in holds nothing back";
+        now = now.addSecs(60);  // a good check in between, for the next case
+        TAccountHealthBook::RecordCheck("me@x", {now, TCheckOutcome::TResult::Succeeded, {}, {}, 0});
     }
 }
 
@@ -232,4 +293,259 @@ TEST_F(AccountLimits, ASettingsStoreThatCannotBeWrittenDoesNotFailTheCheck)
     EXPECT_THAT(view.lines, Contains("No Messages."));
     EXPECT_THAT(view.lines, Not(Contains("Error Connecting to me@x")));
     EXPECT_THAT(view.lines, Contains(testing::StartsWith("The state of me@x was not recorded: ")));
+}
+
+// Receive logs in within the delay; the timer's check does not, and keeps the rows it found.
+TEST_F(AccountLimits, ARequestedCheckLogsInWithinTheDelayAndAnAutomaticOneKeepsTheRows)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, "LOGIN-DELAY 300\r\n", "+OK\r\nLOGIN-DELAY 300\r\n.\r\n", 2).Accept();
+    // One minute later the user asks: the same commands, the headers now known.
+    ServeMailbox(peer, "LOGIN-DELAY 300\r\n", "+OK\r\nLOGIN-DELAY 300\r\n.\r\n", 2, 2).CloseNow();
+    peer.Start();
+    WriteAccount(peer.Port());
+    const TCheckResult first = checker.CheckMail();
+    ASSERT_EQ(first.Rows.size(), 2u);
+    now = kStart.addSecs(60);
+    const TCheckResult asked = checker.CheckMail(TCheckKind::Requested);
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    ASSERT_EQ(asked.Accounts.size(), 1u);
+    EXPECT_EQ(asked.Accounts[0].Result, TAccountResult::Checked);
+    EXPECT_FALSE(asked.Accounts[0].RowsKept);
+    EXPECT_EQ(TAccountHealthBook::Read("me@x").LastLogin, kStart.addSecs(60));
+
+    // The timer a minute later: nothing is sent, the rows of the last listing stand, and
+    // they are no news.
+    now = kStart.addSecs(120);
+    view.lines.clear();
+    view.rows.clear();
+    const TCheckResult held = checker.CheckMail(TCheckKind::Automatic);
+    EXPECT_EQ(peer.Connections(), 2);
+    EXPECT_THAT(view.lines,
+                ElementsAre("me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at " +
+                            MomentText(kStart.addSecs(360))));
+    ASSERT_EQ(held.Accounts.size(), 1u);
+    EXPECT_EQ(held.Accounts[0].Result, TAccountResult::Held);
+    EXPECT_TRUE(held.Accounts[0].RowsKept);
+    EXPECT_EQ(held.Accounts[0].Messages, 2);
+    EXPECT_EQ(held.Accounts[0].NextLogin, kStart.addSecs(360));
+    EXPECT_THAT(Subjects(held.Rows), ElementsAre("message 1", "message 2"));
+    EXPECT_THAT(Subjects(view.rows), ElementsAre("message 1", "message 2"));
+    EXPECT_EQ(held.Rows[1].UniqueId, "uid-2");
+    EXPECT_FALSE(MoreMailThanBefore(asked.Rows, held));
+}
+
+// RFC 2449 section 6.5: a server may announce a delay of the user's own once logged in; the
+// client asks again after the log-in (before UIDL) and waits out that delay.
+TEST_F(AccountLimits, ADelayAnnouncedOnlyAfterTheLogInIsRemembered)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, "USER\r\nLOGIN-DELAY 60 USER\r\n", "+OK\r\nTOP\r\nLOGIN-DELAY 900\r\n.\r\n", 1).CloseNow();
+    peer.Start();
+    WriteAccount(peer.Port());
+    checker.CheckMail();
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_EQ(peer.Received(), "CAPA\r\nUSER bob\r\nPASS pw\r\nSTAT\r\nCAPA\r\nUIDL\r\nTOP 1 0\r\nLIST 1\r\nQUIT\r\n");
+    EXPECT_EQ(TAccountHealthBook::Read("me@x").LoginDelay, 900);
+
+    now = kStart.addSecs(600);  // past the 60 seconds for everybody, within this user's 900
+    const TCheckResult held = checker.CheckMail();
+    EXPECT_EQ(peer.Connections(), 1);
+    ASSERT_EQ(held.Accounts.size(), 1u);
+    EXPECT_EQ(held.Accounts[0].Result, TAccountResult::Held);
+    EXPECT_EQ(held.Accounts[0].NextLogin, kStart.addSecs(900));
+}
+
+// A server without CAPA is not asked after the log-in either.
+TEST_F(AccountLimits, AServerWithoutCapaIsNotAskedAgainAfterTheLogIn)
+{
+    ScriptedPeer peer;
+    peer.Send("+OK ready\r\n")
+        .Expect("CAPA\r\n")
+        .Reply("-ERR unknown command\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK 0 0\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .CloseNow();
+    peer.Start();
+    WriteAccount(peer.Port());
+    const TCheckResult result = checker.CheckMail();
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    ASSERT_EQ(result.Accounts.size(), 1u);
+    EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Checked);
+}
+
+// A log-in the server refuses as too soon or because another client holds the mailbox leaves
+// the mailbox as it was: the rows of the last listing stand, with a line, and are no news.
+TEST_F(AccountLimits, ALogInRefusedAsTooSoonOrInUseKeepsTheRowsOfTheLastListing)
+{
+    struct Case {
+        const char* refusal;
+        TAccountResult result;
+    };
+    const Case cases[] = {
+        {"-ERR [LOGIN-DELAY] Wait a little\r\n", TAccountResult::Held},
+        {"-ERR [IN-USE] Locked by another session\r\n", TAccountResult::Failed},
+    };
+    for (const Case& c : cases) {
+        now = now.addSecs(3600);
+        const QDateTime listed = now;
+        ScriptedPeer peer;
+        ServeMailbox(peer, "LOGIN-DELAY 300\r\n", "+OK\r\nLOGIN-DELAY 300\r\n.\r\n", 2).Accept();
+        RefuseLogIn(peer, "LOGIN-DELAY 300\r\n", c.refusal).CloseNow();
+        peer.Start();
+        WriteAccount(peer.Port());
+        const TCheckResult first = checker.CheckMail();
+        ASSERT_EQ(first.Rows.size(), 2u) << c.refusal;
+
+        now = listed.addSecs(30);
+        view.lines.clear();
+        view.rows.clear();
+        const TCheckResult refused = checker.CheckMail(TCheckKind::Requested);
+        ASSERT_TRUE(peer.WaitDone());
+        EXPECT_THAT(peer.Failures(), testing::IsEmpty()) << c.refusal;
+        ASSERT_EQ(refused.Accounts.size(), 1u);
+        const TAccountOutcome& outcome = refused.Accounts[0];
+        EXPECT_EQ(outcome.Result, c.result) << c.refusal;
+        EXPECT_TRUE(outcome.RowsKept);
+        EXPECT_EQ(outcome.Messages, 2);
+        EXPECT_EQ(outcome.NextLogin, listed.addSecs(300));
+        EXPECT_THAT(view.lines, Contains("Error Connecting to me@x"));
+        EXPECT_EQ(view.lines.back(), "me@x: 2 messages of the last check kept, not refreshed; next log-in allowed at " +
+                                         MomentText(listed.addSecs(300)))
+            << c.refusal;
+        EXPECT_THAT(Subjects(refused.Rows), ElementsAre("message 1", "message 2"));
+        EXPECT_THAT(Subjects(view.rows), ElementsAre("message 1", "message 2"));
+        EXPECT_FALSE(MoreMailThanBefore(first.Rows, refused));
+        // The refused attempt is no log-in: the delay still counts from the listing.
+        EXPECT_EQ(TAccountHealthBook::Read("me@x").LastLogin, listed);
+    }
+}
+
+// Without a known delay a refusal cannot say when the next log-in is allowed.
+TEST_F(AccountLimits, ARefusalWithoutAKnownDelaySaysTheNextCheckTriesAgain)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, "", "+OK\r\n.\r\n", 1).Accept();
+    RefuseLogIn(peer, "", "-ERR [IN-USE] busy\r\n").CloseNow();
+    peer.Start();
+    WriteAccount(peer.Port());
+    checker.CheckMail();
+    now = kStart.addSecs(600);
+    view.lines.clear();
+    const TCheckResult refused = checker.CheckMail();
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_EQ(view.lines.back(),
+              "me@x: 1 message of the last check kept, not refreshed; it is tried again at the next check");
+    ASSERT_EQ(refused.Accounts.size(), 1u);
+    EXPECT_FALSE(refused.Accounts[0].NextLogin.isValid());
+    EXPECT_EQ(refused.Rows.size(), 1u);
+}
+
+// Delete's, Open's and the preview's log-ins count for the delay: the timer's check right after
+// them is held.
+TEST_F(AccountLimits, DeleteOpenAndPreviewLogInsCountForTheDelay)
+{
+    checker.Now = [] { return QDateTime::currentDateTimeUtc(); };  // as the actions' own clock
+    enum class TAction { Delete, Open, Preview };
+    for (const TAction action : {TAction::Delete, TAction::Open, TAction::Preview}) {
+        const char* name = action == TAction::Delete ? "Delete" : action == TAction::Open ? "Open" : "Preview";
+        TAccountHealthBook::RecordCheck("me@x", {kStart, TCheckOutcome::TResult::Succeeded, {}, kStart, 0});
+        ScriptedPeer peer;
+        peer.Send("+OK ready\r\n")
+            .Expect("CAPA\r\n")
+            .Reply("+OK\r\nUSER\r\nLOGIN-DELAY 300\r\n.\r\n")
+            .Expect("USER bob\r\n")
+            .Reply("+OK\r\n")
+            .Expect("PASS pw\r\n")
+            .Reply("+OK\r\n")
+            .Expect("STAT\r\n")
+            .Reply("+OK 1 300\r\n")
+            .Expect("UIDL\r\n")
+            .Reply("+OK\r\n1 uid-1\r\n.\r\n");
+        if (action == TAction::Delete)
+            peer.Expect("DELE 1\r\n").Reply("+OK\r\n");
+        else if (action == TAction::Open)
+            peer.Expect("RETR 1\r\n").Reply("+OK\r\nSubject: message 1\r\n\r\nbody\r\n.\r\n");
+        else
+            peer.Expect("TOP 1 5\r\n").Reply("+OK\r\nSubject: message 1\r\n\r\nbody\r\n.\r\n");
+        peer.Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+        peer.Start();
+        WriteAccount(peer.Port());
+        TMessageRow key;
+        key.Account = "me@x";
+        key.Number = 1;
+        key.UniqueId = "uid-1";
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const Account account = LookUpAccount("me@x").value();
+        if (action == TAction::Open) {
+            QTemporaryDir folder;
+            EXPECT_TRUE(
+                FetchListedMessage(pop, account, key, TIdentityMode::IdOnly, folder.path().toStdString()).has_value());
+        } else if (action == TAction::Preview) {
+            EXPECT_TRUE(TopOfListedMessage(pop, account, key, 5, TIdentityMode::IdOnly, {}).has_value());
+        } else {
+            std::vector<TMessageRow> gone;
+            EXPECT_EQ(DeleteMessages(pop, {key}, TIdentityMode::IdOnly, {},
+                                     [&](const TMessageRow& row) { gone.push_back(row); }),
+                      TDeleteResult::Done);
+            ASSERT_EQ(gone.size(), 1u);  // the key, once its QUIT was accepted
+            EXPECT_EQ(gone[0].UniqueId, "uid-1");
+        }
+        ASSERT_TRUE(peer.WaitDone());
+        EXPECT_THAT(peer.Failures(), testing::IsEmpty()) << name;
+        const TAccountHealth health = TAccountHealthBook::Read("me@x");
+        EXPECT_GE(health.LastLogin, before) << name;
+        EXPECT_EQ(health.LoginDelay, 300) << name;
+        EXPECT_EQ(health.LastSuccess, kStart) << "a log-in, not a check";
+
+        const TCheckResult held = checker.CheckMail();
+        EXPECT_EQ(peer.Connections(), 1);
+        ASSERT_EQ(held.Accounts.size(), 1u);
+        EXPECT_EQ(held.Accounts[0].Result, TAccountResult::Held) << name;
+    }
+}
+
+// The rows kept for an account leave out what Delete removed since its last listing.
+TEST_F(AccountLimits, KeptRowsLeaveOutTheMessagesDeletedSince)
+{
+    ScriptedPeer peer;
+    ServeMailbox(peer, "", "+OK\r\n.\r\n", 3).Accept();
+    peer.Send("+OK ready\r\n")
+        .Expect("CAPA\r\n")
+        .Reply("+OK\r\n.\r\n")
+        .Expect("USER bob\r\n")
+        .Reply("+OK\r\n")
+        .Expect("PASS pw\r\n")
+        .Reply("+OK\r\n")
+        .Expect("STAT\r\n")
+        .Reply("+OK 3 900\r\n")
+        .Expect("UIDL\r\n")
+        .Reply("+OK\r\n1 uid-1\r\n2 uid-2\r\n3 uid-3\r\n.\r\n")
+        .Expect("DELE 2\r\n")
+        .Reply("+OK\r\n")
+        .Expect("QUIT\r\n")
+        .Reply("+OK\r\n")
+        .Accept();
+    RefuseLogIn(peer, "", "-ERR [IN-USE] busy\r\n").CloseNow();
+    peer.Start();
+    WriteAccount(peer.Port());
+    const TCheckResult listed = checker.CheckMail();
+    ASSERT_EQ(listed.Rows.size(), 3u);
+    DeleteMessages(pop, {listed.Rows[1]}, TIdentityMode::IdOrContents, {},
+                   [this](const TMessageRow& gone) { checker.Forget({gone}); });
+    const TCheckResult refused = checker.CheckMail(TCheckKind::Requested);
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_THAT(Subjects(refused.Rows), ElementsAre("message 1", "message 3"));
+    EXPECT_THAT(view.lines, Contains(HasSubstr("me@x: 2 messages of the last check kept, not refreshed")));
+    EXPECT_FALSE(MoreMailThanBefore(listed.Rows, refused));
 }

@@ -48,15 +48,17 @@ std::string SizeOf(const Message& message)
     return Number(static_cast<int>(100 + std::hash<std::string>{}(message.subject) % 100000));
 }
 
-// Scripts one session with bob: greeting, CAPA (PIPELINING listed or not), log-in, STAT and UIDL,
-// then the summaries of the messages `fetched` names (1-based), and QUIT.
+// Scripts one session with bob: greeting, CAPA (PIPELINING listed or not), log-in, STAT, CAPA
+// again and UIDL, then the summaries of the messages `fetched` names (1-based), and QUIT.
 class Session {
 public:
-    Session(ScriptedPeer& peer, bool pipelining) : peer_(peer)
+    Session(ScriptedPeer& peer, bool pipelining)
+        : peer_(peer),
+          capabilities_(pipelining ? "+OK\r\nTOP\r\nUIDL\r\nPIPELINING\r\n.\r\n" : "+OK\r\nTOP\r\nUIDL\r\n.\r\n")
     {
         peer_.Send("+OK ready\r\n")
             .Expect("CAPA\r\n")
-            .Reply(pipelining ? "+OK\r\nTOP\r\nUIDL\r\nPIPELINING\r\n.\r\n" : "+OK\r\nTOP\r\nUIDL\r\n.\r\n")
+            .Reply(capabilities_)
             .Expect("USER bob\r\n")
             .Reply("+OK\r\n")
             .Expect("PASS pw\r\n")
@@ -67,6 +69,7 @@ public:
     {
         mailbox_ = mailbox;
         peer_.Expect("STAT\r\n").Reply("+OK " + Number(static_cast<int>(mailbox.size())) + " 9999\r\n");
+        peer_.Expect("CAPA\r\n").Reply(capabilities_);
         if (mailbox.empty())
             return *this;
         std::string listing = "+OK\r\n";
@@ -97,6 +100,7 @@ public:
 
 private:
     ScriptedPeer& peer_;
+    std::string capabilities_;  // the CAPA reply, before and after the log-in
     Mailbox mailbox_;
 };
 
