@@ -207,7 +207,7 @@ int Add(const QStringList& allArgs)
     if (options->Command && options->Command->empty())
         return Fail(kExitUsage, "the password command is empty");
     const QStringList& args = options->Arguments;
-    TSecurityChoice security = TSecurityChoice::Automatic;
+    TSecurityMode security = TSecurityMode::Automatic;
     if (options->Security) {
         const auto choice = SecurityFromWord(*options->Security);
         if (!choice)

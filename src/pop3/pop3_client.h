@@ -7,6 +7,7 @@
 // EPop3Error (pop3_error.h), the transport's ESockError, each with its kind.
 
 #include "net/powersock.h"
+#include "platform/security_mode.h"
 #include "pop3/line_list.h"
 #include "pop3/login_method.h"
 #include "pop3/mime_header.h"
@@ -49,18 +50,6 @@ using TVarFileNameEvent = std::function<void(std::string& FileName)>;
 using TRetrieveProgress = std::function<void(std::int64_t Received, std::int64_t Size)>;
 // One step of a batch of summaries, with the message number it concerns.
 using TSummaryStep = std::function<void(int MsgNum)>;
-
-// How a session is protected.
-enum class TSecurityMode {
-    // Port 995: TLS from the first byte. Any other port: "CAPA", and "STLS" when the server
-    // lists it; a server that once listed it and no longer does is refused before "USER"
-    // (KnownServers). A server that never did gets the password in plain text, as POP3 has
-    // it, and OnPlainTextLogin says so.
-    Automatic,
-    Tls,   // TLS from the first byte (RFC 8314), on any port
-    Stls,  // "STLS" (RFC 2595) on a plain port, or the account fails
-    None,  // plain text: no "CAPA", no "STLS"
-};
 
 // The parts of a log-in, in the order they come (TNMPOP3::LoginStage, OnLoginStageDone).
 enum class TLoginStage {

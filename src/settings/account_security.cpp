@@ -18,52 +18,52 @@ std::string KeyName(const std::string& address)
 
 }  // namespace
 
-const char* SecurityWord(TSecurityChoice choice)
+const char* SecurityWord(TSecurityMode choice)
 {
     switch (choice) {
-    case TSecurityChoice::Tls:
+    case TSecurityMode::Tls:
         return "tls";
-    case TSecurityChoice::Stls:
+    case TSecurityMode::Stls:
         return "stls";
-    case TSecurityChoice::None:
+    case TSecurityMode::None:
         return "none";
-    case TSecurityChoice::Automatic:
+    case TSecurityMode::Automatic:
         break;
     }
     return "auto";
 }
 
-std::optional<TSecurityChoice> SecurityFromWord(std::string_view word)
+std::optional<TSecurityMode> SecurityFromWord(std::string_view word)
 {
     std::string lower(word);
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (TSecurityChoice choice :
-         {TSecurityChoice::Automatic, TSecurityChoice::Tls, TSecurityChoice::Stls, TSecurityChoice::None}) {
+    for (TSecurityMode choice :
+         {TSecurityMode::Automatic, TSecurityMode::Tls, TSecurityMode::Stls, TSecurityMode::None}) {
         if (lower == SecurityWord(choice))
             return choice;
     }
     return std::nullopt;
 }
 
-TSecurityChoice TAccountSecurity::Read(const std::string& address)
+TSecurityMode TAccountSecurity::Read(const std::string& address)
 {
     TRegistry registry;
     if (!registry.OpenKey(KeyName(address), false) || !registry.ValueExists(kSecurity))
-        return TSecurityChoice::Automatic;
+        return TSecurityMode::Automatic;
     try {
-        return SecurityFromWord(registry.ReadString(kSecurity)).value_or(TSecurityChoice::Automatic);
+        return SecurityFromWord(registry.ReadString(kSecurity)).value_or(TSecurityMode::Automatic);
     } catch (const ERegistryException&) {
-        return TSecurityChoice::Automatic;  // a damaged value counts as none
+        return TSecurityMode::Automatic;  // a damaged value counts as none
     }
 }
 
-void TAccountSecurity::Write(const std::string& address, TSecurityChoice choice)
+void TAccountSecurity::Write(const std::string& address, TSecurityMode choice)
 {
     TRegistry registry;
     // Automatic is what an account without a key has: none is made for it. The key holds the
     // account's other settings too (its password command), so it is kept and told "auto".
-    if (choice == TSecurityChoice::Automatic && !registry.KeyExists(KeyName(address)))
+    if (choice == TSecurityMode::Automatic && !registry.KeyExists(KeyName(address)))
         return;
     if (!registry.OpenKey(KeyName(address), true))
         throw ERegistryException("Failed to create key " + KeyName(address));

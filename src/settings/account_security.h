@@ -11,33 +11,28 @@
 // of them, is "auto" (automatic): the safe choice, which never sends a password in plain text
 // where the server once offered encryption.
 
+#include "platform/security_mode.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace skywren {
 
-enum class TSecurityChoice {
-    Automatic,  // port 995: TLS from the first byte; any other port: STLS when offered
-    Tls,        // TLS from the first byte, on any port
-    Stls,       // STLS on a plain port, or the account fails
-    None,       // plain text
-};
-
 // "auto", "tls", "stls", "none".
-const char* SecurityWord(TSecurityChoice choice);
+const char* SecurityWord(TSecurityMode choice);
 // The choice a word names, in any letter case; none for another word.
-std::optional<TSecurityChoice> SecurityFromWord(std::string_view word);
+std::optional<TSecurityMode> SecurityFromWord(std::string_view word);
 
 class TAccountSecurity {
 public:
     static constexpr const char* kRootKey = "Software\\Skywren\\Accounts";
 
     // The account's choice; Automatic when none is stored or the stored one is damaged.
-    static TSecurityChoice Read(const std::string& address);
+    static TSecurityMode Read(const std::string& address);
     // Stores the choice (Automatic makes no key where there is none). Raises
     // ERegistryException when the store cannot be written.
-    static void Write(const std::string& address, TSecurityChoice choice);
+    static void Write(const std::string& address, TSecurityMode choice);
     // Forgets the account's key with all it holds: for an account that is gone.
     static void Forget(const std::string& address);
 };

@@ -95,8 +95,8 @@ public:
     {
         auto* combo = new QComboBox(parent);
         combo->setObjectName("CmbSecurity");
-        for (TSecurityChoice choice :
-             {TSecurityChoice::Automatic, TSecurityChoice::Tls, TSecurityChoice::Stls, TSecurityChoice::None})
+        for (TSecurityMode choice :
+             {TSecurityMode::Automatic, TSecurityMode::Tls, TSecurityMode::Stls, TSecurityMode::None})
             combo->addItem(TfrmSettings::SecurityText(choice));
         combo->setToolTip("Automatic: TLS on port 995, elsewhere STLS when the server offers it. TLS: TLS from "
                           "the first byte, on any port. STLS: STLS, or the account fails. None: plain text.");
@@ -105,7 +105,7 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         const auto choice = TfrmSettings::SecurityOfText(index.data().toString());
-        static_cast<QComboBox*>(editor)->setCurrentIndex(static_cast<int>(choice.value_or(TSecurityChoice::Automatic)));
+        static_cast<QComboBox*>(editor)->setCurrentIndex(static_cast<int>(choice.value_or(TSecurityMode::Automatic)));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -115,28 +115,28 @@ public:
 
 }  // namespace
 
-QString TfrmSettings::SecurityText(TSecurityChoice choice)
+QString TfrmSettings::SecurityText(TSecurityMode choice)
 {
     switch (choice) {
-    case TSecurityChoice::Tls:
+    case TSecurityMode::Tls:
         return QStringLiteral("TLS");
-    case TSecurityChoice::Stls:
+    case TSecurityMode::Stls:
         return QStringLiteral("STLS");
-    case TSecurityChoice::None:
+    case TSecurityMode::None:
         return QStringLiteral("None");
-    case TSecurityChoice::Automatic:
+    case TSecurityMode::Automatic:
         break;
     }
     return QStringLiteral("Automatic");
 }
 
-std::optional<TSecurityChoice> TfrmSettings::SecurityOfText(const QString& text)
+std::optional<TSecurityMode> TfrmSettings::SecurityOfText(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        return TSecurityChoice::Automatic;
-    for (TSecurityChoice choice :
-         {TSecurityChoice::Automatic, TSecurityChoice::Tls, TSecurityChoice::Stls, TSecurityChoice::None}) {
+        return TSecurityMode::Automatic;
+    for (TSecurityMode choice :
+         {TSecurityMode::Automatic, TSecurityMode::Tls, TSecurityMode::Stls, TSecurityMode::None}) {
         if (trimmed.compare(SecurityText(choice), Qt::CaseInsensitive) == 0)
             return choice;
     }
@@ -741,9 +741,9 @@ void TfrmSettings::btnSaveClick()
     accept();
 }
 
-std::optional<std::array<TSecurityChoice, kSlotCount>> TfrmSettings::TypedSecurity()
+std::optional<std::array<TSecurityMode, kSlotCount>> TfrmSettings::TypedSecurity()
 {
-    std::array<TSecurityChoice, kSlotCount> security{};
+    std::array<TSecurityMode, kSlotCount> security{};
     for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
         const auto choice = SecurityOfText(Cell(colSecurity, row));
         if (!choice) {
@@ -756,7 +756,7 @@ std::optional<std::array<TSecurityChoice, kSlotCount>> TfrmSettings::TypedSecuri
     return security;
 }
 
-void TfrmSettings::SaveSecurity(const std::array<TSecurityChoice, kSlotCount>& security,
+void TfrmSettings::SaveSecurity(const std::array<TSecurityMode, kSlotCount>& security,
                                 const std::array<std::optional<Account>, kSlotCount>& typed)
 {
     std::array<std::string, kSlotCount> addresses;

@@ -37,8 +37,8 @@ public:
     enum { colAddress, colAccount, colPassword, colServer, colPort, colSecurity, colCount };
     static constexpr int kFileColumns = colPort + 1;
     // The texts of the Security column; an empty cell is Automatic.
-    static QString SecurityText(TSecurityChoice choice);
-    static std::optional<TSecurityChoice> SecurityOfText(const QString& text);
+    static QString SecurityText(TSecurityMode choice);
+    static std::optional<TSecurityMode> SecurityOfText(const QString& text);
 
     // The grid's text at (column, row); row 0 is the header row, rows 1..10 the slots.
     QString Cell(int column, int row) const;
@@ -87,10 +87,10 @@ private:
     // Puts the cursor on a cell (the Password column: its edit).
     void GoToCell(int column, int row);
     // The security of each row, or why not (shown, the cursor put on the cell).
-    std::optional<std::array<TSecurityChoice, kSlotCount>> TypedSecurity();
+    std::optional<std::array<TSecurityMode, kSlotCount>> TypedSecurity();
     // After the accounts file is written: each row's security under its address now, and
     // none left under an address no row has any more.
-    void SaveSecurity(const std::array<TSecurityChoice, kSlotCount>& security,
+    void SaveSecurity(const std::array<TSecurityMode, kSlotCount>& security,
                       const std::array<std::optional<Account>, kSlotCount>& typed);
 
     void SaveAutostart();

@@ -554,7 +554,7 @@ TEST_F(SettingsDialogTest, EachAccountsSecurityIsShownAndChosenFromTheList)
     test::WriteFileBytes(kAccountsFileName,
                          test::RawAccountsFile("", {{"a@x.org", "ann", ScramblePassword("pw"), "pop.x.org", 110},
                                                     {"b@x.org", "ben", ScramblePassword("pw"), "pop.x.org", 2995}}));
-    TAccountSecurity::Write("b@x.org", TSecurityChoice::Tls);
+    TAccountSecurity::Write("b@x.org", TSecurityMode::Tls);
     TfrmSettings dialog;
     EXPECT_EQ(dialog.Cell(TfrmSettings::colSecurity, 1), "Automatic");
     EXPECT_EQ(dialog.Cell(TfrmSettings::colSecurity, 2), "TLS");
@@ -582,8 +582,8 @@ TEST_F(SettingsDialogTest, EachAccountsSecurityIsShownAndChosenFromTheList)
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
-    EXPECT_EQ(TAccountSecurity::Read("a@x.org"), TSecurityChoice::Stls);
-    EXPECT_EQ(TAccountSecurity::Read("b@x.org"), TSecurityChoice::Automatic);
+    EXPECT_EQ(TAccountSecurity::Read("a@x.org"), TSecurityMode::Stls);
+    EXPECT_EQ(TAccountSecurity::Read("b@x.org"), TSecurityMode::Automatic);
     // The security is no field of the accounts file: the file stays as it was.
     EXPECT_EQ(FileBytes(), before);
 }
@@ -593,8 +593,8 @@ TEST_F(SettingsDialogTest, TheSecurityGoesWithItsAccountAndAnUnknownOneIsRefused
     test::WriteFileBytes(kAccountsFileName,
                          test::RawAccountsFile("", {{"a@x.org", "ann", ScramblePassword("pw"), "pop.x.org", 110},
                                                     {"b@x.org", "ben", ScramblePassword("pw"), "pop.x.org", 995}}));
-    TAccountSecurity::Write("a@x.org", TSecurityChoice::None);
-    TAccountSecurity::Write("b@x.org", TSecurityChoice::Stls);
+    TAccountSecurity::Write("a@x.org", TSecurityMode::None);
+    TAccountSecurity::Write("b@x.org", TSecurityMode::Stls);
     {
         TfrmSettings dialog;
         dialog.SetCell(TfrmSettings::colSecurity, 1, "Plain");
@@ -603,7 +603,7 @@ TEST_F(SettingsDialogTest, TheSecurityGoesWithItsAccountAndAnUnknownOneIsRefused
         EXPECT_EQ(messages.shown, std::vector<std::string>{"Error at line 1: the security is Automatic, TLS, "
                                                            "STLS or None"});
         EXPECT_EQ(dialog.Selection(), QPoint(TfrmSettings::colSecurity, 1));
-        EXPECT_EQ(TAccountSecurity::Read("a@x.org"), TSecurityChoice::None);
+        EXPECT_EQ(TAccountSecurity::Read("a@x.org"), TSecurityMode::None);
     }
     messages.shown.clear();
 
@@ -623,8 +623,8 @@ TEST_F(SettingsDialogTest, TheSecurityGoesWithItsAccountAndAnUnknownOneIsRefused
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
-    EXPECT_EQ(TAccountSecurity::Read("ann@x.org"), TSecurityChoice::None);
-    EXPECT_EQ(TAccountSecurity::Read("c@x.org"), TSecurityChoice::Tls);
+    EXPECT_EQ(TAccountSecurity::Read("ann@x.org"), TSecurityMode::None);
+    EXPECT_EQ(TAccountSecurity::Read("c@x.org"), TSecurityMode::Tls);
     TRegistry registry;
     EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\a@x.org"));
     EXPECT_FALSE(registry.KeyExists(std::string(TAccountSecurity::kRootKey) + "\\b@x.org"));
