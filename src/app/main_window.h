@@ -22,6 +22,7 @@ class QLabel;
 
 namespace skywren {
 
+class TListKeyboard;
 class TMessageListModel;
 class TNMPOP3;
 struct TStatusState;
@@ -81,6 +82,9 @@ public:
     void mnuOpenClick();
     void mnuShowSummaryClick();
     void mnuHideClick();
+    // Enter on the list, or a double click on a row: opens the selected message as Open does,
+    // when Open could be chosen now.
+    void ListViewDblClick();
     void popupmenuPopup();
     void CheckTimerTimer();
     // After waking from sleep or the network's return: the automatic check runs now, or as
@@ -113,6 +117,7 @@ public:
     QToolButton* btnQuit;
     QTreeView* ListView;
     TMessageListModel* ListModel;  // what ListView shows: the rows themselves
+    TListKeyboard* ListKeyboard;   // Space, Enter, double click and Shift+F10 on the list
     QStatusBar* StatusBar;
     QMenu* popupmenu;
     QAction* mnuOpen;
@@ -140,6 +145,8 @@ private:
                                void (TfrmMain::*handler)());
     void CreateListView();
     void CreatePopupMenu();
+    // Shortcuts, the tab order, and the names and descriptions a screen reader gives.
+    void SetUpKeyboardAndNames();
     void SetOpenVisible(bool visible);
     // The notification icon's tooltip: how many messages wait and which accounts failed.
     void ShowStatus(const TStatusState& state);

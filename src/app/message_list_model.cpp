@@ -5,6 +5,14 @@
 
 namespace skywren {
 
+namespace {
+
+// What a screen reader says for an empty sender or subject.
+constexpr const char* kNoSender = "no sender";
+constexpr const char* kNoSubject = "no subject";
+
+}  // namespace
+
 TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     setObjectName("ListModel");
@@ -27,6 +35,17 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     const TMessageRow& row = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::CheckStateRole && index.column() == colAccount)
         return checked_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
+    // The cell with the box stands for its row: the focus stays there, and a screen reader
+    // names the row by it (the box's state it tells by itself).
+    if (role == Qt::AccessibleTextRole && index.column() == colAccount)
+        return RowAnnouncement(row);
+    if (role == Qt::AccessibleDescriptionRole && index.column() == colAccount)
+        return QStringLiteral("Space checks the message for Delete; Enter opens it");
+    // An empty cell is still named.
+    if (role == Qt::AccessibleTextRole && index.column() == colFrom && row.DisplayFrom.empty())
+        return QString::fromLatin1(kNoSender);
+    if (role == Qt::AccessibleTextRole && index.column() == colSubject && row.DisplaySubject.empty())
+        return QString::fromLatin1(kNoSubject);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -43,6 +62,15 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QString TMessageListModel::RowAnnouncement(const TMessageRow& row)
+{
+    const QString from = row.DisplayFrom.empty() ? QString::fromLatin1(kNoSender) : ToDisplay(row.DisplayFrom);
+    const QString subject =
+        row.DisplaySubject.empty() ? QString::fromLatin1(kNoSubject) : ToDisplay(row.DisplaySubject);
+    return from + QStringLiteral(", ") + subject + QStringLiteral(", ") + ToDisplay(SizeText(row.Bytes)) +
+           QStringLiteral(", ") + ToDisplay(row.Account);
 }
 
 bool TMessageListModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -25,6 +25,9 @@ public:
     // The column captions "Account", "No", "From", "Subject", "Size".
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // A row as a screen reader says it: "sender, subject, size, account".
+    static QString RowAnnouncement(const TMessageRow& row);
+
     // The rows in list order; a row is never changed once it is added.
     const std::vector<TMessageRow>& Rows() const { return rows_; }
     void Clear();
