@@ -94,13 +94,45 @@ protected:
         return QTableWidget::focusNextPrevChild(next);
     }
 
+    // A cell's editor opens once the grid has the focus, never while it takes it: the editor
+    // takes the focus after the grid, so that a screen reader hears of the cell last.
     void focusInEvent(QFocusEvent* event) override
     {
-        if (event->reason() == Qt::TabFocusReason)
-            setCurrentCell(0, 0);
-        else if (event->reason() == Qt::BacktabFocusReason)
-            setCurrentCell(rowCount() - 1, columnCount() - 1);
+        takingFocus_ = true;
         QTableWidget::focusInEvent(event);
+        takingFocus_ = false;
+        const Qt::FocusReason reason = event->reason();
+        const int arrival = ++focusChanges_;
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ActiveWindowFocusReason)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason, arrival] {
+                // Only while the grid still has the focus it took then.
+                if (!hasFocus() || arrival != focusChanges_)
+                    return;
+                // Coming in with Tab starts at the first cell, with Shift+Tab at the last.
+                if (reason == Qt::TabFocusReason)
+                    EditCell(0, 0);
+                else if (reason == Qt::BacktabFocusReason)
+                    EditCell(rowCount() - 1, columnCount() - 1);
+                else if (currentIndex().isValid())
+                    EditCell(currentRow(), currentColumn());
+            },
+            Qt::QueuedConnection);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        ++focusChanges_;
+        QTableWidget::focusOutEvent(event);
+    }
+
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        if (takingFocus_ && trigger == CurrentChanged)
+            return false;
+        return QTableWidget::edit(index, trigger, event);
     }
 
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
@@ -115,8 +147,8 @@ public:
     void EditCell(int row, int column)
     {
         setCurrentCell(row, column);
-        if (state() != EditingState)
-            edit(currentIndex());
+        if (state() != EditingState && column != TfrmSettings::colPassword)
+            QTableWidget::edit(currentIndex(), AllEditTriggers, nullptr);
     }
 
 private:
@@ -133,6 +165,8 @@ private:
     }
 
     TfrmSettings* owner_;
+    bool takingFocus_ = false;
+    int focusChanges_ = 0;  // the grid's focus came or went this many times
 };
 
 // A cell of the grid, named for a screen reader: by its text, or by its column and row when it
