@@ -272,7 +272,7 @@ void TfrmMain::SetUpKeyboardAndNames()
     // The list's menu: the summary window has its shortcut in the whole window, Open shows
     // Enter beside it.
     popupmenu->setAccessibleName(QStringLiteral("Message list menu"));
-    mnuOpen->setShortcut(QKeySequence(Qt::Key_Return));
+    mnuOpen->setShortcut(QKeySequence(Qt::Key_Enter));
     mnuOpen->setShortcutContext(Qt::WidgetShortcut);
     mnuOpen->setShortcutVisibleInContextMenu(true);
     mnuShowSummary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));

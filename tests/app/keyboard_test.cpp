@@ -271,7 +271,7 @@ TEST_F(KeyboardTest, CommandsDescribeTheirHintAndShortcut)
     EXPECT_EQ(main.btnDelete->accessibleDescription(), "Delete selected messages (Del)");
     EXPECT_EQ(main.btnAbout->accessibleDescription(), "Display About window");
     EXPECT_EQ(main.mnuShowSummary->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
-    EXPECT_EQ(main.mnuOpen->shortcut(), QKeySequence(Qt::Key_Return));
+    EXPECT_EQ(main.mnuOpen->shortcut(), QKeySequence(Qt::Key_Enter));
     EXPECT_EQ(main.mnuOpen->text(), "Open");
 }
 
