@@ -27,7 +27,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # scratch folder; the long runs are done by hand (see fuzz/CMakeLists.txt).
 if command -v clang++ >/dev/null; then
   echo "== fuzz targets (20 s each)"
-  fuzz_targets=(uu_processor summary accounts_file registry retrieval)
+  fuzz_targets=(uu_processor summary accounts_file registry retrieval triage)
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSKYWREN_FUZZ=ON -DSKYWREN_TESTS=OFF -DSKYWREN_BENCH=OFF \
     -DSKYWREN_WERROR=ON >/dev/null
   cmake --build build-fuzz --target "${fuzz_targets[@]/%/_fuzz}"

@@ -9,13 +9,17 @@
 #include "mail/mail_notice.h"
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
+#include "mail/one_click_unsubscribe.h"
+#include "mail/preview_loader.h"
 #include "notify/notification_icon.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/private_folder.h"
+#include "platform/registry.h"
 #include "platform/text.h"
+#include "pop3/hidden_characters.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
@@ -28,7 +32,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -46,6 +52,24 @@ namespace {
 
 // How often a check that is due after waking looks again whether the window is idle.
 constexpr int kWakeRetryMs = 5000;
+
+constexpr const char* kNoRowSelected = "Select a message to see its first lines here.";
+
+// A text from a message's header for a menu caption or a question: hidden characters shown,
+// at most `most` bytes.
+std::string Quoted(const std::string& text, std::size_t most)
+{
+    std::string shown = VisibleMarks(text);
+    if (shown.size() > most)
+        shown = CutBytes(shown, most) + "...";
+    return shown;
+}
+
+// A row and the message the preview pane was asked for are the same listed message.
+bool SameListedMessage(const TMessageRow& a, const TMessageRow& b)
+{
+    return a.Account == b.Account && a.Number == b.Number && a.UniqueId == b.UniqueId;
+}
 
 // Hints appear only in the status bar, never as pop-up tips.
 class NoToolTips : public QObject {
@@ -91,8 +115,10 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
         button->installEventFilter(noToolTips);
 
     CreateListView();
-    ListView->viewport()->installEventFilter(noToolTips);
+    // The list's only tips are the reasons of a row's warnings, which the model gives: the
+    // viewport shows them, the list itself pops up nothing.
     ListView->installEventFilter(noToolTips);
+    CreatePreviewPane();
     CreatePopupMenu();
 
     StatusBar = new QStatusBar(this);
@@ -168,7 +194,8 @@ void TfrmMain::CreateListView()
     ListView = new QTreeView(this);
     ListView->setObjectName("ListView");
     ListView->setModel(ListModel);
-    const int widths[TMessageListModel::kColumnCount] = {100, 30, 100, 200, 75};
+    ListView->header()->setMinimumSectionSize(16);  // the warnings' column holds one small mark
+    const int widths[TMessageListModel::kColumnCount] = {100, 30, 100, 200, 75, 24};
     for (int i = 0; i < TMessageListModel::kColumnCount; ++i)
         ListView->setColumnWidth(i, widths[i]);
     ListView->header()->setSectionsClickable(false);
@@ -196,7 +223,47 @@ void TfrmMain::CreateListView()
     ListView->setMouseTracking(true);
     connect(ListView, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { ListView->setCurrentIndex(index); });
-    setCentralWidget(ListView);
+    connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { Guarded([this] { ListViewSelectItem(); }); });
+}
+
+void TfrmMain::CreatePreviewPane()
+{
+    MemoPreview = new QPlainTextEdit(this);
+    MemoPreview->setObjectName("MemoPreview");
+    MemoPreview->setReadOnly(true);
+    MemoPreview->setUndoRedoEnabled(false);
+    MemoPreview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MemoPreview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MemoPreview->setFont(DesignFont());
+    MemoPreview->setPlaceholderText(kNoRowSelected);
+    MemoPreview->setStatusTip("The first lines of the selected message, without downloading it");
+
+    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter->setObjectName("Splitter");
+    Splitter->setChildrenCollapsible(false);
+    Splitter->addWidget(ListView);
+    Splitter->addWidget(MemoPreview);
+    Splitter->setStretchFactor(0, 3);
+    Splitter->setStretchFactor(1, 2);
+    setCentralWidget(Splitter);
+
+    Previews = new TPreviewLoader(this);
+    Previews->OnPreview = [this](const TMessageRow& row, const std::string& text) { ShowPreview(row, text); };
+}
+
+void TfrmMain::LoadPreviewPaneState()
+{
+    previewShown_ = true;
+    try {
+        TRegistry registry;
+        if (registry.OpenKey(kSettingsKey, false) && registry.ValueExists(kPreviewPaneValue))
+            previewShown_ = registry.ReadInteger(kPreviewPaneValue) != 0;
+    } catch (const std::exception&) {
+        // A value of another type is no choice the user made: the pane is shown.
+    }
+    mnuPreview->setChecked(previewShown_);
+    MemoPreview->setVisible(previewShown_);
 }
 
 void TfrmMain::CreatePopupMenu()
@@ -209,14 +276,22 @@ void TfrmMain::CreatePopupMenu()
     bold.setBold(true);
     mnuOpen->setFont(bold);
     popupmenu->setDefaultAction(mnuOpen);
-    popupmenu->setToolTipsVisible(true);  // only Open has one, when it is greyed
+    mnuUnsubscribe = popupmenu->addAction("Unsubscribe...");
+    mnuUnsubscribe->setObjectName("mnuUnsubscribe");
+    popupmenu->setToolTipsVisible(true);  // only Open and Unsubscribe have one, when they are greyed
     N1 = popupmenu->addSeparator();
     N1->setObjectName("N1");
+    mnuPreview = popupmenu->addAction("Show preview");
+    mnuPreview->setObjectName("mnuPreview");
+    mnuPreview->setCheckable(true);
+    mnuPreview->setChecked(true);
     mnuShowSummary = popupmenu->addAction("Show summary window");
     mnuShowSummary->setObjectName("mnuShowSummary");
     mnuHide = popupmenu->addAction("Hide");
     mnuHide->setObjectName("mnuHide");
     connect(mnuOpen, &QAction::triggered, this, [this] { Guarded([this] { mnuOpenClick(); }); });
+    connect(mnuUnsubscribe, &QAction::triggered, this, [this] { Guarded([this] { mnuUnsubscribeClick(); }); });
+    connect(mnuPreview, &QAction::triggered, this, [this] { Guarded([this] { mnuPreviewClick(); }); });
     connect(mnuShowSummary, &QAction::triggered, this, [this] { Guarded([this] { mnuShowSummaryClick(); }); });
     connect(mnuHide, &QAction::triggered, this, [this] { Guarded([this] { mnuHideClick(); }); });
 
@@ -268,6 +343,11 @@ void TfrmMain::SetUpKeyboardAndNames()
     ListKeyboard = new TListKeyboard(*ListView, TMessageListModel::colAccount);
     ListKeyboard->OnOpen = [this] { Guarded([this] { ListViewDblClick(); }); };
     ListView->setFocus();
+    // Below the list, read with the arrows; Tab goes on.
+    setTabOrder(ListView, MemoPreview);
+    MemoPreview->setTabChangesFocus(true);
+    MemoPreview->setAccessibleName(QStringLiteral("Preview"));
+    MemoPreview->setAccessibleDescription(MemoPreview->statusTip());
 
     // The list's menu: the summary window has its shortcut in the whole window, Open shows
     // Enter beside it.
@@ -316,6 +396,8 @@ void TfrmMain::FormCreate()
         ReportException(error);
     }
 
+    LoadPreviewPaneState();
+
     // An account that failed in the last session is named from the start.
     ShowStatus(ReadStatusState({}));
     if (startMinimized_) {
@@ -333,6 +415,8 @@ void TfrmMain::DisableCommands()
         button->defaultAction()->setEnabled(false);
     mnuReceive->setEnabled(false);
     SetOpenVisible(false);
+    // No preview holds a mailbox while an operation works on it.
+    Previews->SetPaused(true);
 }
 
 void TfrmMain::EnableCommands()
@@ -341,6 +425,7 @@ void TfrmMain::EnableCommands()
         button->defaultAction()->setEnabled(true);
     mnuReceive->setEnabled(true);
     SetOpenVisible(true);
+    Previews->SetPaused(false);
 }
 
 TfrmMain::TCommandsOff::TCommandsOff(TfrmMain& window) : window_(&window)
@@ -376,9 +461,26 @@ QString TfrmMain::StatusText() const
 
 void TfrmMain::popupmenuPopup()
 {
-    const bool offerOpen = SelectedRow().has_value() && Idle();
+    const std::optional<TMessageRow> row = SelectedRow();
+    const bool offerOpen = row.has_value() && Idle();
     SetOpenVisible(offerOpen);
-    N1->setVisible(offerOpen);
+
+    // Unsubscribe: one click where the list offers it (RFC 8058); any other way the header
+    // names is shown as it is, greyed, and nothing is sent.
+    const TUnsubscribeOffer offer = row ? row->Unsubscribe : TUnsubscribeOffer();
+    mnuUnsubscribe->setVisible(offer.Offered());
+    if (offer.CanPost()) {
+        mnuUnsubscribe->setText("Unsubscribe...");
+        mnuUnsubscribe->setToolTip(QString());
+    } else if (!offer.Mailto.empty()) {
+        mnuUnsubscribe->setText(ToDisplay("Unsubscribe by mail only: " + Quoted(offer.Mailto, 60)).replace('&', "&&"));
+        mnuUnsubscribe->setToolTip(kMsgUnsubscribeByMail);
+    } else {
+        mnuUnsubscribe->setText("Unsubscribe on the list's web page only");
+        mnuUnsubscribe->setToolTip(kMsgUnsubscribeWebPage);
+    }
+    mnuUnsubscribe->setEnabled(offer.CanPost() && Idle());
+    N1->setVisible(offerOpen || offer.Offered());
     // A mail program installed (or removed) since the last look counts from now on.
     if (offerOpen)
         AskForMailViewer();
@@ -519,6 +621,80 @@ void TfrmMain::mnuOpenClick()
         ShowMessage(kMsgOpenFileError);
 }
 
+void TfrmMain::mnuUnsubscribeClick()
+{
+    const std::optional<TMessageRow> row = SelectedRow();
+    if (!row || !row->Unsubscribe.CanPost() || !Idle())
+        return;
+    const TUnsubscribeOffer offer = row->Unsubscribe;
+    std::string why;
+    const std::optional<THttpsAddress> address = ParseHttpsAddress(offer.Https, why);
+    if (!address) {
+        ShowMessage("Nothing was sent: the list's unsubscribe address cannot be used (" + why + ").");
+        return;
+    }
+    const std::string list = offer.ListName.empty()
+                                 ? "the list of the message \"" + Quoted(row->DisplaySubject, 80) + "\""
+                                 : Quoted(offer.ListName, 120);
+    if (!Messages().AskYesNo("Unsubscribe from " + list + "?\r\nOne request goes to " + address->Host +
+                             "; nothing about you is sent with it."))
+        return;
+
+    TCommandsOff off(*this);
+    if (frmSummary_) {
+        frmSummary_->show();
+        frmSummary_->raise();
+    }
+    AddSummaryLine(skywren::TimeOfDay() + " Unsubscribing from " + list + " at " + address->Host);
+    const TUnsubscribeResult result =
+        PostOneClickUnsubscribe(offer.Https, {}, [this](const std::string& line) { AddSummaryLine(line); });
+    switch (result.Outcome) {
+    case TUnsubscribeOutcome::Accepted:
+        AddSummaryLine("Unsubscribed: the host accepted the request.");
+        break;
+    case TUnsubscribeOutcome::Refused:
+        AddSummaryLine("Not unsubscribed: the host refused the request.");
+        break;
+    case TUnsubscribeOutcome::Failed:
+        AddSummaryLine("Not unsubscribed: the request did not reach the host, or it gave no answer.");
+        break;
+    }
+    // The summary window stays open: it holds the host's answer.
+}
+
+void TfrmMain::mnuPreviewClick()
+{
+    previewShown_ = mnuPreview->isChecked();
+    MemoPreview->setVisible(previewShown_);
+    ListViewSelectItem();
+    TRegistry registry;
+    registry.OpenKey(kSettingsKey, true);
+    registry.WriteInteger(kPreviewPaneValue, previewShown_ ? 1 : 0);
+}
+
+void TfrmMain::ListViewSelectItem()
+{
+    const std::optional<TMessageRow> row = SelectedRow();
+    if (!previewShown_ || !row) {
+        Previews->Cancel();
+        MemoPreview->clear();
+        MemoPreview->setPlaceholderText(kNoRowSelected);
+        return;
+    }
+    MemoPreview->clear();
+    MemoPreview->setPlaceholderText(
+        ToDisplay("Loading the first lines of message " + std::to_string(row->Number) + " of " + row->Account + "..."));
+    Previews->Request(*row);
+}
+
+void TfrmMain::ShowPreview(const TMessageRow& row, const std::string& text)
+{
+    const std::optional<TMessageRow> selected = SelectedRow();
+    if (!previewShown_ || !selected || !SameListedMessage(*selected, row))
+        return;
+    MemoPreview->setPlainText(ToDisplay(text));
+}
+
 void TfrmMain::CheckTimerTimer()
 {
     // A tick while an operation runs is dropped, not remembered.
@@ -560,6 +736,8 @@ int TfrmMain::RowCount() const
 void TfrmMain::ClearRows()
 {
     ListModel->Clear();
+    // A model reset clears the selection without saying so.
+    ListViewSelectItem();
 }
 
 void TfrmMain::AddRow(const TMessageRow& row)

@@ -1,6 +1,7 @@
 #pragma once
-// The main window: tool bar, the list of waiting messages, status bar, the list's popup menu,
-// the command state that keeps two mail operations apart, and the automatic-check timer.
+// The main window: tool bar, the list of waiting messages with the preview pane below it,
+// status bar, the list's popup menu, the command state that keeps two mail operations apart,
+// and the automatic-check timer.
 
 #include "mail/check_run.h"
 #include "mail/mail_notice.h"
@@ -15,6 +16,8 @@
 
 class QAction;
 class QMenu;
+class QPlainTextEdit;
+class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -27,13 +30,21 @@ class TMessageListModel;
 class TNMPOP3;
 struct TStatusState;
 class TNotificationIcon;
+class TPreviewLoader;
 class TTrayIntegration;
 class TfrmSummary;
 class TWakeWatcher;
 
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
+// The tooltips of a greyed Unsubscribe: the list offers no one-click unsubscription.
+inline constexpr const char* kMsgUnsubscribeByMail =
+    "This list takes unsubscriptions by mail only; Skywren sends no mail for you";
+inline constexpr const char* kMsgUnsubscribeWebPage =
+    "This list offers only a web page to leave it; Skywren opens no page from a message";
 // The tooltip of a greyed Open.
 inline constexpr const char* kMsgNoMailViewer = "No program on this desktop opens mail files (message/rfc822)";
+// Whether the preview pane is shown: a 32-bit integer under kSettingsKey, 1 when absent.
+inline constexpr const char* kPreviewPaneValue = "PreviewPane";
 
 class TfrmMain : public QMainWindow, private TCheckRunView {
 public:
@@ -80,6 +91,13 @@ public:
     void btnAboutClick();
     void btnQuitClick();
     void mnuOpenClick();
+    // After a question naming the list and the host, the one-click unsubscription of the
+    // selected row's list; the summary window's log says what the host answered.
+    void mnuUnsubscribeClick();
+    // Shows or hides the preview pane, and remembers it.
+    void mnuPreviewClick();
+    // A row was selected, or none is: the preview pane asks for the row's first lines.
+    void ListViewSelectItem();
     void mnuShowSummaryClick();
     void mnuHideClick();
     // Enter on the list, or a double click on a row: opens the selected message as Open does,
@@ -115,13 +133,18 @@ public:
     QToolButton* btnSettings;
     QToolButton* btnAbout;
     QToolButton* btnQuit;
+    QSplitter* Splitter;  // the list above, the preview pane below
     QTreeView* ListView;
     TMessageListModel* ListModel;  // what ListView shows: the rows themselves
     TListKeyboard* ListKeyboard;   // Space, Enter, double click and Shift+F10 on the list
+    QPlainTextEdit* MemoPreview;   // the selected row's first lines, as plain text only
+    TPreviewLoader* Previews;      // fetches them, one at a time, in the background
     QStatusBar* StatusBar;
     QMenu* popupmenu;
     QAction* mnuOpen;
+    QAction* mnuUnsubscribe;
     QAction* N1;
+    QAction* mnuPreview;
     QAction* mnuShowSummary;
     QAction* mnuHide;
     TTimer CheckTimer;
@@ -147,6 +170,10 @@ private:
     void CreatePopupMenu();
     // Shortcuts, the tab order, and the names and descriptions a screen reader gives.
     void SetUpKeyboardAndNames();
+    void CreatePreviewPane();
+    // The preview pane as the setting says (shown when it cannot be read).
+    void LoadPreviewPaneState();
+    void ShowPreview(const TMessageRow& row, const std::string& text);
     void SetOpenVisible(bool visible);
     // The notification icon's tooltip: how many messages wait and which accounts failed.
     void ShowStatus(const TStatusState& state);
@@ -170,6 +197,7 @@ private:
     bool openAvailable_ = true;  // the desktop can show mail files
     bool askingViewer_ = false;  // the desktop is being asked about mail files now
     bool wakeCheckWaiting_ = false;
+    bool previewShown_ = true;
     int commandsOff_ = 0;  // the TCommandsOff alive now
     std::unique_ptr<TMailChecker> checker_;
     // The files the last Open wrote (its attachments and the mail file), full paths.

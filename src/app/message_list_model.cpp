@@ -3,6 +3,14 @@
 #include "mail/list_texts.h"
 #include "platform/text.h"
 
+#include <QIcon>
+
+// The warning mark lives in this static library's resources (registering them twice is harmless).
+static void InitListResources()
+{
+    Q_INIT_RESOURCE(app);
+}
+
 namespace skywren {
 
 namespace {
@@ -10,12 +18,15 @@ namespace {
 // What a screen reader says for an empty sender or subject.
 constexpr const char* kNoSender = "no sender";
 constexpr const char* kNoSubject = "no subject";
+constexpr const char* kNoWarning = "no warning";
 
 }  // namespace
 
 TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     setObjectName("ListModel");
+    InitListResources();
+    warningMark_ = QIcon(":/icons/warning.png");
 }
 
 int TMessageListModel::rowCount(const QModelIndex& parent) const
@@ -36,16 +47,33 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::CheckStateRole && index.column() == colAccount)
         return checked_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
     // The cell with the box stands for its row: the focus stays there, and a screen reader
-    // names the row by it (the box's state it tells by itself).
+    // names the row by it (the box's state it tells by itself), with the reasons of its
+    // warnings first in its description.
     if (role == Qt::AccessibleTextRole && index.column() == colAccount)
         return RowAnnouncement(row);
-    if (role == Qt::AccessibleDescriptionRole && index.column() == colAccount)
-        return QStringLiteral("Space checks the message for Delete; Enter opens it");
+    if (role == Qt::AccessibleDescriptionRole && index.column() == colAccount) {
+        const QString keys = QStringLiteral("Space checks the message for Delete; Enter opens it");
+        return row.Warnings.empty() ? keys : ToDisplay(WarningReasons(row.Warnings)).replace('\n', ' ') + ' ' + keys;
+    }
     // An empty cell is still named.
     if (role == Qt::AccessibleTextRole && index.column() == colFrom && row.DisplayFrom.empty())
         return QString::fromLatin1(kNoSender);
     if (role == Qt::AccessibleTextRole && index.column() == colSubject && row.DisplaySubject.empty())
         return QString::fromLatin1(kNoSubject);
+    if (role == WarningNamesRole)
+        return ToDisplay(WarningNames(row.Warnings));
+    if (role == Qt::ToolTipRole && !row.Warnings.empty()) {
+        // One reason a line. The reasons quote the header: escaped, so that nothing in it is
+        // taken as markup.
+        QString tip;
+        for (const TSenderWarning& warning : row.Warnings)
+            tip += (tip.isEmpty() ? "" : "<br>") + QString("&#8226; ") + ToDisplay(warning.Reason).toHtmlEscaped();
+        return "<qt>" + tip + "</qt>";
+    }
+    if (role == Qt::DecorationRole && index.column() == colWarning && !row.Warnings.empty())
+        return warningMark_;
+    if (role == Qt::AccessibleTextRole && index.column() == colWarning)
+        return row.Warnings.empty() ? QString::fromLatin1(kNoWarning) : ToDisplay(WarningNames(row.Warnings));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -69,8 +97,10 @@ QString TMessageListModel::RowAnnouncement(const TMessageRow& row)
     const QString from = row.DisplayFrom.empty() ? QString::fromLatin1(kNoSender) : ToDisplay(row.DisplayFrom);
     const QString subject =
         row.DisplaySubject.empty() ? QString::fromLatin1(kNoSubject) : ToDisplay(row.DisplaySubject);
-    return from + QStringLiteral(", ") + subject + QStringLiteral(", ") + ToDisplay(SizeText(row.Bytes)) +
-           QStringLiteral(", ") + ToDisplay(row.Account);
+    const QString text = from + QStringLiteral(", ") + subject + QStringLiteral(", ") + ToDisplay(SizeText(row.Bytes)) +
+                         QStringLiteral(", ") + ToDisplay(row.Account);
+    // The mark beside a doubtful sender is said too.
+    return row.Warnings.empty() ? text : text + QStringLiteral(", with a warning");
 }
 
 bool TMessageListModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -96,7 +126,7 @@ QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size"};
+    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size", ""};
     return section >= 0 && section < kColumnCount ? QString::fromLatin1(kCaptions[section]) : QVariant();
 }
 

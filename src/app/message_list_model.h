@@ -1,18 +1,23 @@
 #pragma once
 // The main window's list of waiting messages as a table model over the check's rows
-// themselves: five columns of display texts and a check box on each row. The views ask it only
-// for the rows they show, so a long list costs nothing until it is scrolled to.
+// themselves: five columns of display texts, a narrow sixth with a warning mark for a row whose
+// header gives cause to doubt its sender, and a check box on each row. The reasons of a row's
+// warnings are its tooltip. The views ask it only for the rows they show, so a long list costs
+// nothing until it is scrolled to.
 
 #include "mail/message_row.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <vector>
 
 namespace skywren {
 
 class TMessageListModel : public QAbstractTableModel {
 public:
-    enum TColumn : int { colAccount, colNumber, colFrom, colSubject, colSize, kColumnCount };
+    enum TColumn : int { colAccount, colNumber, colFrom, colSubject, colSize, colWarning, kColumnCount };
+    // The warnings' names joined by "," (empty when none), for any column of a row.
+    static constexpr int WarningNamesRole = Qt::UserRole + 1;
 
     explicit TMessageListModel(QObject* parent = nullptr);
 
@@ -22,7 +27,7 @@ public:
     // Only the check box of the first column can be set.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // The column captions "Account", "No", "From", "Subject", "Size".
+    // The column captions "Account", "No", "From", "Subject", "Size", and none for the warnings.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // A row as a screen reader says it: "sender, subject, size, account".
@@ -41,6 +46,7 @@ public:
 private:
     std::vector<TMessageRow> rows_;
     std::vector<bool> checked_;  // beside rows_, by the same index
+    QIcon warningMark_;
 };
 
 }  // namespace skywren

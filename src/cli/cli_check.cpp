@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "mail/check_run.h"
 #include "mail/list_texts.h"
+#include "mail/sender_warnings.h"
 #include "platform/text.h"
 #include "pop3/pop3_client.h"
 #include "status/status_state.h"
@@ -88,6 +89,9 @@ std::optional<TCheckOptions> ParseOptions(const QStringList& args)
 // One message as a JSON object; texts as a person reads them (or as sent, with --raw).
 QJsonObject JsonRow(const TMessageRow& row, bool raw)
 {
+    QJsonArray warnings;
+    for (const TSenderWarning& warning : row.Warnings)
+        warnings.append(QString::fromStdString(warning.Name));
     return QJsonObject{
         {"account", ToDisplay(row.Account)},
         {"number", row.Number},
@@ -95,6 +99,7 @@ QJsonObject JsonRow(const TMessageRow& row, bool raw)
         {"subject", ToDisplay(raw ? row.Subject : row.DisplaySubject)},
         {"size", static_cast<qint64>(row.Bytes)},
         {"uid", ToDisplay(row.UniqueId)},
+        {"warnings", warnings},
     };
 }
 
@@ -134,7 +139,7 @@ public:
         const std::string subject = options_.Raw ? row.Subject : row.DisplaySubject;
         std::cout << ConsoleText(row.Account) << '\t' << row.Number << '\t' << ConsoleText(from) << '\t'
                   << ConsoleText(subject) << '\t' << SizeText(row.Bytes, ',', '.') << '\t' << ConsoleText(row.UniqueId)
-                  << '\n'
+                  << '\t' << WarningNames(row.Warnings) << '\n'
                   << std::flush;
     }
 

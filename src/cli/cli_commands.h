@@ -26,6 +26,8 @@ int FetchCommand(const QStringList& args);
 int DeleteCommand(const QStringList& args);
 int StatusCommand(const QStringList& args);
 int DiagnoseCommand(const QStringList& args);
+int PreviewCommand(const QStringList& args);
+int UnsubscribeCommand(const QStringList& args);
 // accounts sign-in, dispatched by AccountsCommand.
 int SignInCommand(const QStringList& args);
 

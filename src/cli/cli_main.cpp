@@ -34,8 +34,12 @@ struct TCommand {
 const TCommand kCommands[] = {
     {"check", cli::CheckCommand, "check [--count | --format tsv|json] [--raw] [--timeout SECONDS] [-q | -v]",
      "Checks every account of the accounts file, as the window's Receive does, and prints one\n"
-     "line per waiting message: account, number, sender, subject, size and unique id (empty\n"
-     "when the server has none), separated by tabs.\n"
+     "line per waiting message: account, number, sender, subject, size, unique id (empty\n"
+     "when the server has none) and the sender warnings, separated by tabs. The warnings are\n"
+     "names joined by commas, empty when the header gives no cause for doubt: dmarc-fail,\n"
+     "spf-fail, dkim-fail (the receiving provider's topmost Authentication-Results),\n"
+     "display-name-address, reply-to-domain, punycode-domain, mixed-script-domain,\n"
+     "bidi-controls, invisible-characters.\n"
      "Standard error gets one line per account: how many messages it holds, or why it could\n"
      "not be checked; a failed account is skipped. Control characters from a server are never\n"
      "printed.\n"
@@ -112,6 +116,30 @@ const TCommand kCommands[] = {
      "a server without unique ids, or one that lists an id twice, is refused the same way.\n"
      "\n"
      "  --timeout SECONDS   how long each wait for the server may last (1 to 86400; 60)\n"},
+    {"preview", cli::PreviewCommand, "preview ADDRESS ID [--lines N] [--timeout SECONDS]",
+     "Prints the first lines of the text of the message with the unique id ID (the sixth\n"
+     "column of check) on the server of the account ADDRESS, as the window's preview pane\n"
+     "shows them: its first plain-text part decoded, or an HTML-only message reduced to its\n"
+     "text, then the names of its attachments. Only the header and the first lines are asked\n"
+     "for (TOP): the message is not retrieved, so a server that marks retrieved messages as\n"
+     "read leaves it unread. Nothing is rendered and nothing is loaded from elsewhere;\n"
+     "control and invisible characters are shown as visible marks.\n"
+     "\n"
+     "  --lines N           how many lines of the message to ask for and show (1 to 10000; 40)\n"
+     "  --timeout SECONDS   how long each wait for the server may last (1 to 86400; 60)\n"},
+    {"unsubscribe", cli::UnsubscribeCommand, "unsubscribe ADDRESS ID [--timeout SECONDS]",
+     "Leaves the mailing list of the message with the unique id ID (the sixth column of\n"
+     "check) on the server of the account ADDRESS, when its header offers one-click\n"
+     "unsubscription (List-Unsubscribe with an https address and List-Unsubscribe-Post,\n"
+     "RFC 8058): one POST of \"List-Unsubscribe=One-Click\" to that address, over HTTPS with\n"
+     "the certificate verified, without cookies or credentials, following redirects only to\n"
+     "https addresses. Prints what the host answered; the exchange is logged on standard\n"
+     "error. A list that takes unsubscriptions by mail only, or offers only a web page, is\n"
+     "named and nothing is sent (exit 3). Exit 3 as well when the host refuses or does not\n"
+     "answer.\n"
+     "\n"
+     "  --timeout SECONDS   how long each wait may last (1 to 86400; 60); the exchange with\n"
+     "                      the list's host ends after twice that at the latest\n"},
     {"status", cli::StatusCommand,
      "status [--format plain|json|waybar|polybar] [--watch] [--hide-zero] [--timeout SECONDS]",
      "One line for a status bar. When the window program runs in this session on the same\n"
@@ -160,7 +188,8 @@ constexpr const char* kExitStatuses =
     "  3  check: at least one account failed (server, connection, time-out, its password\n"
     "     from the keyring or its command); the other accounts' lines are still printed;\n"
     "     diagnose: a step failed; accounts: the keyring could not be used, or the move was\n"
-    "     not agreed to\n"
+    "     not agreed to; preview, unsubscribe: the message is gone, the server failed, or the\n"
+    "     list did not take the request\n"
     "  4  the access password of the accounts file was not given or is wrong\n";
 
 void PrintUsageLines(std::ostream& out, const TCommand& command, const char* first, const char* next)

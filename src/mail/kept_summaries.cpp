@@ -17,12 +17,17 @@ namespace {
 
 // The file: the magic text, the format's version, a checksum of everything after it, then the
 // mailbox it belongs to, the number of rows and the rows. Numbers are little-endian; a text is
-// its length (4 bytes) and its bytes.
+// its length (4 bytes) and its bytes. Version 2 adds to each row its sender warnings (their
+// number, then each one's name and reason) and its list's unsubscribe offer (https address,
+// mailto address, list name, and one byte: 1 for one-click).
 constexpr char kMagic[16] = {'S', 'k', 'y', 'w', 'r', 'e', 'n', 'S', 'u', 'm', 'm', 'a', 'r', 'i', 'e', 's'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kHeaderSize = sizeof(kMagic) + 4 + 8;  // magic, version, checksum
-// A row is at least its size and six text lengths.
-constexpr size_t kLeastRowSize = 4 + 6 * 4;
+// A row is at least its size, six text lengths, the number of warnings, the offer's three text
+// lengths and its one-click byte.
+constexpr size_t kLeastRowSize = 4 + 6 * 4 + 4 + 3 * 4 + 1;
+// A warning is at least its two text lengths.
+constexpr size_t kLeastWarningSize = 2 * 4;
 // Larger files are not ours to read: 50,000 rows take about 10 MB.
 constexpr qint64 kMostFileSize = qint64(1) << 30;
 
@@ -141,7 +146,8 @@ QByteArray TKeptSummaries::Encode(const std::string& mailbox, const std::unorder
     size_t size = kHeaderSize + 8 + mailbox.size();
     for (const auto& [id, row] : rows)
         size += kLeastRowSize + id.size() + row.From.size() + row.Subject.size() + row.DisplayFrom.size() +
-                row.DisplaySubject.size() + row.MessageId.size();
+                row.DisplaySubject.size() + row.MessageId.size() + row.Warnings.size() * kLeastWarningSize +
+                row.Unsubscribe.Https.size() + row.Unsubscribe.Mailto.size() + row.Unsubscribe.ListName.size();
     QByteArray out;
     out.reserve(static_cast<qsizetype>(size));
     out.append(kMagic, sizeof(kMagic));
@@ -157,6 +163,15 @@ QByteArray TKeptSummaries::Encode(const std::string& mailbox, const std::unorder
         PutText(out, row.DisplayFrom);
         PutText(out, row.DisplaySubject);
         PutText(out, row.MessageId);
+        PutNumber(out, row.Warnings.size(), 4);
+        for (const TSenderWarning& warning : row.Warnings) {
+            PutText(out, warning.Name);
+            PutText(out, warning.Reason);
+        }
+        PutText(out, row.Unsubscribe.Https);
+        PutText(out, row.Unsubscribe.Mailto);
+        PutText(out, row.Unsubscribe.ListName);
+        PutNumber(out, row.Unsubscribe.OneClick ? 1 : 0, 1);
     }
     const uint64_t sum = Checksum(out.constData() + kHeaderSize, static_cast<size_t>(out.size()) - kHeaderSize);
     for (int i = 0; i < 8; ++i)
@@ -195,7 +210,22 @@ bool TKeptSummaries::Decode(const QByteArray& bytes, const std::string& mailbox,
         in.Text(row.DisplayFrom);
         in.Text(row.DisplaySubject);
         in.Text(row.MessageId);
-        if (!in.Sound() || row.UniqueId.empty() || rows.contains(row.UniqueId)) {
+        const uint64_t warnings = in.Number(4);
+        if (!in.Sound() || warnings > in.Left() / kLeastWarningSize) {
+            rows.clear();
+            return false;
+        }
+        row.Warnings.resize(static_cast<size_t>(warnings));
+        for (TSenderWarning& warning : row.Warnings) {
+            in.Text(warning.Name);
+            in.Text(warning.Reason);
+        }
+        in.Text(row.Unsubscribe.Https);
+        in.Text(row.Unsubscribe.Mailto);
+        in.Text(row.Unsubscribe.ListName);
+        const uint64_t oneClick = in.Number(1);
+        row.Unsubscribe.OneClick = oneClick == 1;
+        if (!in.Sound() || oneClick > 1 || row.UniqueId.empty() || rows.contains(row.UniqueId)) {
             rows.clear();
             return false;
         }
@@ -244,7 +274,8 @@ void TKeptSummaries::Keep(const std::string& mailbox, const TMessageRow& row)
     TMessageRow& kept = box.Rows[row.UniqueId];
     const bool same = kept.UniqueId == row.UniqueId && kept.From == row.From && kept.Subject == row.Subject &&
                       kept.Bytes == row.Bytes && kept.DisplayFrom == row.DisplayFrom &&
-                      kept.DisplaySubject == row.DisplaySubject && kept.MessageId == row.MessageId;
+                      kept.DisplaySubject == row.DisplaySubject && kept.MessageId == row.MessageId &&
+                      kept.Warnings == row.Warnings && kept.Unsubscribe == row.Unsubscribe;
     kept = row;
     box.Changed = box.Changed || !same;
 }

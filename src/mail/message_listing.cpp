@@ -1,6 +1,8 @@
 #include "mail/message_listing.h"
 
 #include "mail/kept_summaries.h"
+#include "mail/list_headers.h"
+#include "mail/sender_warnings.h"
 #include "pop3/display_text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -116,7 +118,9 @@ private:
                               HeaderDisplayText(summary.Header, "From"),
                               HeaderDisplayText(summary.Header, "Subject"),
                               id,
-                              summary.MessageId};
+                              summary.MessageId,
+                              SenderWarnings(summary.Header),
+                              UnsubscribeOffer(summary.Header)};
         view_.AddRow(row);
         if (usable_.contains(id))
             kept_.Keep(mailbox_, row);

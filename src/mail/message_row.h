@@ -1,8 +1,12 @@
 #pragma once
 // One row of the message list: what the check run found of one message on its server.
 
+#include "mail/list_headers.h"
+#include "mail/sender_warnings.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace skywren {
 
@@ -20,6 +24,10 @@ struct TMessageRow {
     // The server's unique id for the message (UIDL); empty when it has none.
     std::string UniqueId;
     std::string MessageId;  // the summary's MessageId, unchanged
+    // What the header gives cause to doubt about the sender (SenderWarnings); empty: nothing.
+    std::vector<TSenderWarning> Warnings;
+    // How the message's list can be left (UnsubscribeOffer); empty when it names none.
+    TUnsubscribeOffer Unsubscribe;
 };
 
 }  // namespace skywren

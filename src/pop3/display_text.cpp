@@ -1,11 +1,11 @@
 #include "pop3/display_text.h"
 
 #include "platform/text.h"
+#include "pop3/gmime_options.h"
 
 #include <gmime/gmime.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace skywren {
@@ -15,24 +15,6 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-// The parser options every decoding uses, made once together with GMime's own set-up. 8-bit
-// text that is not UTF-8 is read as windows-1252 (the usual meaning of undeclared 8-bit mail
-// text, and a superset of ISO-8859-1's printable characters); ISO-8859-1 takes what
-// windows-1252 cannot.
-GMimeParserOptions* DecodingOptions()
-{
-    static GMimeParserOptions* options = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_mime_init();
-        options = g_mime_parser_options_new();
-        const char* fallback[] = {"utf-8", "windows-1252", "iso-8859-1", nullptr};
-        g_mime_parser_options_set_fallback_charsets(options, fallback);
-        g_mime_parser_options_set_rfc2047_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
-    });
-    return options;
 }
 
 struct GFreeDeleter {
@@ -126,9 +108,9 @@ std::string BWordsAsQWords(std::string_view text)
 
 }  // namespace
 
-std::string UnfoldedField(const TStringList& header, std::string_view name)
+std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_view name)
 {
-    std::string value;
+    std::vector<std::string> values;
     bool inField = false;  // the lines now read continue the field asked for
     for (const std::string& stored : header) {
         if (stored.empty() || stored == ".")
@@ -138,7 +120,7 @@ std::string UnfoldedField(const TStringList& header, std::string_view name)
             line.remove_prefix(1);  // RFC 1939 section 3: byte-stuffed
         if (!line.empty() && IsBlank(line.front())) {
             if (inField)
-                value += line;
+                values.back() += line;
             continue;
         }
         inField = false;
@@ -149,25 +131,37 @@ std::string UnfoldedField(const TStringList& header, std::string_view name)
         while (!fieldName.empty() && IsBlank(fieldName.back()))
             fieldName.remove_suffix(1);
         if (SameAsciiText(fieldName, name)) {
-            value = line.substr(colon + 1);
+            values.emplace_back(line.substr(colon + 1));
             inField = true;
         }
     }
-    return value;
+    return values;
 }
 
-std::string DecodeHeaderText(std::string_view raw)
+std::string UnfoldedField(const TStringList& header, std::string_view name)
+{
+    std::vector<std::string> values = UnfoldedFields(header, name);
+    return values.empty() ? std::string() : std::move(values.back());
+}
+
+std::string DecodeHeaderWords(std::string_view raw)
 {
     // GMime takes C strings: a NUL byte would end the text early, and is a control character
-    // that is left out anyway.
+    // that no display shows anyway.
     std::string text;
     text.reserve(raw.size());
     for (const char c : raw)
         if (c != '\0')
             text += c;
     text = BWordsAsQWords(text);
-    const GChars decoded(g_mime_utils_header_decode_text(DecodingOptions(), text.c_str()));
-    return Readable(decoded ? decoded.get() : text.c_str());
+    const GChars decoded(g_mime_utils_header_decode_text(MimeDecodingOptions(), text.c_str()));
+    const GChars valid(g_utf8_make_valid(decoded ? decoded.get() : text.c_str(), -1));
+    return valid.get();
+}
+
+std::string DecodeHeaderText(std::string_view raw)
+{
+    return Readable(DecodeHeaderWords(raw).c_str());
 }
 
 std::string CharsetToUtf8(std::string_view charset, std::string_view bytes)

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skywren {
 
@@ -17,6 +18,8 @@ namespace skywren {
 // the header ends at its first empty line or at the "." that ends a TOP response, and a
 // dot-stuffed line loses its first dot. Empty when there is no such field.
 std::string UnfoldedField(const TStringList& header, std::string_view name);
+// As UnfoldedField, every field called `name`, from the top of the header down.
+std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_view name);
 
 // A raw header value as readable UTF-8: encoded words decoded (adjacent words joined without
 // the blanks between them, "_" a blank in Q words; an unknown charset, a broken word or a word
@@ -24,6 +27,11 @@ std::string UnfoldedField(const TStringList& header, std::string_view name);
 // as windows-1252; tabs and line breaks become blanks, other control characters go, and blanks
 // at both ends are trimmed. Never fails.
 std::string DecodeHeaderText(std::string_view raw);
+
+// The encoded words of a raw header value decoded as DecodeHeaderText decodes them, and nothing
+// else changed: control, format and bidirectional characters, line breaks and outer blanks
+// stay (invalid UTF-8 is made valid; NUL bytes go). For looking at what a display would hide.
+std::string DecodeHeaderWords(std::string_view raw);
 
 // Bytes in the named charset (an RFC 2231 parameter value) as UTF-8. An unknown charset, or
 // bytes that are not valid in it, are read as undeclared 8-bit text is: UTF-8 where valid,

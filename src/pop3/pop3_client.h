@@ -15,6 +15,7 @@
 #include "pop3/summary.h"
 #include "pop3/uu_processor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -190,6 +191,15 @@ public:
     // message at a time. Raises when another operation runs.
     void RetrieveSummaries(const std::vector<int>& MsgNums, const TSummaryStep& BeforeEach,
                            const TSummaryStep& AfterEach);
+    // "TOP n lines" (RFC 1939 section 7): the header and the first `lines` lines of the body of
+    // message n into `message`, each line without its line end and dot-unstuffed; nothing else
+    // is kept and the message is not retrieved (a server that marks messages as read on RETR
+    // leaves it unread). A refusal raises the reply line; a response of more than
+    // kMaxTopBytes raises ESockError (Protocol), one cut short ESockError (Closed); after
+    // either, and after a cancel or a time-out in the middle of the response, the connection
+    // is closed without QUIT. Does nothing while another operation runs.
+    void RetrieveTop(int MsgNum, int Lines, TLineList& message);
+    static constexpr std::size_t kMaxTopBytes = 4 * 1024 * 1024;
     // RETR n into MailMessage: the header and the remaining lines as received; a multipart
     // message (or, with Parse, a single-part one) split into BodyText and attachment files in
     // AttachFilePath, decoded from base64 or uuencode; DELE n when DeleteOnRead is set. Does

@@ -8,6 +8,7 @@
 #include "app/summary_window.h"
 #include "app_fixture.h"
 #include "mail/list_texts.h"
+#include "mail/sender_warnings.h"
 #include "platform/desktop.h"
 #include "platform/password_prompt.h"
 #include "settings/settings_dialog.h"
@@ -103,11 +104,11 @@ QStringList Unnamed(QWidget& window)
 
 }  // namespace
 
-TEST_F(KeyboardTest, TheListHasTheFocusAndTabGoesThroughTheToolButtonsInTheirOrder)
+TEST_F(KeyboardTest, TheListHasTheFocusAndTabGoesOnToThePreviewAndTheToolButtonsInTheirOrder)
 {
     EXPECT_EQ(QApplication::focusWidget(), &List());
-    const QWidget* expected[] = {main.btnReceive, main.btnDelete, main.btnSettings,
-                                 main.btnAbout,   main.btnQuit,   &List()};
+    const QWidget* expected[] = {main.MemoPreview, main.btnReceive, main.btnDelete, main.btnSettings,
+                                 main.btnAbout,    main.btnQuit,    &List()};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
@@ -252,6 +253,15 @@ TEST_F(KeyboardTest, TheListAnnouncesEachRowBySenderSubjectSizeAndAccount)
     EXPECT_EQ(name(3, TMessageListModel::colSubject), "no subject");
     EXPECT_EQ(name(0, TMessageListModel::colSubject), "");  // the cell's text, as it stands
     EXPECT_FALSE(main.ListModel->index(0, 0).data(Qt::AccessibleDescriptionRole).toString().isEmpty());
+    EXPECT_EQ(name(0, TMessageListModel::colWarning), "no warning");
+    // A doubtful sender's mark is said with the row, its reasons first in the description.
+    TMessageRow doubtful = Row("ann@x", 5, "PayPal <x@evil.example>", "Your account", 900);
+    doubtful.Warnings = {{kWarnDisplayNameAddress, "The name shows another address than the sender's."}};
+    main.ListModel->Add(doubtful);
+    EXPECT_EQ(name(4, 0), "PayPal <x@evil.example>, Your account, 0.88 Kb, ann@x, with a warning");
+    EXPECT_EQ(name(4, TMessageListModel::colWarning), kWarnDisplayNameAddress);
+    EXPECT_THAT(main.ListModel->index(4, 0).data(Qt::AccessibleDescriptionRole).toString().toStdString(),
+                testing::StartsWith("The name shows another address than the sender's. Space checks"));
 
     // What a screen reader reads of the focused row: the cell with the box.
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&List());

@@ -91,11 +91,12 @@ TEST_F(AppTest, HintsGoToTheStatusBarAndNeverPopUp)
 TEST_F(AppTest, TheListHasItsFiveColumnsAndLooks)
 {
     TfrmMain main;
-    const QStringList headers{"Account", "No", "From", "Subject", "Size"};
-    const int widths[] = {100, 30, 100, 200, 75};
+    // The five designed columns, then the narrow one for the warning mark.
+    const QStringList headers{"Account", "No", "From", "Subject", "Size", ""};
+    const int widths[] = {100, 30, 100, 200, 75, 24};
     ASSERT_EQ(main.ListView->model(), main.ListModel);
-    ASSERT_EQ(main.ListView->header()->count(), 5);
-    for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(main.ListView->header()->count(), 6);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(main.ListModel->headerData(i, Qt::Horizontal).toString(), headers[i]);
         EXPECT_EQ(main.ListView->columnWidth(i), widths[i]);
     }
@@ -137,7 +138,9 @@ TEST_F(AppTest, CommandStateNeverMakesAGreyedOpenAvailable)
 TEST_F(AppTest, PopupMenuOffersOpenOnlyForASelectedRowWhileIdle)
 {
     TfrmMain main;
-    ASSERT_EQ(main.popupmenu->actions().size(), 4);
+    // Open, Unsubscribe..., the separator, Show preview, Show summary window, Hide.
+    ASSERT_EQ(main.popupmenu->actions(), (QList<QAction*>{main.mnuOpen, main.mnuUnsubscribe, main.N1, main.mnuPreview,
+                                                          main.mnuShowSummary, main.mnuHide}));
     EXPECT_EQ(main.popupmenu->defaultAction(), main.mnuOpen);
     EXPECT_TRUE(main.mnuOpen->font().bold());
     EXPECT_TRUE(main.N1->isSeparator());

@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 #include "mail/list_texts.h"
 
+#include <QIcon>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -51,19 +52,50 @@ TEST(MessageListModel, ShowsEachRowsTextsAndKeepsTheRowsThemselves)
     EXPECT_EQ(inserted.count(), 2);
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(Texts(model, 0),
-              (QStringList{"ann@x", "1", "Ann <a@x>", "Grüße", QString::fromStdString(SizeText(1048576))}));
-    EXPECT_EQ(Texts(model, 1), (QStringList{"bé@x", "12", "Ann <a@x>", "café", QString::fromStdString(SizeText(128))}));
+              (QStringList{"ann@x", "1", "Ann <a@x>", "Grüße", QString::fromStdString(SizeText(1048576)), ""}));
+    EXPECT_EQ(Texts(model, 1),
+              (QStringList{"bé@x", "12", "Ann <a@x>", "café", QString::fromStdString(SizeText(128)), ""}));
     EXPECT_EQ(model.Rows()[1].Account, "b\xE9@x");
     EXPECT_EQ(model.Rows()[1].Subject, " raw");
     EXPECT_EQ(model.Rows()[1].UniqueId, "uid-12");
     // Nothing outside the rows and columns, and no tree below a row.
     EXPECT_FALSE(model.index(2, 0).isValid());
-    EXPECT_FALSE(model.index(0, 5).isValid());
+    EXPECT_FALSE(model.index(0, 6).isValid());
     EXPECT_EQ(model.rowCount(model.index(0, 0)), 0);
     QStringList captions;
     for (int column = 0; column < model.columnCount(); ++column)
         captions << model.headerData(column, Qt::Horizontal).toString();
-    EXPECT_EQ(captions, (QStringList{"Account", "No", "From", "Subject", "Size"}));
+    EXPECT_EQ(captions, (QStringList{"Account", "No", "From", "Subject", "Size", ""}));
+}
+
+// A row whose header gives cause to doubt its sender has a mark in the narrow last column and
+// its reasons as the tooltip of every column, taken as text even where the header holds markup;
+// a row without warnings has neither.
+TEST(MessageListModel, AWarnedRowHasAMarkAndItsReasonsAsTooltip)
+{
+    TMessageListModel model;
+    TMessageRow warned = Row("ann@x", 1, "Verify");
+    warned.Warnings = {{kWarnDmarcFail, "mx.example reports that DMARC failed"},
+                       {kWarnDisplayNameAddress, "The sender's name shows the address <b>a@bank.example</b>"}};
+    model.Add(warned);
+    model.Add(Row("ann@x", 2, "Lunch"));
+
+    const QModelIndex mark = model.index(0, TMessageListModel::colWarning);
+    EXPECT_FALSE(mark.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(mark.data().toString(), "");
+    EXPECT_EQ(mark.data(Qt::AccessibleTextRole).toString(), "dmarc-fail,display-name-address");
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const QString tip = model.index(0, column).data(Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip, "<qt>&#8226; mx.example reports that DMARC failed<br>&#8226; The sender's name shows the "
+                       "address &lt;b&gt;a@bank.example&lt;/b&gt;</qt>")
+            << column;
+        EXPECT_EQ(model.index(0, column).data(TMessageListModel::WarningNamesRole).toString(),
+                  "dmarc-fail,display-name-address");
+    }
+    for (int column = 0; column < model.columnCount(); ++column) {
+        EXPECT_FALSE(model.index(1, column).data(Qt::ToolTipRole).isValid()) << column;
+        EXPECT_FALSE(model.index(1, column).data(Qt::DecorationRole).isValid()) << column;
+    }
 }
 
 TEST(MessageListModel, EachRowHasItsOwnCheckBoxAndNothingIsEditable)

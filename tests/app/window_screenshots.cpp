@@ -5,6 +5,8 @@
 #include "app/main_window.h"
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
+#include "mail/message_preview.h"
+#include "mail/preview_loader.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/password_prompt.h"
@@ -16,15 +18,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -46,6 +53,18 @@ void SaveWithFocus(QWidget& window, QWidget* widget, const QString& path)
 
 using namespace skywren;
 
+namespace {
+
+// Lets the windows draw and the tooltip fade in.
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
@@ -60,6 +79,7 @@ int main(int argc, char** argv)
     WriteAccountsFile(rows, "");
 
     TfrmMain main;
+    main.Previews->Delay = 1000000000;  // no server is asked: the pane's text is set below
     const struct {
         const char* account;
         int number;
@@ -76,16 +96,45 @@ int main(int argc, char** argv)
         row.DisplayFrom = r.from;
         row.DisplaySubject = r.subject;
         row.Bytes = r.bytes;
+        if (r.number == 2) {
+            row.Warnings = {
+                {kWarnDmarcFail, "mx.example.org reports that the DMARC check failed"},
+                {kWarnReplyToDomain, "Replies go to robot@builds.example.net, not to the sender's domain example.org"}};
+            row.Unsubscribe = {"https://lists.example.org/u/4711", true, "", "Nightly builds (nightly.example.org)"};
+        }
         main.ListModel->Add(row);
     }
     main.ListModel->setData(main.ListModel->index(1, 0), Qt::Checked, Qt::CheckStateRole);
-    main.ListView->setCurrentIndex(main.ListModel->index(2, 0));
+    main.ListView->setCurrentIndex(main.ListModel->index(1, 0));
+    // The pane's text as a preview of this message makes it: quoted-printable UTF-8, a tab and
+    // a right-to-left override shown as marks.
+    const std::string message = "Content-Type: text/plain; charset=utf-8\r\n"
+                                "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                                "Build #4711 passed on all 12 platforms =E2=80=93 42 s faster.\r\n\r\n"
+                                "Tests:\t1 832 passed, 0 failed\r\n"
+                                "Artifacts: nightly-=E2=80=AEexe.pdf\r\n";
+    main.MemoPreview->setPlainText(
+        QString::fromStdString(PreviewDisplayText(MessagePreviewText(message, kPreviewLines), kPreviewLines)));
     app.processEvents();
     main.grab().save(out + "/main.png");
     // Where the keyboard's focus is, in every window.
     SaveWithFocus(main, main.ListView, out + "/focus_main_list.png");
     SaveWithFocus(main, main.btnDelete, out + "/focus_main_delete.png");
     main.ListView->setFocus();
+
+    // The reasons of the warned row as its tooltip, and the list's menu for it.
+    const QRect mark = main.ListView->visualRect(main.ListModel->index(1, TMessageListModel::colWarning));
+    QHelpEvent tip(QEvent::ToolTip, mark.center(), main.ListView->viewport()->mapToGlobal(mark.center()));
+    QApplication::sendEvent(main.ListView->viewport(), &tip);
+    app.processEvents();
+    Wait(200);
+    main.screen()->grabWindow(0).save(out + "/main_warning_tip.png");
+    QToolTip::hideText();
+    main.popupmenuPopup();
+    main.popupmenu->popup(main.ListView->viewport()->mapToGlobal(mark.center()));
+    Wait(200);
+    main.popupmenu->grab().save(out + "/main_menu.png");
+    main.popupmenu->hide();
 
     TfrmSettings settings;
     settings.show();

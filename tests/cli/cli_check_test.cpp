@@ -74,7 +74,7 @@ TEST_F(CliCheck, EveryAccountCheckedIsZero)
     WriteAccounts({Slot("me@x", peer.Port())});
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tHello\t2.00 Kb\tuid-one\n");
+    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tHello\t2.00 Kb\tuid-one\t\n");
 }
 
 // One account fails: its reason is logged, the other account's line is still printed, and
@@ -87,7 +87,7 @@ TEST_F(CliCheck, AFailedAccountIsThreeAndTheOthersAreStillPrinted)
     WriteAccounts({Slot("bad@x", ClosedPort()), Slot("good@x", peer.Port())});
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 3) << run.err;
-    EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\tuid-one\n");
+    EXPECT_EQ(run.out, "good@x\t1\t\tHello\t2.00 Kb\tuid-one\t\n");
     // One line per account: why it failed, or what it holds.
     EXPECT_EQ(run.err, "skywren-cli: bad@x: Connection Failed (10061:Connection refused)\n"
                        "good@x: checked, 1 message\n");
@@ -135,7 +135,7 @@ TEST_F(CliCheck, AnAccountWithoutMessagesSaysSo)
 }
 
 // --format json: the rows as one JSON array, sizes in bytes, texts as UTF-8 (bytes that are
-// not UTF-8 read as Latin-1), control characters escaped by JSON itself.
+// not UTF-8 read as Latin-1), control characters escaped by JSON itself, and the warnings.
 TEST_F(CliCheck, JsonGivesTheRowsWithSizesInBytes)
 {
     for (const QStringList& format : {QStringList{"--format", "json"}, QStringList{"--format=json"}}) {
@@ -146,7 +146,8 @@ TEST_F(CliCheck, JsonGivesTheRowsWithSizesInBytes)
         const CliRun run = Check(format);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.out, "[{\"account\":\"me@x\",\"from\":\"Ann <ann@x>\",\"number\":1,\"size\":2048,"
-                           "\"subject\":\"Caf\xC3\xA9 \\\"1\\\"[31m\",\"uid\":\"uid-one\"}]\n");
+                           "\"subject\":\"Caf\xC3\xA9 "
+                           "\\\"1\\\"[31m\",\"uid\":\"uid-one\",\"warnings\":[\"invisible-characters\"]}]\n");
     }
     WriteAccounts({});
     const CliRun none = Check({"--format", "json"});
@@ -338,7 +339,7 @@ std::string Lines(const std::vector<std::pair<std::string, std::string>>& messag
     std::string out;
     for (size_t i = 0; i < messages.size(); ++i)
         out += "me@x\t" + std::to_string(i + 1) + "\tAnn <ann@x>\t" + messages[i].second + "\t" +
-               std::to_string(i + 1) + ".00 Kb\t" + messages[i].first + "\n";
+               std::to_string(i + 1) + ".00 Kb\t" + messages[i].first + "\t\n";
     return out;
 }
 
@@ -372,9 +373,9 @@ TEST_F(CliCheck, ALaterCheckAsksOnlyAboutHeadersNotSeenBefore)
     // Renumbered: the kept rows take their new numbers (and their sizes as kept).
     const CliRun run = Check({});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tSecond\t2.00 Kb\tuid-b\n"
-                       "me@x\t2\tAnn <ann@x>\tThird\t2.00 Kb\tuid-c\n"
-                       "me@x\t3\tAnn <ann@x>\tFirst\t1.00 Kb\tuid-a\n");
+    EXPECT_EQ(run.out, "me@x\t1\tAnn <ann@x>\tSecond\t2.00 Kb\tuid-b\t\n"
+                       "me@x\t2\tAnn <ann@x>\tThird\t2.00 Kb\tuid-c\t\n"
+                       "me@x\t3\tAnn <ann@x>\tFirst\t1.00 Kb\tuid-a\t\n");
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 }

@@ -517,7 +517,7 @@ TEST_F(CliFetch, ByIdFindsTheListedMessageAfterTheMailboxChanged)
     std::map<int, QString> ids;  // alice's message number -> unique id
     for (const QString& line : QString::fromUtf8(check.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList columns = line.split('\t');
-        ASSERT_EQ(columns.size(), 6) << line.toStdString();
+        ASSERT_EQ(columns.size(), 7) << line.toStdString();
         if (columns[0] == "alice@example.com")
             ids[columns[1].toInt()] = columns[5];
     }

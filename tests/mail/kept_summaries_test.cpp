@@ -169,7 +169,7 @@ TEST_F(KeptSummariesTest, AnUnusableFileIsIgnoredAndReplaced)
         cases.emplace_back("byte " + std::to_string(at) + " changed", flipped);
     }
     QByteArray newer = good;
-    newer[16] = 2;
+    newer[16] = static_cast<char>(newer[16] + 1);
     cases.emplace_back("a newer format", newer);
     cases.emplace_back("another mailbox's file", TKeptSummaries::Encode(kOtherBox, rows));
     cases.emplace_back("bytes after the rows", good + QByteArray(1, '\0'));
