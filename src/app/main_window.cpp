@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/list_keyboard.h"
+#include "app/list_layout.h"
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "app/tray_integration.h"
@@ -87,9 +88,7 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
     setWindowTitle(kApplicationTitle);
     setWindowIcon(QIcon(":/icons/skywren.png"));
     setFont(DesignFont());
-    resize(559, 283);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    resize(559, 283);  // the designed size, unless the user's is kept (TListLayout)
 
     auto* noToolTips = new NoToolTips(this);
 
@@ -115,6 +114,8 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
         button->installEventFilter(noToolTips);
 
     CreateListView();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     // The list's only tips are the reasons of a row's warnings, which the model gives: the
     // viewport shows them, the list itself pops up nothing.
     ListView->installEventFilter(noToolTips);
@@ -195,11 +196,6 @@ void TfrmMain::CreateListView()
     ListView->setObjectName("ListView");
     ListView->setModel(ListModel);
     ListView->header()->setMinimumSectionSize(16);  // the warnings' column holds one small mark
-    const int widths[TMessageListModel::kColumnCount] = {100, 30, 100, 200, 75, 24};
-    for (int i = 0; i < TMessageListModel::kColumnCount; ++i)
-        ListView->setColumnWidth(i, widths[i]);
-    ListView->header()->setSectionsClickable(false);
-    ListView->header()->setStretchLastSection(false);
     ListView->setRootIsDecorated(false);
     ListView->setItemsExpandable(false);
     ListView->setUniformRowHeights(true);
@@ -223,6 +219,8 @@ void TfrmMain::CreateListView()
     ListView->setMouseTracking(true);
     connect(ListView, &QAbstractItemView::entered, this,
             [this](const QModelIndex& index) { ListView->setCurrentIndex(index); });
+    // The columns, the window's size and the sort order as the user left them.
+    new TListLayout(*this, *ListView, *ListModel);
     connect(ListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { Guarded([this] { ListViewSelectItem(); }); });
 }

@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <QIcon>
+#include <algorithm>
 
 // The warning mark lives in this static library's resources (registering them twice is harmless).
 static void InitListResources()
@@ -25,6 +26,15 @@ constexpr const char* kNoWarning = "no warning";
 TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     setObjectName("ListModel");
+    // The desktop's language orders the texts; a session without one (the C locale) gets the
+    // common order of English rather than the order of the bytes, where every capital comes
+    // before every small letter.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English);
+    collator_ = QCollator(locale);
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+    collator_.setNumericMode(true);
     InitListResources();
     warningMark_ = QIcon(":/icons/warning.png");
 }
@@ -140,11 +150,94 @@ void TMessageListModel::Clear()
 
 void TMessageListModel::Add(const TMessageRow& row)
 {
-    const int at = static_cast<int>(rows_.size());
+    // After the last row it does not come before: equal rows keep the order they came in.
+    auto place = rows_.end();
+    if (sortColumn_ >= 0)
+        place = std::upper_bound(rows_.begin(), rows_.end(), row,
+                                 [this](const TMessageRow& a, const TMessageRow& b) { return Before(a, b); });
+    const int at = static_cast<int>(place - rows_.begin());
     beginInsertRows(QModelIndex(), at, at);
-    rows_.push_back(row);
-    checked_.push_back(false);
+    rows_.insert(place, row);
+    checked_.insert(checked_.begin() + at, false);
     endInsertRows();
+}
+
+bool TMessageListModel::Before(const TMessageRow& a, const TMessageRow& b) const
+{
+    int order = 0;
+    switch (sortColumn_) {
+    case colAccount:
+        order = collator_.compare(ToDisplay(a.Account), ToDisplay(b.Account));
+        break;
+    case colNumber:
+        order = a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0;
+        break;
+    case colFrom:
+        order = collator_.compare(ToDisplay(a.DisplayFrom), ToDisplay(b.DisplayFrom));
+        break;
+    case colSubject:
+        order = collator_.compare(ToDisplay(a.DisplaySubject), ToDisplay(b.DisplaySubject));
+        break;
+    case colSize:
+        order = a.Bytes < b.Bytes ? -1 : a.Bytes > b.Bytes ? 1 : 0;
+        break;
+    case colWarning:  // by how many warnings a row has
+        order = a.Warnings.size() < b.Warnings.size() ? -1 : a.Warnings.size() > b.Warnings.size() ? 1 : 0;
+        break;
+    default:
+        return false;
+    }
+    return sortOrder_ == Qt::AscendingOrder ? order < 0 : order > 0;
+}
+
+void TMessageListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kColumnCount) {
+        sortColumn_ = -1;
+        return;
+    }
+    sortColumn_ = column;
+    sortOrder_ = order;
+    // The texts' collation keys once each, rather than at each of the n log n comparisons.
+    std::vector<QCollatorSortKey> keys;
+    if (column == colAccount || column == colFrom || column == colSubject) {
+        keys.reserve(rows_.size());
+        for (const TMessageRow& row : rows_)
+            keys.push_back(collator_.sortKey(ToDisplay(column == colAccount ? row.Account
+                                                       : column == colFrom  ? row.DisplayFrom
+                                                                            : row.DisplaySubject)));
+    }
+    std::vector<size_t> places(rows_.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = i;
+    std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) {
+        if (!keys.empty()) {
+            const int cmp = keys[a].compare(keys[b]);
+            return order == Qt::AscendingOrder ? cmp < 0 : cmp > 0;
+        }
+        return Before(rows_[a], rows_[b]);
+    });
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPlace(rows_.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        newPlace[places[i]] = static_cast<int>(i);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex& index : before)
+        after << index.sibling(newPlace[static_cast<size_t>(index.row())], index.column());
+    std::vector<TMessageRow> rows;
+    std::vector<bool> checked;
+    rows.reserve(rows_.size());
+    checked.reserve(rows_.size());
+    for (size_t from : places) {
+        rows.push_back(std::move(rows_[from]));
+        checked.push_back(checked_[from]);
+    }
+    rows_ = std::move(rows);
+    checked_ = std::move(checked);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 bool TMessageListModel::Checked(int row) const

@@ -4,10 +4,14 @@
 // header gives cause to doubt its sender, and a check box on each row. The reasons of a row's
 // warnings are its tooltip. The views ask it only for the rows they show, so a long list costs
 // nothing until it is scrolled to.
+//
+// Until it is sorted the list keeps the check's order (by account, then message number).
+// Sorted, it keeps that order among equal rows, and rows added later go to their place.
 
 #include "mail/message_row.h"
 
 #include <QAbstractTableModel>
+#include <QCollator>
 #include <QIcon>
 #include <vector>
 
@@ -29,6 +33,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // The column captions "Account", "No", "From", "Subject", "Size", and none for the warnings.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Sorts the rows (and their boxes) by a column: texts as the desktop's language orders
+    // them, numbers and sizes by value. A column outside the list goes back to no sorting
+    // for the rows added from then on.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return sortColumn_; }
+    Qt::SortOrder SortOrder() const { return sortOrder_; }
 
     // A row as a screen reader says it: "sender, subject, size, account".
     static QString RowAnnouncement(const TMessageRow& row);
@@ -36,7 +46,7 @@ public:
     // The rows in list order; a row is never changed once it is added.
     const std::vector<TMessageRow>& Rows() const { return rows_; }
     void Clear();
-    // Adds a row at the end, its box not checked.
+    // Adds a row at the end (sorted: at its place), its box not checked.
     void Add(const TMessageRow& row);
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
@@ -44,8 +54,14 @@ public:
     std::vector<TMessageRow> CheckedRows() const;
 
 private:
+    // Whether row a comes before row b in the sort order (false for equal rows).
+    bool Before(const TMessageRow& a, const TMessageRow& b) const;
+
     std::vector<TMessageRow> rows_;
     std::vector<bool> checked_;  // beside rows_, by the same index
+    int sortColumn_ = -1;        // -1: the check's order
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QCollator collator_;
     QIcon warningMark_;
 };
 

@@ -143,3 +143,82 @@ TEST_F(AppTest, TheListViewShowsTheModelAndTheSpaceBarChecksARow)
     EXPECT_EQ(main.Rows().size(), 2u);
     EXPECT_EQ(&main.Rows(), &main.ListModel->Rows());  // one list of rows, not a copy
 }
+
+namespace {
+
+// The list's rows as "account number" in list order.
+std::vector<std::string> Order(const TMessageListModel& model)
+{
+    std::vector<std::string> order;
+    for (const TMessageRow& row : model.Rows())
+        order.push_back(row.Account + " " + std::to_string(row.Number));
+    return order;
+}
+
+struct SortCase {
+    const char* name;
+    int column;
+    Qt::SortOrder order;
+    std::vector<std::string> expected;
+};
+
+class MessageListSort : public testing::TestWithParam<SortCase> {};
+
+}  // namespace
+
+// Four rows as a check lists them (by account, then number); equal keys keep that order.
+TEST_P(MessageListSort, SortsByTheColumnAndKeepsTheCheckOrderAmongEquals)
+{
+    TMessageListModel model;
+    TMessageRow a1 = Row("ann@x", 1, "zebra", 900), a2 = Row("ann@x", 10, "Apple", 20971520),
+                b1 = Row("Bob@x", 2, "apple", 900), b2 = Row("bob@y", 9, "Äpfel 2", 15);
+    a1.DisplayFrom = "Zoë";
+    a2.DisplayFrom = "adam";
+    b1.DisplayFrom = "Émile";
+    b2.DisplayFrom = "adam";
+    for (const TMessageRow& row : {a1, a2, b1, b2})
+        model.Add(row);
+    model.SetChecked(1, true);  // the box goes with its row
+
+    const SortCase& c = GetParam();
+    model.sort(c.column, c.order);
+    EXPECT_EQ(Order(model), c.expected);
+    EXPECT_EQ(model.CheckedRows().size(), 1u);
+    EXPECT_EQ(model.CheckedRows().front().Number, 10);
+    EXPECT_EQ(model.SortColumn(), c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, MessageListSort,
+    testing::Values(
+        // Letters in any case, accents beside their letters, numbers in a text by value.
+        SortCase{"AccountUp", 0, Qt::AscendingOrder, {"ann@x 1", "ann@x 10", "Bob@x 2", "bob@y 9"}},
+        SortCase{"AccountDown", 0, Qt::DescendingOrder, {"bob@y 9", "Bob@x 2", "ann@x 1", "ann@x 10"}},
+        SortCase{"NumberUp", 1, Qt::AscendingOrder, {"ann@x 1", "Bob@x 2", "bob@y 9", "ann@x 10"}},
+        SortCase{"FromUp", 2, Qt::AscendingOrder, {"ann@x 10", "bob@y 9", "Bob@x 2", "ann@x 1"}},
+        SortCase{"SubjectUp", 3, Qt::AscendingOrder, {"bob@y 9", "ann@x 10", "Bob@x 2", "ann@x 1"}},
+        SortCase{"SizeUp", 4, Qt::AscendingOrder, {"bob@y 9", "ann@x 1", "Bob@x 2", "ann@x 10"}},
+        SortCase{"SizeDown", 4, Qt::DescendingOrder, {"ann@x 10", "ann@x 1", "Bob@x 2", "bob@y 9"}}),
+    [](const testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+
+// While sorted, rows the check adds go to their place; the selection stays on its row.
+TEST(MessageListModel, RowsAddedWhileSortedGoToTheirPlaceAndTheSelectionFollows)
+{
+    TMessageListModel model;
+    model.Add(Row("a@x", 1, "m", 500));
+    model.Add(Row("a@x", 2, "m", 100));
+    QPersistentModelIndex selected = model.index(0, 0);  // a@x 1, as a view's selection holds it
+    model.sort(TMessageListModel::colSize, Qt::AscendingOrder);
+    EXPECT_EQ(selected.row(), 1);
+    model.Add(Row("b@x", 1, "m", 300));
+    model.Add(Row("b@x", 2, "m", 50));
+    model.Add(Row("b@x", 3, "m", 500));  // after the equal one already there
+    EXPECT_EQ(Order(model), (std::vector<std::string>{"b@x 2", "a@x 2", "b@x 1", "a@x 1", "b@x 3"}));
+    EXPECT_EQ(model.Rows()[static_cast<size_t>(selected.row())].Number, 1);
+    EXPECT_EQ(model.Rows()[static_cast<size_t>(selected.row())].Account, "a@x");
+
+    // Back to no order: rows come at the end again.
+    model.sort(-1);
+    model.Add(Row("c@x", 1, "m", 1));
+    EXPECT_EQ(Order(model).back(), "c@x 1");
+}

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +89,8 @@ int main(int argc, char** argv)
         int32_t bytes;
     } sample[] = {{"ann@example.org", 1, "Carol Jones", "Lunch on Friday?", 2468},
                   {"ann@example.org", 2, "Build robot", "Nightly build #4711 passed", 15237},
-                  {"bob@example.net", 1, "Zoë Dupré", "Photos from the trip", 2000000}};
+                  {"bob@example.net", 1, "Zoë Dupré", "Photos from the trip", 2000000},
+                  {"bob@example.net", 2, "Scanner", "Scans of the contract, all 40 pages", 20971520}};
     for (const auto& r : sample) {
         TMessageRow row;
         row.Account = r.account;
@@ -115,12 +117,19 @@ int main(int argc, char** argv)
                                 "Artifacts: nightly-=E2=80=AEexe.pdf\r\n";
     main.MemoPreview->setPlainText(
         QString::fromStdString(PreviewDisplayText(MessagePreviewText(message, kPreviewLines), kPreviewLines)));
+    main.show();
     app.processEvents();
     main.grab().save(out + "/main.png");
     // Where the keyboard's focus is, in every window.
     SaveWithFocus(main, main.ListView, out + "/focus_main_list.png");
     SaveWithFocus(main, main.btnDelete, out + "/focus_main_delete.png");
     main.ListView->setFocus();
+    main.ListModel->sort(TMessageListModel::colSize, Qt::DescendingOrder);
+    main.ListView->header()->setSortIndicator(TMessageListModel::colSize, Qt::DescendingOrder);
+    main.resize(760, 283);
+    app.processEvents();
+    main.grab().save(out + "/main_sorted_wide.png");
+    main.hide();
 
     // The reasons of the warned row as its tooltip, and the list's menu for it.
     const QRect mark = main.ListView->visualRect(main.ListModel->index(1, TMessageListModel::colWarning));
