@@ -41,7 +41,7 @@ std::string Lower(std::string_view text)
 
 struct TMailbox {
     std::string DisplayName;  // raw: quotes removed, encoded words not decoded
-    std::string Address;      // the addr-spec, blanks and comments removed
+    std::string Address;      // the bare address, blanks and comments removed
 };
 
 // The mailboxes of an address field, as far as they can be read: each one's text before "<"

@@ -37,6 +37,9 @@ std::vector<THiddenCharacter> FindHiddenCharacters(std::string_view utf8, bool l
 // other one by its code point in angle brackets ("⟨U+202E⟩").
 std::string VisibleMarks(std::string_view utf8);
 
+// Appends a code point (at most U+10FFFF) to a text as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // "U+202E": the code point as it is written in the Unicode standard.
 std::string CodePointName(char32_t codePoint);
 
