@@ -17,6 +17,7 @@ packages=(
   openssl libssl-dev
   desktop-file-utils appstream dpkg-dev file
   gnome-keyring libsecret-tools
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

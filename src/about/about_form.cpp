@@ -134,6 +134,12 @@ TfrmAbout::TfrmAbout(const QString& StatusText, QWidget* parent)
     btnOk->setFocus();
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
 
+    // OK first, then the link; the pictures are named for a screen reader.
+    setTabOrder(btnOk, MailLabel);
+    MailLabel->setAccessibleDescription(QStringLiteral("Writes an e-mail to the author with your mail program"));
+    Image->setAccessibleName(QStringLiteral("Skywren"));
+    imgBadge->setAccessibleName(QStringLiteral("Skywren badge"));
+
     FormCreate(StatusText);
 }
 

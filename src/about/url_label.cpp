@@ -2,14 +2,56 @@
 
 #include "about/open_url.h"
 
+#include <QAccessibleWidget>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 
 namespace skywren {
 
+namespace {
+
+// The label as a screen reader sees it: a link named by its caption, described by its hint (the
+// URL, unless the label is given a description), that can be followed.
+class TUrlLabelAccessible : public QAccessibleWidget {
+public:
+    explicit TUrlLabelAccessible(TCustomUrlLabel* label) : QAccessibleWidget(label, QAccessible::Link) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* label = static_cast<const TCustomUrlLabel*>(widget());
+        if (t == QAccessible::Name && label->accessibleName().isEmpty())
+            return label->Caption();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return QStringList(pressAction()) + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<TCustomUrlLabel*>(widget())->JumpToURL();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* UrlLabelAccessible(const QString&, QObject* object)
+{
+    auto* label = qobject_cast<TCustomUrlLabel*>(object);
+    return label ? new TUrlLabelAccessible(label) : nullptr;
+}
+
+}  // namespace
+
 TCustomUrlLabel::TCustomUrlLabel(QWidget* parent) : QLabel(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(UrlLabelAccessible), true);
+    (void)accessible;
+    // Reached with Tab like any link.
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     // Plain text and no buddy: the caption is never read as markup and an "&" in it is no
     // mnemonic, so it is shown as it is.
@@ -193,6 +235,30 @@ void TCustomUrlLabel::mouseDoubleClickEvent(QMouseEvent* e)
         e->accept();
         DblClick();
     }
+}
+
+void TCustomUrlLabel::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+    const bool opens = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+    if (!opens || modifiers != Qt::NoModifier) {
+        QLabel::keyPressEvent(e);
+        return;
+    }
+    // The keyboard has no double click: Enter opens the link whatever the jump mode.
+    e->accept();
+    JumpToURL();
+}
+
+void TCustomUrlLabel::paintEvent(QPaintEvent* e)
+{
+    QLabel::paintEvent(e);
+    if (!hasFocus())
+        return;
+    // A dotted line in the text's colour: plain to see on any background.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(foregroundRole()), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void TCustomUrlLabel::UpdateHint()

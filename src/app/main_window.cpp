@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/list_keyboard.h"
 #include "app/list_layout.h"
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
@@ -140,6 +141,8 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
     mnuShow = Tray->mnuShow;
     mnuReceive = Tray->mnuReceive;
     mnuExit = Tray->mnuExit;
+
+    SetUpKeyboardAndNames();
 
     POP3 = std::make_unique<TNMPOP3>(this);
     POP3->Port = 110;
@@ -292,13 +295,71 @@ void TfrmMain::CreatePopupMenu()
     connect(mnuShowSummary, &QAction::triggered, this, [this] { Guarded([this] { mnuShowSummaryClick(); }); });
     connect(mnuHide, &QAction::triggered, this, [this] { Guarded([this] { mnuHideClick(); }); });
 
-    // The menu opens on a right click anywhere in the list, also over the empty area.
+    // The menu opens on a right click anywhere in the list, also over the empty area, and on
+    // the menu key or Shift+F10 at the focused row.
     connect(ListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         Guarded([this, pos] {
             popupmenuPopup();
             popupmenu->popup(ListView->viewport()->mapToGlobal(pos));
         });
     });
+}
+
+void TfrmMain::SetUpKeyboardAndNames()
+{
+    // The tool buttons are in the tab order before the list; the list has the focus first.
+    // Each command has its mnemonic, the main ones a shortcut too.
+    struct TCommand {
+        QToolButton* button;
+        QKeySequence key;
+    };
+    const TCommand commands[] = {{btnReceive, QKeySequence(Qt::Key_F5)},
+                                 {btnDelete, QKeySequence(Qt::Key_Delete)},
+                                 {btnSettings, QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+                                 {btnAbout, QKeySequence()},
+                                 {btnQuit, QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+    QWidget* previous = nullptr;
+    for (const TCommand& command : commands) {
+        QAction* action = command.button->defaultAction();
+        action->setShortcut(command.key);
+        command.button->setFocusPolicy(Qt::TabFocus);
+        command.button->setAccessibleName(action->text().remove('&'));
+        QString description = command.button->statusTip();
+        if (!command.key.isEmpty())
+            description += QStringLiteral(" (%1)").arg(command.key.toString(QKeySequence::NativeText));
+        command.button->setAccessibleDescription(description);
+        if (previous)
+            setTabOrder(previous, command.button);
+        previous = command.button;
+    }
+    setTabOrder(previous, ListView);
+    ToolBar->setAccessibleName(QStringLiteral("Commands"));
+
+    ListView->setAccessibleName(QStringLiteral("Waiting messages"));
+    ListView->setAccessibleDescription(
+        QStringLiteral("Each row: sender, subject, size, account. Space checks a message for Delete, Enter opens "
+                       "it, Shift+F10 shows the list's menu."));
+    ListView->setAllColumnsShowFocus(true);  // the focus frame goes round the whole row
+    ListKeyboard = new TListKeyboard(*ListView, TMessageListModel::colAccount);
+    ListKeyboard->OnOpen = [this] { Guarded([this] { ListViewDblClick(); }); };
+    ListView->setFocus();
+    // Below the list, read with the arrows; Tab goes on.
+    setTabOrder(ListView, MemoPreview);
+    MemoPreview->setTabChangesFocus(true);
+    MemoPreview->setAccessibleName(QStringLiteral("Preview"));
+    MemoPreview->setAccessibleDescription(MemoPreview->statusTip());
+
+    // The list's menu: the summary window has its shortcut in the whole window, Open shows
+    // Enter beside it.
+    popupmenu->setAccessibleName(QStringLiteral("Message list menu"));
+    mnuOpen->setShortcut(QKeySequence(Qt::Key_Enter));
+    mnuOpen->setShortcutContext(Qt::WidgetShortcut);
+    mnuOpen->setShortcutVisibleInContextMenu(true);
+    mnuShowSummary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuShowSummary->setShortcutVisibleInContextMenu(true);
+    addAction(mnuShowSummary);
+
+    StatusBar->setAccessibleName(QStringLiteral("Status"));
 }
 
 void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
@@ -776,6 +837,18 @@ void TfrmMain::mnuShowSummaryClick()
     frmSummary_->show();
     frmSummary_->raise();
     frmSummary_->activateWindow();
+}
+
+void TfrmMain::ListViewDblClick()
+{
+    if (!Idle() || !SelectedRow())
+        return;
+    // Asked for by name: a greyed Open in the menu would say why in its tooltip.
+    if (!openAvailable_) {
+        ShowMessage(kMsgNoMailViewer);
+        return;
+    }
+    mnuOpenClick();
 }
 
 void TfrmMain::mnuHideClick()

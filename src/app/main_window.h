@@ -25,6 +25,7 @@ class QLabel;
 
 namespace skywren {
 
+class TListKeyboard;
 class TListLayout;
 class TMessageListModel;
 class TNMPOP3;
@@ -103,6 +104,9 @@ public:
     void ListViewSelectItem();
     void mnuShowSummaryClick();
     void mnuHideClick();
+    // Enter on the list, or a double click on a row: opens the selected message as Open does,
+    // when Open could be chosen now.
+    void ListViewDblClick();
     void popupmenuPopup();
     void CheckTimerTimer();
     // After waking from sleep or the network's return: the automatic check runs now, or as
@@ -137,6 +141,7 @@ public:
     QSplitter* Splitter;  // the list above, the preview pane below
     QTreeView* ListView;
     TMessageListModel* ListModel;  // what ListView shows: the rows themselves
+    TListKeyboard* ListKeyboard;   // Space, Enter, double click and Shift+F10 on the list
     QPlainTextEdit* MemoPreview;   // the selected row's first lines, as plain text only
     TPreviewLoader* Previews;      // fetches them, one at a time, in the background
     QStatusBar* StatusBar;
@@ -168,6 +173,8 @@ private:
                                void (TfrmMain::*handler)());
     void CreateListView();
     void CreatePopupMenu();
+    // Shortcuts, the tab order, and the names and descriptions a screen reader gives.
+    void SetUpKeyboardAndNames();
     void CreatePreviewPane();
     // The preview pane as the setting says (shown when it cannot be read).
     void LoadPreviewPaneState();

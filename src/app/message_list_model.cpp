@@ -14,6 +14,15 @@ static void InitListResources()
 
 namespace skywren {
 
+namespace {
+
+// What a screen reader says for an empty sender or subject.
+constexpr const char* kNoSender = "no sender";
+constexpr const char* kNoSubject = "no subject";
+constexpr const char* kNoWarning = "no warning";
+
+}  // namespace
+
 TMessageListModel::TMessageListModel(QObject* parent) : QAbstractTableModel(parent)
 {
     setObjectName("ListModel");
@@ -47,6 +56,20 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     const TMessageRow& row = rows_[static_cast<size_t>(index.row())];
     if (role == Qt::CheckStateRole && index.column() == colAccount)
         return checked_[static_cast<size_t>(index.row())] ? Qt::Checked : Qt::Unchecked;
+    // The cell with the box stands for its row: the focus stays there, and a screen reader
+    // names the row by it (the box's state it tells by itself), with the reasons of its
+    // warnings first in its description.
+    if (role == Qt::AccessibleTextRole && index.column() == colAccount)
+        return RowAnnouncement(row);
+    if (role == Qt::AccessibleDescriptionRole && index.column() == colAccount) {
+        const QString keys = QStringLiteral("Space checks the message for Delete; Enter opens it");
+        return row.Warnings.empty() ? keys : ToDisplay(WarningReasons(row.Warnings)).replace('\n', ' ') + ' ' + keys;
+    }
+    // An empty cell is still named.
+    if (role == Qt::AccessibleTextRole && index.column() == colFrom && row.DisplayFrom.empty())
+        return QString::fromLatin1(kNoSender);
+    if (role == Qt::AccessibleTextRole && index.column() == colSubject && row.DisplaySubject.empty())
+        return QString::fromLatin1(kNoSubject);
     if (role == WarningNamesRole)
         return ToDisplay(WarningNames(row.Warnings));
     if (role == Qt::ToolTipRole && !row.Warnings.empty()) {
@@ -60,7 +83,7 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DecorationRole && index.column() == colWarning && !row.Warnings.empty())
         return warningMark_;
     if (role == Qt::AccessibleTextRole && index.column() == colWarning)
-        return ToDisplay(WarningNames(row.Warnings));
+        return row.Warnings.empty() ? QString::fromLatin1(kNoWarning) : ToDisplay(WarningNames(row.Warnings));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -77,6 +100,17 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+QString TMessageListModel::RowAnnouncement(const TMessageRow& row)
+{
+    const QString from = row.DisplayFrom.empty() ? QString::fromLatin1(kNoSender) : ToDisplay(row.DisplayFrom);
+    const QString subject =
+        row.DisplaySubject.empty() ? QString::fromLatin1(kNoSubject) : ToDisplay(row.DisplaySubject);
+    const QString text = from + QStringLiteral(", ") + subject + QStringLiteral(", ") + ToDisplay(SizeText(row.Bytes)) +
+                         QStringLiteral(", ") + ToDisplay(row.Account);
+    // The mark beside a doubtful sender is said too.
+    return row.Warnings.empty() ? text : text + QStringLiteral(", with a warning");
 }
 
 bool TMessageListModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -40,6 +40,9 @@ public:
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
+    // A row as a screen reader says it: "sender, subject, size, account".
+    static QString RowAnnouncement(const TMessageRow& row);
+
     // The rows in list order; a row is never changed once it is added.
     const std::vector<TMessageRow>& Rows() const { return rows_; }
     void Clear();

@@ -46,13 +46,22 @@ TfrmSummary::TfrmSummary(QWidget* parent)
     Memo->setMaximumBlockCount(kMaxSummaryLines);  // the oldest lines go first
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long lines run on, unwrapped
-    Memo->setFocusPolicy(Qt::ClickFocus);
+    // Read with the keyboard too: after Stop and Hide in the tab order, with a cursor to move
+    // through the lines.
+    Memo->setFocusPolicy(Qt::StrongFocus);
+    Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo->setTabChangesFocus(true);
+    Memo->setAccessibleName(QStringLiteral("Summary log"));
+    Memo->setAccessibleDescription(QStringLiteral("What the mail operations did, one line per step"));
     QPalette palette = Memo->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, kNavy);
     Memo->setPalette(palette);
 
+    btnCancel->setAccessibleDescription(QStringLiteral("Breaks off the operation in progress"));
+    btnHide->setAccessibleDescription(QStringLiteral("Hides this window; the operation goes on"));
     setTabOrder(btnCancel, btnHide);
+    setTabOrder(btnHide, Memo);
 }
 
 void TfrmSummary::AddLine(const std::string& text)
@@ -60,12 +69,16 @@ void TfrmSummary::AddLine(const std::string& text)
     QScrollBar* down = Memo->verticalScrollBar();
     const bool atBottom = down->value() == down->maximum();
     const int reading = down->value();
+    const QTextCursor kept = Memo->textCursor();  // follows the text as lines come and go
     Memo->appendPlainText(ToDisplay(text));
     // The log is seen from the start of its last line: with the cursor at the end of a long
-    // server reply the whole log would scroll to the right, every line's start hidden.
-    QTextCursor cursor = Memo->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock);
+    // server reply the whole log would scroll to the right, every line's start hidden. Who
+    // reads it with the keyboard keeps the cursor where it is.
+    QTextCursor cursor = kept;
+    if (!Memo->hasFocus()) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock);
+    }
     Memo->setTextCursor(cursor);
     Memo->horizontalScrollBar()->setValue(0);
     // Whoever scrolled up to read stays there; otherwise the newest line is in view.

@@ -18,6 +18,8 @@ TTrayIntegration::TTrayIntegration(QMainWindow& window, std::function<void()> ex
     setObjectName("TrayIntegration");
     PopIcon = new QMenu(&window);
     PopIcon->setObjectName("PopIcon");
+    PopIcon->setAccessibleName(QStringLiteral("Skywren"));
+    PopIcon->setAccessibleDescription(QStringLiteral("Shows the window, receives headers or ends Skywren"));
     mnuShow = PopIcon->addAction("&Show");
     mnuShow->setObjectName("mnuShow");
     QFont bold = PopIcon->font();

@@ -41,6 +41,7 @@ TfrmPassword::TfrmPassword(QWidget* parent)
     btnCancel->setGeometry(112, 64, 75, 25);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects as well
 
+    lblText->setBuddy(EdtPassword);  // a screen reader names the edit by the prompt
     setTabOrder(EdtPassword, btnOk);
     setTabOrder(btnOk, btnCancel);
     EdtPassword->setFocus();

@@ -18,19 +18,21 @@
 #include "settings/accounts_file.h"
 #include "settings/auto_check.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <algorithm>
-
-#include <algorithm>
+#include <iterator>
 
 static void InitSettingsResources()
 {
@@ -43,6 +45,12 @@ namespace {
 
 constexpr int kRowPitch = 16;       // row height 15 plus the grid line
 constexpr int kSecurityWidth = 66;  // the Security column
+// Frameless edits on the pale yellow get a frame while they have the focus.
+constexpr const char* kFocusFrame = "QLineEdit { border: 0px; background: rgb(255, 250, 215); }"
+                                    "QLineEdit:focus { border: 1px solid palette(highlight); }";
+constexpr const char* kSecurityHelp =
+    "Automatic: TLS on port 995, elsewhere STLS when the server offers it. TLS: TLS from the first byte, on any "
+    "port. STLS: STLS, or the account fails. None: plain text.";
 
 QFont NavyBoldFont()
 {
@@ -59,7 +67,9 @@ void MakeNavy(QWidget* widget)
     widget->setPalette(palette);
 }
 
-// The grid refuses to select a Password cell: the row's password edit takes the focus.
+// The grid refuses to select a Password cell: the row's password edit takes the focus. Tab
+// goes from cell to cell, and on out of the grid after the last one (Shift+Tab before the
+// first); coming in with Tab starts at the first cell, with Shift+Tab at the last.
 class TAccountsGrid : public QTableWidget {
 public:
     TAccountsGrid(TfrmSettings* owner, int rows, int columns) : QTableWidget(rows, columns, owner), owner_(owner) {}
@@ -67,12 +77,69 @@ public:
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
     {
+        // An open editor hands its Tab over to here: the grid is left once the editor has
+        // closed.
+        if (AtEdge(action)) {
+            QMetaObject::invokeMethod(
+                this, [this, forward = action == MoveNext] { owner_->LeaveGrid(forward); }, Qt::QueuedConnection);
+            return currentIndex();
+        }
         const QModelIndex next = QTableWidget::moveCursor(action, modifiers);
         if (!next.isValid())
             return next;
         bool canSelect = true;
         owner_->GrdAccountsSelectCell(next.column(), next.row() + 1, canSelect);
         return canSelect ? next : currentIndex();
+    }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        if (AtEdge(next ? MoveNext : MovePrevious)) {
+            owner_->LeaveGrid(next);
+            return true;
+        }
+        return QTableWidget::focusNextPrevChild(next);
+    }
+
+    // A cell's editor opens once the grid has the focus, never while it takes it: the editor
+    // takes the focus after the grid, so that a screen reader hears of the cell last.
+    void focusInEvent(QFocusEvent* event) override
+    {
+        takingFocus_ = true;
+        QTableWidget::focusInEvent(event);
+        takingFocus_ = false;
+        const Qt::FocusReason reason = event->reason();
+        const int arrival = ++focusChanges_;
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ActiveWindowFocusReason)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason, arrival] {
+                // Only while the grid still has the focus it took then.
+                if (!hasFocus() || arrival != focusChanges_)
+                    return;
+                // Coming in with Tab starts at the first cell, with Shift+Tab at the last.
+                if (reason == Qt::TabFocusReason)
+                    EditCell(0, 0);
+                else if (reason == Qt::BacktabFocusReason)
+                    EditCell(rowCount() - 1, columnCount() - 1);
+                else if (currentIndex().isValid())
+                    EditCell(currentRow(), currentColumn());
+            },
+            Qt::QueuedConnection);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        ++focusChanges_;
+        QTableWidget::focusOutEvent(event);
+    }
+
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        if (takingFocus_ && trigger == CurrentChanged)
+            return false;
+        return QTableWidget::edit(index, trigger, event);
     }
 
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
@@ -82,24 +149,96 @@ protected:
         return QTableWidget::selectionCommand(index, event);
     }
 
+public:
+    // Makes the cell current and opens its editor, also when it was current already.
+    void EditCell(int row, int column)
+    {
+        setCurrentCell(row, column);
+        if (state() != EditingState && column != TfrmSettings::colPassword)
+            QTableWidget::edit(currentIndex(), AllEditTriggers, nullptr);
+    }
+
 private:
+    bool AtEdge(CursorAction action) const
+    {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
+            return false;
+        if (action == MoveNext)
+            return current.row() == rowCount() - 1 && current.column() == columnCount() - 1;
+        if (action == MovePrevious)
+            return current.row() == 0 && current.column() == 0;
+        return false;
+    }
+
     TfrmSettings* owner_;
+    bool takingFocus_ = false;
+    int focusChanges_ = 0;  // the grid's focus came or went this many times
 };
 
-// The Security column is chosen from a list, never typed.
-class TSecurityDelegate : public QStyledItemDelegate {
+// A cell of the grid, named for a screen reader: by its text, or by its column and row when it
+// is empty. A Password cell never gives its text: the row's edit covers it.
+class TAccountsCell : public QTableWidgetItem {
+public:
+    TAccountsCell(int row, int column) : row_(row), column_(column) {}
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::AccessibleTextRole) {
+            const QString text = QTableWidgetItem::data(Qt::DisplayRole).toString();
+            const QString place = QStringLiteral("%1, row %2").arg(TfrmSettings::ColumnName(column_)).arg(row_);
+            if (column_ == TfrmSettings::colPassword)
+                return place;
+            return text.isEmpty() ? place + QStringLiteral(", empty") : text;
+        }
+        if (role == Qt::AccessibleDescriptionRole)
+            return TfrmSettings::ColumnDescription(column_);
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    int row_;  // 1..10
+    int column_;
+};
+
+// Names the editor of a cell by its column and row; the editor's text is the cell's.
+class TCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = CreateEditorOnly(parent, option, index);
+        // The cell being typed in is framed: a caret alone is hard to find in an empty cell.
+        if (qobject_cast<QLineEdit*>(editor))
+            editor->setStyleSheet(kFocusFrame);
+        editor->setAccessibleName(
+            QStringLiteral("%1, row %2").arg(TfrmSettings::ColumnName(index.column())).arg(index.row() + 1));
+        editor->setAccessibleDescription(TfrmSettings::ColumnDescription(index.column()));
+        return editor;
+    }
+
+protected:
+    virtual QWidget* CreateEditorOnly(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+    {
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+};
+
+// The Security column is chosen from a list, never typed.
+class TSecurityDelegate : public TCellDelegate {
+public:
+    using TCellDelegate::TCellDelegate;
+
+    QWidget* CreateEditorOnly(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* combo = new QComboBox(parent);
         combo->setObjectName("CmbSecurity");
         for (TSecurityMode choice :
              {TSecurityMode::Automatic, TSecurityMode::Tls, TSecurityMode::Stls, TSecurityMode::None})
             combo->addItem(TfrmSettings::SecurityText(choice));
-        combo->setToolTip("Automatic: TLS on port 995, elsewhere STLS when the server offers it. TLS: TLS from "
-                          "the first byte, on any port. STLS: STLS, or the account fails. None: plain text.");
+        combo->setToolTip(kSecurityHelp);
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -187,11 +326,12 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     GrdAccounts->setTabKeyNavigation(true);
     GrdAccounts->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AnyKeyPressed |
                                  QAbstractItemView::SelectedClicked | QAbstractItemView::DoubleClicked);
+    GrdAccounts->setItemDelegate(new TCellDelegate(GrdAccounts));
     GrdAccounts->setItemDelegateForColumn(colSecurity, new TSecurityDelegate(GrdAccounts));
     for (int r = 0; r < GrdAccounts->rowCount(); ++r) {
         GrdAccounts->setRowHeight(r, kRowPitch);
         for (int c = 0; c < colCount; ++c)
-            GrdAccounts->setItem(r, c, new QTableWidgetItem());
+            GrdAccounts->setItem(r, c, new TAccountsCell(r + 1, c));
     }
 
     for (int n = 1; n <= static_cast<int>(kSlotCount); ++n) {
@@ -200,6 +340,7 @@ TfrmSettings::TfrmSettings(QWidget* parent)
         edit->setFrame(false);
         edit->setEchoMode(QLineEdit::Password);
         edit->setFocusPolicy(Qt::ClickFocus);  // not reachable with Tab
+        edit->setStyleSheet(kFocusFrame);
         edit->setGeometry(213, 26 + kRowPitch * (n - 1), 95, 15);
         MakeNavy(edit);
         edit->installEventFilter(this);
@@ -289,16 +430,103 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     }
     connect(btnSignIn, &QPushButton::clicked, this, [this] { Guarded([this] { btnSignInClick(); }); });
 
-    setTabOrder(GrdAccounts, CheckPass);
-    setTabOrder(CheckPass, CheckKeyring);
-    setTabOrder(CheckKeyring, btnCancel);
-    setTabOrder(btnCancel, btnOK);
-    setTabOrder(btnOK, ComboAutoCheck);
-    setTabOrder(ComboAutoCheck, CheckAutostart);
-    setTabOrder(CheckAutostart, EdtPasswordCommand);
-    setTabOrder(EdtPasswordCommand, btnSignIn);
-
+    SetUpKeyboardAndNames();
     FormCreate();
+}
+
+void TfrmSettings::SetUpKeyboardAndNames()
+{
+    // In the order they are seen: the grid, the two boxes under it, the line below them from
+    // left to right, then the row's password command and its sign-in.
+    QWidget* const order[] = {GrdAccounts, CheckPass, CheckKeyring,       ComboAutoCheck, CheckAutostart,
+                              btnCancel,   btnOK,     EdtPasswordCommand, btnSignIn};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // Mnemonics that are not there by design, none twice in the dialog.
+    CheckPass->setText(QStringLiteral("&Password protected."));
+    CheckKeyring->setText(QStringLiteral("&Keep passwords in the desktop's keyring"));
+    CheckAutostart->setText(QStringLiteral("Start at &log-in"));
+    lblAutoCheck->setText(QStringLiteral("&Auto-Check :"));
+    lblAutoCheck->setBuddy(ComboAutoCheck);
+
+    GrdAccounts->setAccessibleName(QStringLiteral("Accounts"));
+    GrdAccounts->setAccessibleDescription(
+        QStringLiteral("One account a row: address, account, password, server, port and security. Tab moves from "
+                       "cell to cell; Ctrl+Tab leaves the grid."));
+    for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
+        QLineEdit* edit = Edits[static_cast<size_t>(row - 1)];
+        edit->setAccessibleName(QStringLiteral("Password, row %1").arg(row));
+        edit->setAccessibleDescription(ColumnDescription(colPassword));
+    }
+    CheckPass->setAccessibleDescription(QStringLiteral("Asks for a password at every start of Skywren"));
+    ComboAutoCheck->setAccessibleName(QStringLiteral("Auto-Check"));
+    ComboAutoCheck->setAccessibleDescription(QStringLiteral("How often the mail is checked without being asked"));
+    EdtPasswordCommand->setAccessibleDescription(EdtPasswordCommand->toolTip());
+    btnSignIn->setAccessibleDescription(btnSignIn->toolTip());
+    btnCancel->setAccessibleDescription(QStringLiteral("Closes the window without saving"));
+    btnOK->setAccessibleDescription(QStringLiteral("Saves the accounts and the settings, and closes the window"));
+
+    // Out of the grid at once, from any of its cells.
+    for (const bool forward : {true, false}) {
+        auto* leave = new QShortcut(
+            forward ? QKeySequence(Qt::CTRL | Qt::Key_Tab) : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+        leave->setObjectName(forward ? "ShortcutLeaveGrid" : "ShortcutLeaveGridBack");
+        connect(leave, &QShortcut::activated, this, [this, forward] {
+            if (InGrid(QApplication::focusWidget()))
+                LeaveGrid(forward);
+            else
+                focusNextPrevChild(forward);
+        });
+    }
+}
+
+QString TfrmSettings::ColumnName(int column)
+{
+    static const char* const kNames[colCount] = {"Address", "Account", "Password", "Server", "Port", "Security"};
+    return column >= 0 && column < colCount ? QString::fromLatin1(kNames[column]) : QString();
+}
+
+QString TfrmSettings::ColumnDescription(int column)
+{
+    switch (column) {
+    case colAddress:
+        return QStringLiteral("The account's e-mail address, at most 30 bytes; the list names the account by it");
+    case colAccount:
+        return QStringLiteral("The user name on the POP3 server, at most 40 bytes");
+    case colPassword:
+        return QStringLiteral("The password on the POP3 server, at most 40 bytes, shown as stars");
+    case colServer:
+        return QStringLiteral("The POP3 server's name or address, at most 40 bytes, without blanks");
+    case colPort:
+        return QStringLiteral("The POP3 server's port, 1 to 65535: usually 110, or 995 for TLS");
+    case colSecurity:
+        return QString::fromLatin1(kSecurityHelp);
+    default:
+        return {};
+    }
+}
+
+bool TfrmSettings::InGrid(const QWidget* widget) const
+{
+    if (!widget)
+        return false;
+    if (widget == GrdAccounts || GrdAccounts->isAncestorOf(widget))
+        return true;
+    return std::find(Edits.begin(), Edits.end(), widget) != Edits.end();
+}
+
+void TfrmSettings::LeaveGrid(bool forward)
+{
+    // The next control in the tab order that is neither the grid nor one of its editors or
+    // password edits, and takes the focus now.
+    QWidget* next = GrdAccounts;
+    do {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+    } while (next != GrdAccounts && (InGrid(next) || !next->isEnabled() || !next->isVisibleTo(this) ||
+                                     !(next->focusPolicy() & Qt::TabFocus) || next->focusProxy()));
+    if (next != GrdAccounts)
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 QString TfrmSettings::Cell(int column, int row) const
@@ -449,8 +677,8 @@ void TfrmSettings::btnSignInClick()
 void TfrmSettings::ShowCommandOfRow(int row)
 {
     commandRow_ = row >= 1 && row <= static_cast<int>(kSlotCount) ? row : 0;
-    lblPasswordCommand->setText(commandRow_ ? QString("Password &command, row %1:").arg(commandRow_)
-                                            : QString("Password &command:"));
+    lblPasswordCommand->setText(commandRow_ ? QString("Password co&mmand, row %1:").arg(commandRow_)
+                                            : QString("Password co&mmand:"));
     // An account that signs in with OAuth 2.0 has no password, nor a command for one.
     const bool oauth = commandRow_ != 0 && oauth_[static_cast<size_t>(commandRow_ - 1)];
     EdtPasswordCommand->setEnabled(commandRow_ != 0 && !oauth);
@@ -546,25 +774,43 @@ void TfrmSettings::GrdAccountsSelectCell(int column, int row, bool& canSelect)
         edit, [edit] { edit->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
 }
 
-void TfrmSettings::Edit1Exit(QLineEdit* edit, bool byKeyboard)
+void TfrmSettings::Edit1Exit(QLineEdit* edit, bool byKeyboard, bool backwards)
 {
     const int row = RowOfEdit(edit);
     if (row < 1 || row > static_cast<int>(kSlotCount))
         return;
-    GrdAccounts->setCurrentCell(row - 1, colServer);
-    // Moving on with the keyboard continues in the grid; a click elsewhere keeps its target.
-    if (byKeyboard)
-        GrdAccounts->setFocus(Qt::TabFocusReason);
+    auto* grid = static_cast<TAccountsGrid*>(GrdAccounts);
+    const int column = backwards ? colAccount : colServer;
+    if (byKeyboard) {
+        // Moving on with the keyboard continues in the grid, with Shift+Tab backwards in the
+        // row: the grid takes the focus, then the cell's editor opens in it.
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->EditCell(row - 1, column);
+        return;
+    }
+    // A click or a shortcut elsewhere keeps its target: the cell becomes current, its editor
+    // does not open.
+    const QAbstractItemView::EditTriggers triggers = grid->editTriggers();
+    grid->setEditTriggers(triggers & ~QAbstractItemView::CurrentChanged);
+    grid->setCurrentCell(row - 1, column);
+    grid->setEditTriggers(triggers);
 }
 
 bool TfrmSettings::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            Edit1Exit(edit, reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit && event->type() == QEvent::KeyPress) {
+        // Tab and Shift+Tab go on in the grid before the focus moves anywhere else.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            Edit1Exit(edit, true, key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier));
+            return true;
         }
     }
+    // The grid's own moves (Edit1Exit above) give the focus for no other reason.
+    if (edit && event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::OtherFocusReason)
+        Edit1Exit(edit, false);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -48,7 +48,8 @@ public:
 
     void FormCreate();
     void GrdAccountsSelectCell(int column, int row, bool& canSelect);
-    void Edit1Exit(QLineEdit* edit, bool byKeyboard);
+    // byKeyboard: Tab or Shift+Tab (backwards) left the edit, and the grid takes the focus.
+    void Edit1Exit(QLineEdit* edit, bool byKeyboard, bool backwards = false);
     void CheckPassClick();
     void CheckKeyringClick();
     void btnSaveClick();
@@ -56,6 +57,13 @@ public:
     // Signs the selected row's account in with OAuth 2.0 in the browser (as skywren-cli
     // accounts sign-in does); while the sign-in waits for the browser, a second click stops it.
     void btnSignInClick();
+
+    // Tab from the grid's last cell, Shift+Tab from its first, and Ctrl+Tab (Ctrl+Shift+Tab)
+    // from any of its cells or password edits go on to the next control outside the grid.
+    void LeaveGrid(bool forward);
+    // A column's name and what it holds, as a screen reader gives them.
+    static QString ColumnName(int column);
+    static QString ColumnDescription(int column);
 
     QTableWidget* GrdAccounts;
     std::array<QLineEdit*, 10> Edits;  // Edit1 .. Edit10
@@ -94,6 +102,9 @@ private:
                       const std::array<std::optional<Account>, kSlotCount>& typed);
 
     void SaveAutostart();
+    // Names the controls for a screen reader and sets the tab order and the shortcuts.
+    void SetUpKeyboardAndNames();
+    bool InGrid(const QWidget* widget) const;
 
     std::optional<int> savedCheckInterval_;
     TAccountsContents loaded_;  // the file as the dialog read it (empty when it could not)

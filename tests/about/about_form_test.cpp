@@ -3,6 +3,7 @@
 #include "about/about_form.h"
 #include "platform/desktop.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -180,6 +181,20 @@ TEST_F(AboutFormTest, OkHasTheFocus)
     QCoreApplication::processEvents();
     form.activateWindow();
     EXPECT_EQ(form.focusWidget(), form.btnOk);
+    form.hide();
+}
+
+TEST_F(AboutFormTest, TabGoesFromOkToTheLinkWhichEnterOpens)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), form.btnOk);
+    QTest::keyClick(form.btnOk, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form.MailLabel);
+    QTest::keyClick(form.MailLabel, Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("mailto:" + AuthorEmail())});
+    EXPECT_FALSE(form.MailLabel->accessibleDescription().isEmpty());
     form.hide();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "support/recording_messages.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -330,6 +331,50 @@ TEST_F(UrlLabelTest, HintPopsUpOnlyWhenShowHintIsOn)
         }
     }
     QToolTip::hideText();
+}
+
+// The keyboard opens the link in either jump mode (it has no double click); other keys do not.
+TEST_F(UrlLabelTest, EnterAndSpaceOpenTheLinkFromTheKeyboard)
+{
+    label.SetURL("mailto:x@y.z");
+    EXPECT_EQ(label.focusPolicy(), Qt::StrongFocus);
+    struct Case {
+        TJumpMode mode;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Log expected;
+    } cases[] = {
+        {jmJumpOnClick, Qt::Key_Return, Qt::NoModifier, {"before", "open mailto:x@y.z", "after"}},
+        {jmJumpOnDblClick, Qt::Key_Space, Qt::NoModifier, {"before", "open mailto:x@y.z", "after"}},
+        {jmJumpOnClick, Qt::Key_Enter, Qt::KeypadModifier, {"before", "open mailto:x@y.z", "after"}},
+        {jmJumpOnClick, Qt::Key_A, Qt::NoModifier, {}},
+        {jmJumpOnClick, Qt::Key_Return, Qt::ControlModifier, {}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        label.JumpMode = c.mode;
+        QTest::keyClick(&label, c.key, c.modifiers);
+        EXPECT_EQ(log, c.expected) << c.key;
+    }
+}
+
+// A screen reader sees a link named by its caption and described by its target, which it can
+// follow.
+TEST_F(UrlLabelTest, IsALinkForAScreenReader)
+{
+    label.SetCaption("x@y.z");
+    label.SetURL("mailto:x@y.z");
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "x@y.z");
+    EXPECT_EQ(link->text(QAccessible::Description), "mailto:x@y.z");
+    ASSERT_NE(link->actionInterface(), nullptr);
+    ASSERT_TRUE(link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(log, (Log{"before", "open mailto:x@y.z", "after"}));
+    label.setAccessibleName("Mail the author");
+    EXPECT_EQ(link->text(QAccessible::Name), "Mail the author");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Saves pictures of the program's windows for review: window_screenshots <folder>.
 // Run under xvfb-run so that the desktop's real fonts and style are used.
 
+#include "about/about_form.h"
 #include "app/main_window.h"
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
@@ -15,20 +16,42 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
+
+namespace {
+
+// A picture of window with the keyboard's focus on widget, the window active as on a desktop.
+void SaveWithFocus(QWidget& window, QWidget* widget, const QString& path)
+{
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    widget->setFocus(Qt::TabFocusReason);
+    // As after a Tab: styles draw the focus once the keyboard has moved it.
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    QApplication::processEvents();
+    window.grab().save(path);
+}
+
+}  // namespace
 
 using namespace skywren;
 
@@ -102,6 +125,10 @@ int main(int argc, char** argv)
     main.show();
     app.processEvents();
     main.grab().save(out + "/main.png");
+    // Where the keyboard's focus is, in every window.
+    SaveWithFocus(main, main.ListView, out + "/focus_main_list.png");
+    SaveWithFocus(main, main.btnDelete, out + "/focus_main_delete.png");
+    main.ListView->setFocus();
     main.ListModel->sort(TMessageListModel::colSize, Qt::DescendingOrder);
     main.ListView->header()->setSortIndicator(TMessageListModel::colSize, Qt::DescendingOrder);
     main.resize(760, 283);
@@ -128,10 +155,22 @@ int main(int argc, char** argv)
     settings.GrdAccounts->setCurrentCell(1, TfrmSettings::colServer);
     app.processEvents();
     settings.grab().save(out + "/settings.png");
+    SaveWithFocus(settings, settings.GrdAccounts, out + "/focus_settings_grid.png");
+    settings.GrdAccounts->setCurrentCell(1, TfrmSettings::colAccount);
+    SaveWithFocus(settings, settings.Edits[1], out + "/focus_settings_password.png");
+    SaveWithFocus(settings, settings.Edits[2], out + "/focus_settings_empty_password.png");
+    SaveWithFocus(settings, settings.GrdAccounts, out + "/focus_settings_empty_cell.png");
+    settings.GrdAccounts->setCurrentCell(2, TfrmSettings::colAddress);
+    QApplication::processEvents();
+    settings.grab().save(out + "/focus_settings_empty_cell.png");
+    SaveWithFocus(settings, settings.CheckPass, out + "/focus_settings_box.png");
+    SaveWithFocus(settings, settings.ComboAutoCheck, out + "/focus_settings_autocheck.png");
+    SaveWithFocus(settings, settings.btnOK, out + "/focus_settings_save.png");
     // The row of an account that signs in with OAuth 2.0: "Sign in..." for it.
     settings.GrdAccounts->setCurrentCell(2, TfrmSettings::colServer);
     app.processEvents();
     settings.grab().save(out + "/settings_oauth.png");
+    settings.hide();
 
     TfrmSummary summary;
     summary.AddLine("@@@ - ann@example.org - @@@");
@@ -142,12 +181,22 @@ int main(int argc, char** argv)
     summary.show();
     app.processEvents();
     summary.grab().save(out + "/summary.png");
+    SaveWithFocus(summary, summary.btnCancel, out + "/focus_summary_stop.png");
+    SaveWithFocus(summary, summary.Memo, out + "/focus_summary_log.png");
+    summary.hide();
+
+    TfrmAbout about(kVersionText);
+    SaveWithFocus(about, about.btnOk, out + "/focus_about_ok.png");
+    SaveWithFocus(about, about.MailLabel, out + "/focus_about_link.png");
+    about.hide();
 
     TfrmPassword prompt;
     prompt.lblText->setText("Enter your password");
     prompt.show();
     app.processEvents();
     prompt.grab().save(out + "/password.png");
+    SaveWithFocus(prompt, prompt.EdtPassword, out + "/focus_password.png");
+    prompt.hide();
 
     // The question before a Delete, answered No once its picture is taken.
     QTimer::singleShot(300, &app, [&out] {

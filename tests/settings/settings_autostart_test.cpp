@@ -41,7 +41,7 @@ TEST_F(SettingsAutostartTest, SaveWritesTheEntryForThisAccountsFileAndRemovesItA
 {
     {
         TfrmSettings dialog;
-        EXPECT_EQ(dialog.CheckAutostart->text(), "Start at log-in");
+        EXPECT_EQ(dialog.CheckAutostart->text(), "Start at &log-in");
         EXPECT_FALSE(dialog.CheckAutostart->isChecked());
         dialog.CheckAutostart->setChecked(true);
         dialog.btnOK->click();

@@ -95,7 +95,7 @@ TEST_F(SettingsKeyringTest, SavingWithTheBoxOnPutsThePasswordsIntoTheKeyringAndE
     {
         TfrmSettings dialog;
         EXPECT_FALSE(dialog.CheckKeyring->isChecked());
-        EXPECT_EQ(dialog.CheckKeyring->text(), "Keep passwords in the desktop's keyring");
+        EXPECT_EQ(dialog.CheckKeyring->text(), "&Keep passwords in the desktop's keyring");
         // Below the grid.
         EXPECT_GE(dialog.CheckKeyring->geometry().top(), dialog.GrdAccounts->geometry().bottom());
         dialog.CheckKeyring->setChecked(true);
@@ -222,7 +222,7 @@ TEST_F(SettingsKeyringTest, EachRowHasItsPasswordCommand)
         TfrmSettings dialog;
         EXPECT_FALSE(dialog.EdtPasswordCommand->isEnabled());  // no row chosen yet
         dialog.GrdAccounts->setCurrentCell(1, TfrmSettings::colAddress);
-        EXPECT_EQ(dialog.lblPasswordCommand->text(), "Password &command, row 2:");
+        EXPECT_EQ(dialog.lblPasswordCommand->text(), "Password co&mmand, row 2:");
         EXPECT_EQ(dialog.EdtPasswordCommand->text(), "pass show mail/bob");
         EXPECT_EQ(dialog.Edits[1]->placeholderText(), "");  // bob's password is in the file
 
