@@ -175,7 +175,7 @@ int CheckCommand(const QStringList& args)
     pop3.ReportLevel = 2;
     pop3.TimeOut = options->TimeOut;
     TMailChecker checker(pop3, view);
-    const TCheckResult result = checker.CheckMail();
+    TCheckResult result = checker.CheckMail();
     PrintAccountsFileFailure(result);
     if (result.AccountsFile == TAccountsFileState::Ok) {
         if (options->CountOnly)
@@ -183,7 +183,7 @@ int CheckCommand(const QStringList& args)
         if (options->Json)
             std::cout << QJsonDocument(view.Json()).toJson(QJsonDocument::Compact).toStdString() << '\n';
     }
-    return CheckExitStatus(StatusStateOf(result));
+    return CheckExitStatus(StatusStateOf(std::move(result)));
 }
 
 }  // namespace skywren::cli

@@ -4,6 +4,7 @@
 // are all made from it.
 
 #include "mail/message_row.h"
+#include "mail/row_list.h"
 #include "settings/account_health.h"
 
 #include <QDateTime>
@@ -46,7 +47,7 @@ struct TAccountOutcome {
 
 struct TCheckResult {
     TAccountsFileState AccountsFile = TAccountsFileState::Ok;
-    std::vector<TMessageRow> Rows;          // in list order
+    TRowList Rows;                          // in list order
     std::vector<TAccountOutcome> Accounts;  // the accounts worked through, in slot order
     QDateTime Ended;                        // UTC
 };

@@ -158,17 +158,17 @@ void TMailChecker::MachineSleeps()
 
 namespace {
 
-// The run's own view of one account's listing: every row goes into the result and the
-// account's rows, and is counted for its account as it goes on to the caller's view.
+// The run's own view of one account's listing: every row goes into the account's rows (which
+// join the result's at the account's end), and is counted for its account as it goes on to the
+// caller's view.
 class TResultRows : public TCheckRunView {
 public:
-    TResultRows(TCheckRunView& view, TCheckResult& result, TAccountOutcome& outcome, std::vector<TMessageRow>& rows)
-        : view_(view), result_(result), outcome_(outcome), rows_(rows)
+    TResultRows(TCheckRunView& view, TAccountOutcome& outcome, TRowList& rows)
+        : view_(view), outcome_(outcome), rows_(rows)
     {}
     void AddSummaryLine(const std::string& text) override { view_.AddSummaryLine(text); }
     void AddRow(const TMessageRow& row) override
     {
-        result_.Rows.push_back(row);
         rows_.push_back(row);
         ++outcome_.Messages;
         view_.AddRow(row);
@@ -176,9 +176,8 @@ public:
 
 private:
     TCheckRunView& view_;
-    TCheckResult& result_;
     TAccountOutcome& outcome_;
-    std::vector<TMessageRow>& rows_;
+    TRowList& rows_;
 };
 
 // The same message: by its unique id where the row has one, otherwise by its number and what
@@ -226,7 +225,7 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
     view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
     view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
     TCheckOutcome record;
-    std::vector<TMessageRow> listed;
+    TRowList listed;
     try {
         pop3_.Cancel();
         login_->Connect(pop3_, account);
@@ -244,12 +243,12 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
         } else {
             // The unique ids let a later Delete or Open find each message again even when the
             // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
-            TResultRows rows(view_, result, outcome, listed);
+            TResultRows rows(view_, outcome, listed);
             ListAccountMessages(pop3_, rows, *kept_, account, count);
             view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
             view_.AddSummaryLine("");
         }
-        lastListing_[account.Address] = {TKeptSummaries::MailboxOf(account), std::move(listed)};
+        lastListing_[account.Address] = {TKeptSummaries::MailboxOf(account), listed};  // shares the rows
         try {
             pop3_.Disconnect();
         } catch (const std::exception& error) {
@@ -300,6 +299,8 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
             KeepLastRows(account, outcome.NextLogin, outcome, result);
         }
     }
+    // The rows listed, also those before a failure.
+    result.Rows.Append(listed);
     record.Ended = Now();
     outcome.Health.Record(record);
     // The record is the program's memory, not part of the check: a settings store that cannot
@@ -322,25 +323,33 @@ bool TMailChecker::KeepLastRows(const Account& account, const QDateTime& nextLog
     if (last == lastListing_.end() || last->second.Rows.empty() ||
         last->second.Mailbox != TKeptSummaries::MailboxOf(account))
         return false;
-    const std::vector<TMessageRow>& rows = last->second.Rows;
+    const TRowList& rows = last->second.Rows;
     outcome.RowsKept = true;
     view_.AddSummaryLine(account.Address + ": " + MessagesText(rows.size()) +
                          " of the last check kept, not refreshed; " +
                          (nextLogin.isValid() ? "next log-in allowed at " + MomentText(nextLogin)
                                               : std::string("it is tried again at the next check")));
-    std::vector<TMessageRow> unused;
-    TResultRows kept(view_, result, outcome, unused);
-    for (const TMessageRow& row : rows)
-        kept.AddRow(row);
+    for (const TMessageRow& row : rows) {
+        ++outcome.Messages;
+        view_.AddRow(row);
+    }
+    result.Rows.Append(rows);
     return true;
 }
 
 void TMailChecker::Forget(const std::vector<TMessageRow>& rows)
 {
-    for (const TMessageRow& gone : rows) {
-        const auto last = lastListing_.find(gone.Account);
+    // One pass over each listing that lost rows.
+    std::map<std::string, std::vector<const TMessageRow*>> goneByAccount;
+    for (const TMessageRow& gone : rows)
+        goneByAccount[gone.Account].push_back(&gone);
+    for (const auto& [account, gone] : goneByAccount) {
+        const auto last = lastListing_.find(account);
         if (last != lastListing_.end())
-            std::erase_if(last->second.Rows, [&](const TMessageRow& row) { return SameMessage(row, gone); });
+            last->second.Rows.EraseIf([&](const TMessageRow& row) {
+                return std::any_of(gone.begin(), gone.end(),
+                                   [&](const TMessageRow* g) { return SameMessage(row, *g); });
+            });
     }
 }
 

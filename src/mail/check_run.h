@@ -82,7 +82,7 @@ private:
     // Each account's last complete listing, by address, with the mailbox it was made of.
     struct TListing {
         std::string Mailbox;
-        std::vector<TMessageRow> Rows;
+        TRowList Rows;
     };
     std::map<std::string, TListing> lastListing_;
 };

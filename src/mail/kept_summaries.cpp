@@ -1,5 +1,6 @@
 #include "mail/kept_summaries.h"
 
+#include "mail/row_list.h"
 #include "platform/atomic_file.h"
 #include "settings/accounts_file.h"
 
@@ -16,18 +17,15 @@ namespace skywren {
 namespace {
 
 // The file: the magic text, the format's version, a checksum of everything after it, then the
-// mailbox it belongs to, the number of rows and the rows. Numbers are little-endian; a text is
-// its length (4 bytes) and its bytes. Version 2 adds to each row its sender warnings (their
-// number, then each one's name and reason) and its list's unsubscribe offer (https address,
-// mailto address, list name, and one byte: 1 for one-click).
+// mailbox it belongs to, the number of rows and the rows, packed (row_list.h). Numbers are
+// little-endian; a text is its length (4 bytes) and its bytes. Version 2 added to each row its
+// sender warnings and its list's unsubscribe offer.
 constexpr char kMagic[16] = {'S', 'k', 'y', 'w', 'r', 'e', 'n', 'S', 'u', 'm', 'm', 'a', 'r', 'i', 'e', 's'};
 constexpr uint32_t kVersion = 2;
 constexpr size_t kHeaderSize = sizeof(kMagic) + 4 + 8;  // magic, version, checksum
 // A row is at least its size, six text lengths, the number of warnings, the offer's three text
 // lengths and its one-click byte.
 constexpr size_t kLeastRowSize = 4 + 6 * 4 + 4 + 3 * 4 + 1;
-// A warning is at least its two text lengths.
-constexpr size_t kLeastWarningSize = 2 * 4;
 // Larger files are not ours to read: 50,000 rows take about 10 MB.
 constexpr qint64 kMostFileSize = qint64(1) << 30;
 
@@ -48,6 +46,41 @@ uint64_t Checksum(const char* data, size_t size)
     hash ^= hash >> 32;
     return hash * kPrime;
 }
+
+// Checksum of bytes that come in pieces: the same as Checksum over them put together.
+class TChecksum {
+public:
+    explicit TChecksum(size_t size) : hash_(0x243F6A8885A308D3ull ^ size) {}
+    void Add(std::string_view bytes)
+    {
+        for (const char c : bytes) {
+            word_[filled_++] = c;
+            if (filled_ == 8) {
+                Mix();
+                filled_ = 0;
+            }
+        }
+    }
+    uint64_t Sum()
+    {
+        std::memset(word_ + filled_, 0, 8 - filled_);
+        Mix();
+        hash_ ^= hash_ >> 32;
+        return hash_ * kPrime;
+    }
+
+private:
+    static constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+    void Mix()
+    {
+        uint64_t word;
+        std::memcpy(&word, word_, 8);
+        hash_ = std::rotl(hash_ ^ word, 29) * kPrime;
+    }
+    uint64_t hash_;
+    char word_[8] = {};
+    size_t filled_ = 0;
+};
 
 void PutNumber(QByteArray& out, uint64_t value, int bytes)
 {
@@ -82,16 +115,8 @@ public:
         return value;
     }
 
-    void Text(std::string& text)
-    {
-        const uint64_t size = Number(4);
-        if (!sound_ || Left() < size) {
-            sound_ = false;
-            return;
-        }
-        text.assign(at_, static_cast<size_t>(size));
-        at_ += size;
-    }
+    std::string_view Rest() const { return {at_, Left()}; }
+    void Skip(size_t size) { at_ += size; }
 
     bool TextIs(const std::string& expected)
     {
@@ -141,46 +166,62 @@ std::string TKeptSummaries::CacheFileOf(const std::string& mailbox) const
     return cacheFolder_ + "/" + hash.toStdString() + ".summaries";
 }
 
-QByteArray TKeptSummaries::Encode(const std::string& mailbox, const std::unordered_map<std::string, TMessageRow>& rows)
+size_t TKeptSummaries::TIdHash::operator()(const std::string& packed) const
 {
-    size_t size = kHeaderSize + 8 + mailbox.size();
-    for (const auto& [id, row] : rows)
-        size += kLeastRowSize + id.size() + row.From.size() + row.Subject.size() + row.DisplayFrom.size() +
-                row.DisplaySubject.size() + row.MessageId.size() + row.Warnings.size() * kLeastWarningSize +
-                row.Unsubscribe.Https.size() + row.Unsubscribe.Mailto.size() + row.Unsubscribe.ListName.size();
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(size));
-    out.append(kMagic, sizeof(kMagic));
-    PutNumber(out, kVersion, 4);
-    PutNumber(out, 0, 8);  // the checksum, filled in below
-    PutText(out, mailbox);
-    PutNumber(out, rows.size(), 4);
-    for (const auto& [id, row] : rows) {
-        PutNumber(out, static_cast<uint32_t>(row.Bytes), 4);
-        PutText(out, id);
-        PutText(out, row.From);
-        PutText(out, row.Subject);
-        PutText(out, row.DisplayFrom);
-        PutText(out, row.DisplaySubject);
-        PutText(out, row.MessageId);
-        PutNumber(out, row.Warnings.size(), 4);
-        for (const TSenderWarning& warning : row.Warnings) {
-            PutText(out, warning.Name);
-            PutText(out, warning.Reason);
-        }
-        PutText(out, row.Unsubscribe.Https);
-        PutText(out, row.Unsubscribe.Mailto);
-        PutText(out, row.Unsubscribe.ListName);
-        PutNumber(out, row.Unsubscribe.OneClick ? 1 : 0, 1);
-    }
-    const uint64_t sum = Checksum(out.constData() + kHeaderSize, static_cast<size_t>(out.size()) - kHeaderSize);
-    for (int i = 0; i < 8; ++i)
-        out[static_cast<qsizetype>(sizeof(kMagic) + 4 + i)] = static_cast<char>((sum >> (8 * i)) & 0xFF);
-    return out;
+    return std::hash<std::string_view>()(PackedRowId(packed));
 }
 
-bool TKeptSummaries::Decode(const QByteArray& bytes, const std::string& mailbox,
-                            std::unordered_map<std::string, TMessageRow>& rows)
+size_t TKeptSummaries::TIdHash::operator()(TId id) const
+{
+    return std::hash<std::string_view>()(id.Id);
+}
+
+bool TKeptSummaries::TIdEqual::operator()(const std::string& a, const std::string& b) const
+{
+    return PackedRowId(a) == PackedRowId(b);
+}
+
+bool TKeptSummaries::TIdEqual::operator()(TId a, const std::string& b) const
+{
+    return a.Id == PackedRowId(b);
+}
+
+bool TKeptSummaries::TIdEqual::operator()(const std::string& a, TId b) const
+{
+    return PackedRowId(a) == b.Id;
+}
+
+std::vector<std::string_view> TKeptSummaries::EncodePacked(const std::string& mailbox, const TPackedRows& rows,
+                                                           QByteArray& header)
+{
+    header.clear();
+    header.append(kMagic, sizeof(kMagic));
+    PutNumber(header, kVersion, 4);
+    PutNumber(header, 0, 8);  // the checksum, filled in below
+    PutText(header, mailbox);
+    PutNumber(header, rows.size(), 4);
+    const std::string_view afterChecksum(header.constData() + kHeaderSize,
+                                         static_cast<size_t>(header.size()) - kHeaderSize);
+    size_t size = afterChecksum.size();
+    for (const std::string& row : rows)
+        size += row.size();
+    TChecksum sum(size);
+    sum.Add(afterChecksum);
+    std::vector<std::string_view> pieces;
+    pieces.reserve(rows.size() + 1);
+    pieces.emplace_back();  // the header, below
+    for (const std::string& row : rows) {
+        sum.Add(row);
+        pieces.emplace_back(row);
+    }
+    const uint64_t checksum = sum.Sum();
+    for (int i = 0; i < 8; ++i)
+        header[static_cast<qsizetype>(sizeof(kMagic) + 4 + i)] = static_cast<char>((checksum >> (8 * i)) & 0xFF);
+    pieces.front() = std::string_view(header.constData(), static_cast<size_t>(header.size()));
+    return pieces;
+}
+
+bool TKeptSummaries::DecodePacked(const QByteArray& bytes, const std::string& mailbox, TPackedRows& rows)
 {
     rows.clear();
     const size_t size = static_cast<size_t>(bytes.size());
@@ -201,41 +242,52 @@ bool TKeptSummaries::Decode(const QByteArray& bytes, const std::string& mailbox,
     if (!in.Sound() || count > in.Left() / kLeastRowSize)
         return false;
     rows.reserve(static_cast<size_t>(count));
-    TMessageRow row;
     for (uint64_t i = 0; i < count; ++i) {
-        row.Bytes = static_cast<int32_t>(static_cast<uint32_t>(in.Number(4)));
-        in.Text(row.UniqueId);
-        in.Text(row.From);
-        in.Text(row.Subject);
-        in.Text(row.DisplayFrom);
-        in.Text(row.DisplaySubject);
-        in.Text(row.MessageId);
-        const uint64_t warnings = in.Number(4);
-        if (!in.Sound() || warnings > in.Left() / kLeastWarningSize) {
+        const std::string_view rest = in.Rest();
+        const size_t rowSize = PackedRowSize(rest);
+        // Two rows of one id cannot both be the message that id names.
+        if (rowSize == 0 || !rows.emplace(rest.substr(0, rowSize)).second) {
             rows.clear();
             return false;
         }
-        row.Warnings.resize(static_cast<size_t>(warnings));
-        for (TSenderWarning& warning : row.Warnings) {
-            in.Text(warning.Name);
-            in.Text(warning.Reason);
-        }
-        in.Text(row.Unsubscribe.Https);
-        in.Text(row.Unsubscribe.Mailto);
-        in.Text(row.Unsubscribe.ListName);
-        const uint64_t oneClick = in.Number(1);
-        row.Unsubscribe.OneClick = oneClick == 1;
-        if (!in.Sound() || oneClick > 1 || row.UniqueId.empty() || rows.contains(row.UniqueId)) {
-            rows.clear();
-            return false;
-        }
-        std::string id = row.UniqueId;
-        rows.emplace(std::move(id), std::move(row));
-        row = TMessageRow{};
+        in.Skip(rowSize);
     }
     if (in.Left() != 0) {
         rows.clear();
         return false;
+    }
+    return true;
+}
+
+QByteArray TKeptSummaries::Encode(const std::string& mailbox, const std::unordered_map<std::string, TMessageRow>& rows)
+{
+    TPackedRows packed;
+    for (const auto& [id, row] : rows) {
+        TMessageRow keyed = row;
+        keyed.UniqueId = id;
+        std::string bytes;
+        AppendPackedRow(bytes, keyed);
+        packed.insert(std::move(bytes));
+    }
+    QByteArray out;
+    for (const std::string_view piece : EncodePacked(mailbox, packed, out))
+        if (piece.data() != out.constData())
+            out.append(piece.data(), static_cast<qsizetype>(piece.size()));
+    return out;
+}
+
+bool TKeptSummaries::Decode(const QByteArray& bytes, const std::string& mailbox,
+                            std::unordered_map<std::string, TMessageRow>& rows)
+{
+    rows.clear();
+    TPackedRows packed;
+    if (!DecodePacked(bytes, mailbox, packed))
+        return false;
+    for (const std::string& bytesOfRow : packed) {
+        TMessageRow row;
+        UnpackRow(bytesOfRow, row);
+        std::string id = row.UniqueId;
+        rows.emplace(std::move(id), std::move(row));
     }
     return true;
 }
@@ -254,7 +306,7 @@ TKeptSummaries::TMailbox& TKeptSummaries::Box(const std::string& mailbox)
     const qint64 size = file.size();
     const QByteArray bytes = size > kMostFileSize ? QByteArray() : file.readAll();
     // An unusable file only costs the headers being asked for again; it is replaced at the save.
-    if (!Decode(bytes, mailbox, box.Rows))
+    if (!DecodePacked(bytes, mailbox, box.Rows))
         box.Changed = true;
     return box;
 }
@@ -262,8 +314,17 @@ TKeptSummaries::TMailbox& TKeptSummaries::Box(const std::string& mailbox)
 const TMessageRow* TKeptSummaries::Find(const std::string& mailbox, const std::string& uniqueId)
 {
     const TMailbox& box = Box(mailbox);
-    const auto row = box.Rows.find(uniqueId);
-    return row == box.Rows.end() ? nullptr : &row->second;
+    const auto row = box.Rows.find(TId{uniqueId});
+    if (row == box.Rows.end())
+        return nullptr;
+    found_ = TMessageRow{};
+    UnpackRow(*row, found_);
+    return &found_;
+}
+
+bool TKeptSummaries::Has(const std::string& mailbox, const std::string& uniqueId)
+{
+    return Box(mailbox).Rows.contains(TId{uniqueId});
 }
 
 void TKeptSummaries::Keep(const std::string& mailbox, const TMessageRow& row)
@@ -271,19 +332,24 @@ void TKeptSummaries::Keep(const std::string& mailbox, const TMessageRow& row)
     if (row.UniqueId.empty())
         return;
     TMailbox& box = Box(mailbox);
-    TMessageRow& kept = box.Rows[row.UniqueId];
-    const bool same = kept.UniqueId == row.UniqueId && kept.From == row.From && kept.Subject == row.Subject &&
-                      kept.Bytes == row.Bytes && kept.DisplayFrom == row.DisplayFrom &&
-                      kept.DisplaySubject == row.DisplaySubject && kept.MessageId == row.MessageId &&
-                      kept.Warnings == row.Warnings && kept.Unsubscribe == row.Unsubscribe;
-    kept = row;
-    box.Changed = box.Changed || !same;
+    std::string packed;
+    packed.reserve(PackedSizeOf(row));
+    AppendPackedRow(packed, row);
+    const auto kept = box.Rows.find(TId{row.UniqueId});
+    if (kept != box.Rows.end()) {
+        if (*kept == packed)
+            return;
+        box.Rows.erase(kept);
+    }
+    box.Rows.insert(std::move(packed));
+    box.Changed = true;
 }
 
 void TKeptSummaries::KeepOnly(const std::string& mailbox, const std::unordered_set<std::string>& listed)
 {
     TMailbox& box = Box(mailbox);
-    if (std::erase_if(box.Rows, [&](const auto& entry) { return !listed.contains(entry.first); }) > 0)
+    if (std::erase_if(box.Rows,
+                      [&](const std::string& row) { return !listed.contains(std::string(PackedRowId(row))); }) > 0)
         box.Changed = true;
 }
 
@@ -310,7 +376,8 @@ bool TKeptSummaries::Save(const std::string& mailbox)
     QDir().mkpath(QFileInfo(folder).absolutePath());
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    if (!WriteFileAtomically(fileName, Encode(mailbox, box.Rows), 0600))
+    QByteArray header;
+    if (!WriteFileAtomically(fileName, EncodePacked(mailbox, box.Rows, header), 0600))
         return false;
     box.Changed = false;
     return true;

@@ -12,8 +12,10 @@
 
 #include <QByteArray>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace skywren {
 
@@ -31,8 +33,11 @@ public:
     // The path of the mailbox's file in the cache folder.
     std::string CacheFileOf(const std::string& mailbox) const;
 
-    // The row kept for the message with this id in the mailbox, or null.
+    // The row kept for the message with this id in the mailbox, or null; the row stays valid
+    // until the next call of Find.
     const TMessageRow* Find(const std::string& mailbox, const std::string& uniqueId);
+    // Whether a row is kept for the message with this id in the mailbox.
+    bool Has(const std::string& mailbox, const std::string& uniqueId);
     // Keeps a row under its unique id; a row without one is not kept.
     void Keep(const std::string& mailbox, const TMessageRow& row);
     // Forgets the mailbox's rows whose ids are not in `listed` (the ids its server lists now).
@@ -50,14 +55,35 @@ public:
                        std::unordered_map<std::string, TMessageRow>& rows);
 
 private:
+    // Packed rows, found by their unique ids.
+    struct TId {
+        std::string_view Id;
+    };
+    struct TIdHash {
+        using is_transparent = void;
+        size_t operator()(const std::string& packed) const;
+        size_t operator()(TId id) const;
+    };
+    struct TIdEqual {
+        using is_transparent = void;
+        bool operator()(const std::string& a, const std::string& b) const;
+        bool operator()(TId a, const std::string& b) const;
+        bool operator()(const std::string& a, TId b) const;
+    };
+    using TPackedRows = std::unordered_set<std::string, TIdHash, TIdEqual>;
     struct TMailbox {
-        std::unordered_map<std::string, TMessageRow> Rows;
+        TPackedRows Rows;
         bool Changed = false;  // differs from the file
     };
     TMailbox& Box(const std::string& mailbox);
+    // The file's bytes as pieces: `header` (filled in here) and then the rows themselves.
+    static std::vector<std::string_view> EncodePacked(const std::string& mailbox, const TPackedRows& rows,
+                                                      QByteArray& header);
+    static bool DecodePacked(const QByteArray& bytes, const std::string& mailbox, TPackedRows& rows);
 
     std::string cacheFolder_;
     std::unordered_map<std::string, TMailbox> mailboxes_;
+    TMessageRow found_;  // what Find answered last
 };
 
 }  // namespace skywren

@@ -34,7 +34,7 @@ public:
         batch.reserve(std::min<size_t>(kBatch, static_cast<size_t>(count_)));
         for (int64_t i = 1; i <= count_; ++i) {
             const int number = static_cast<int>(i);
-            if (!KeptRow(number))
+            if (!HasKeptRow(number))
                 batch.push_back(number);
             if (!batch.empty() && (batch.size() == kBatch || i == count_)) {
                 pop3_.RetrieveSummaries(
@@ -77,6 +77,12 @@ private:
         static const std::string kNone;
         const auto id = ids_.find(number);
         return id == ids_.end() ? kNone : id->second;
+    }
+
+    bool HasKeptRow(int number) const
+    {
+        const std::string& id = UniqueId(number);
+        return usable_.contains(id) && kept_.Has(mailbox_, id);
     }
 
     const TMessageRow* KeptRow(int number) const

@@ -8,10 +8,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string_view>
+#include <vector>
 
 namespace skywren {
 
 // mode: the new file's permission bits (e.g. 0600). False when anything failed.
 bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, unsigned mode);
+// The same with the bytes given as pieces, written one after the other (so that a large file
+// need not be put together in memory first).
+bool WriteFileAtomically(const QString& fileName, const std::vector<std::string_view>& pieces, unsigned mode);
 
 }  // namespace skywren

@@ -110,8 +110,14 @@ TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& hea
 
 TStatusState StatusStateOf(const TCheckResult& result)
 {
+    TCheckResult copy = result;
+    return StatusStateOf(std::move(copy));
+}
+
+TStatusState StatusStateOf(TCheckResult&& result)
+{
     TStatusState state;
-    state.Rows = result.Rows;
+    state.Rows = std::move(result.Rows);
     for (const TAccountOutcome& account : result.Accounts)
         state.Accounts.push_back(
             {account.Address, account.Health, account.Result, account.Result == TAccountResult::NeedsSignIn});

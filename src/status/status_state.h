@@ -21,7 +21,7 @@ namespace skywren {
 enum class TStatusClass { None, New, Error };
 
 struct TStatusState {
-    std::vector<TMessageRow> Rows;         // in list order
+    TRowList Rows;                         // in list order
     std::vector<TAccountStatus> Accounts;  // the accounts a check works through, in slot order
     std::string AccountsError;             // why the accounts file could not be read; empty when it could
     QString AccountsFile;                  // the accounts file's full name; empty: not known
@@ -58,5 +58,7 @@ TStatusState ReadStatusState(std::vector<TMessageRow> rows, const THealthOf& hea
 // The state a check leaves: its rows, its accounts with their health and how their check
 // ended, and when it ended.
 TStatusState StatusStateOf(const TCheckResult& result);
+// The same, taking the result's rows rather than copying them.
+TStatusState StatusStateOf(TCheckResult&& result);
 
 }  // namespace skywren
