@@ -29,6 +29,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -532,6 +533,7 @@ void TfrmMain::CheckMail(TCheckKind kind)
         TCommandsOff off(*this);
         ClearRows();
         result = checker_->CheckMail(kind);
+        ListModel->Flush();  // the last rows are shown before the commands come back
         if (result.AccountsFile != TAccountsFileState::Ok)
             ShowMessage(AccountsFileMessage(result.AccountsFile));
     }
@@ -750,7 +752,10 @@ void TfrmMain::ClearRows()
 
 void TfrmMain::AddRow(const TMessageRow& row)
 {
-    ListModel->Add(row);
+    // Rows kept from an earlier check come without a wait for the server in between: after
+    // each batch the window handles what is waiting (a repaint, Stop) before the next.
+    if (ListModel->AddInBatch(row))
+        QCoreApplication::processEvents();
 }
 
 bool TfrmMain::Terminating() const

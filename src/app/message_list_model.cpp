@@ -4,6 +4,7 @@
 #include "platform/text.h"
 
 #include <QIcon>
+#include <QTimer>
 #include <algorithm>
 
 // The warning mark lives in this static library's resources (registering them twice is harmless).
@@ -140,16 +141,58 @@ QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation,
     return section >= 0 && section < kColumnCount ? QString::fromLatin1(kCaptions[section]) : QVariant();
 }
 
+const std::vector<TMessageRow>& TMessageListModel::Rows() const
+{
+    // What the list holds is the question: the rows not yet shown are shown first.
+    const_cast<TMessageListModel*>(this)->Flush();
+    return rows_;
+}
+
 void TMessageListModel::Clear()
 {
     beginResetModel();
     rows_.clear();
     checked_.clear();
+    pending_.clear();
     endResetModel();
+}
+
+void TMessageListModel::Flush()
+{
+    if (pending_.empty())
+        return;
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(pending_.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
+    checked_.resize(rows_.size(), false);
+    pending_.clear();
+    endInsertRows();
+}
+
+bool TMessageListModel::AddInBatch(const TMessageRow& row)
+{
+    if (sortColumn_ < 0) {
+        pending_.push_back(row);
+        if (pending_.size() >= kBatch) {
+            Flush();
+            return true;
+        }
+        if (!flushQueued_) {
+            flushQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                flushQueued_ = false;
+                Flush();
+            });
+        }
+        return false;
+    }
+    Add(row);
+    return true;
 }
 
 void TMessageListModel::Add(const TMessageRow& row)
 {
+    Flush();
     // After the last row it does not come before: equal rows keep the order they came in.
     auto place = rows_.end();
     if (sortColumn_ >= 0)
@@ -192,6 +235,7 @@ bool TMessageListModel::Before(const TMessageRow& a, const TMessageRow& b) const
 
 void TMessageListModel::sort(int column, Qt::SortOrder order)
 {
+    Flush();
     if (column < 0 || column >= kColumnCount) {
         sortColumn_ = -1;
         return;

@@ -7,6 +7,10 @@
 //
 // Until it is sorted the list keeps the check's order (by account, then message number).
 // Sorted, it keeps that order among equal rows, and rows added later go to their place.
+//
+// A check run's rows reach the views in batches (AddInBatch: a full batch at once, the rest
+// when the event loop next runs or at Flush): tens of thousands of rows are a few insertions,
+// not one each.
 
 #include "mail/message_row.h"
 
@@ -43,11 +47,19 @@ public:
     // A row as a screen reader says it: "sender, subject, size, account".
     static QString RowAnnouncement(const TMessageRow& row);
 
-    // The rows in list order; a row is never changed once it is added.
-    const std::vector<TMessageRow>& Rows() const { return rows_; }
+    // The rows in list order, the batch not yet shown included; a row is never changed once
+    // it is added.
+    const std::vector<TMessageRow>& Rows() const;
     void Clear();
     // Adds a row at the end (sorted: at its place), its box not checked.
     void Add(const TMessageRow& row);
+    // The same, the row reaching the views with the batch it is in (a sorted list adds it at
+    // once). True when this made a batch reach the views.
+    bool AddInBatch(const TMessageRow& row);
+    // The rows of the batch not yet shown reach the views now.
+    void Flush();
+    // How many rows a batch holds.
+    static constexpr size_t kBatch = 2000;
     bool Checked(int row) const;
     void SetChecked(int row, bool checked);
     // The rows whose box is checked, in list order.
@@ -58,8 +70,10 @@ private:
     bool Before(const TMessageRow& a, const TMessageRow& b) const;
 
     std::vector<TMessageRow> rows_;
-    std::vector<bool> checked_;  // beside rows_, by the same index
-    int sortColumn_ = -1;        // -1: the check's order
+    std::vector<bool> checked_;         // beside rows_, by the same index
+    std::vector<TMessageRow> pending_;  // added after rows_, not yet shown
+    bool flushQueued_ = false;
+    int sortColumn_ = -1;  // -1: the check's order
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QCollator collator_;
     QIcon warningMark_;

@@ -8,6 +8,7 @@
 #include "app/summary_window.h"
 #include "app_fixture.h"
 #include "fakes/scripted_peer.h"
+#include "mail/kept_summaries.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
 
@@ -251,4 +252,67 @@ TEST_F(SummaryStop, StopInTheMiddleOfAPipelinedBatchEndsThatAccountAndTheRunGoes
     EXPECT_EQ(silent.Received().find("QUIT"), std::string::npos);
     ASSERT_TRUE(second.WaitDone());
     EXPECT_EQ(second.Failures(), std::vector<std::string>{});
+}
+
+// Stop while a long list of rows kept from an earlier check is being added (no wait for the
+// server in between): the window handles the click between batches of rows, not after the last
+// one, and the list still ends complete and in order.
+TEST_F(SummaryStop, StopIsHandledWhileALongListOfKeptRowsIsAdded)
+{
+    const int count = 20000;
+    std::string uidl = "+OK\r\n";
+    for (int n = 1; n <= count; ++n)
+        uidl += std::to_string(n) + " u" + std::to_string(n) + "\r\n";
+    silent.Send("+OK\r\n").Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+    silent.Expect("STAT\r\n").Reply("+OK 20000 2000000\r\n").Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+    silent.ReadUntilClosed();
+    silent.Start();
+    WriteAccounts({Slot("a1@x", "alice", silent.Port())});
+    {
+        // The rows an earlier check kept on disk for this mailbox.
+        Account account;
+        account.Server = "127.0.0.1";
+        account.Port = silent.Port();
+        account.AccountName = "alice";
+        TKeptSummaries kept;
+        for (int n = 1; n <= count; ++n) {
+            TMessageRow row;
+            row.UniqueId = "u" + std::to_string(n);
+            row.From = row.DisplayFrom = "Ann <ann@x>";
+            row.Subject = row.DisplaySubject = "subject " + std::to_string(n);
+            row.Bytes = 100;
+            kept.Keep(TKeptSummaries::MailboxOf(account), row);
+        }
+        ASSERT_TRUE(kept.Save(TKeptSummaries::MailboxOf(account)));
+    }
+    CreateWindows();
+    // At the first rows shown, Stop is pressed as soon as the window handles events.
+    int rowsAtStop = -1;
+    bool pressing = false;
+    QObject::connect(main().ListModel, &QAbstractItemModel::rowsInserted, &main(), [&] {
+        if (pressing)
+            return;
+        pressing = true;
+        QTimer::singleShot(0, &main(), [&] {
+            rowsAtStop = main().ListModel->rowCount();
+            stopShown = windows.frmSummary->isVisible();
+            stop->click();
+            shownAfterStop = windows.frmSummary->isVisible();
+        });
+    });
+
+    main().btnReceive->click();
+
+    EXPECT_TRUE(stopShown);
+    EXPECT_FALSE(shownAfterStop);
+    EXPECT_GT(rowsAtStop, 0);
+    EXPECT_LT(rowsAtStop, count);
+    ASSERT_EQ(main().ListModel->rowCount(), count);
+    EXPECT_EQ(main().ListModel->index(count - 1, 3).data().toString(), QString("subject %1").arg(count));
+    EXPECT_EQ(main().ListModel->index(count - 1, 1).data().toString(), QString::number(count));
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(main().Idle());
+    EXPECT_FALSE(main().POP3->Connected());
+    ASSERT_TRUE(silent.WaitDone());
+    EXPECT_EQ(silent.Received().find("TOP"), std::string::npos);  // every row was kept
 }
