@@ -451,7 +451,10 @@ bool TfrmMain::Idle() const
 
 void TfrmMain::AddSummaryLine(const std::string& text)
 {
-    if (frmSummary_)
+    // A check run writes a line a message: in batches, or 50,000 lines would take seconds.
+    if (frmSummary_ && checker_ && checker_->Running())
+        frmSummary_->AddLineInBatch(text);
+    else if (frmSummary_)
         frmSummary_->AddLine(text);
 }
 
@@ -533,7 +536,9 @@ void TfrmMain::CheckMail(TCheckKind kind)
         TCommandsOff off(*this);
         ClearRows();
         result = checker_->CheckMail(kind);
-        ListModel->Flush();  // the last rows are shown before the commands come back
+        ListModel->Flush();  // the last rows and lines are shown before the commands come back
+        if (frmSummary_)
+            frmSummary_->FlushLines();
         if (result.AccountsFile != TAccountsFileState::Ok)
             ShowMessage(AccountsFileMessage(result.AccountsFile));
     }

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace skywren {
 
@@ -66,11 +67,41 @@ TfrmSummary::TfrmSummary(QWidget* parent)
 
 void TfrmSummary::AddLine(const std::string& text)
 {
+    FlushLines();
+    AppendToLog(ToDisplay(text));
+}
+
+void TfrmSummary::AddLineInBatch(const std::string& text)
+{
+    pendingLines_.append(ToDisplay(text));
+    // Lines the log would drop at once are never laid out.
+    if (pendingLines_.size() > kMaxSummaryLines)
+        pendingLines_.removeFirst();
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            flushQueued_ = false;
+            FlushLines();
+        });
+    }
+}
+
+void TfrmSummary::FlushLines()
+{
+    if (pendingLines_.isEmpty())
+        return;
+    const QString lines = pendingLines_.join('\n');
+    pendingLines_.clear();
+    AppendToLog(lines);
+}
+
+void TfrmSummary::AppendToLog(const QString& lines)
+{
     QScrollBar* down = Memo->verticalScrollBar();
     const bool atBottom = down->value() == down->maximum();
     const int reading = down->value();
     const QTextCursor kept = Memo->textCursor();  // follows the text as lines come and go
-    Memo->appendPlainText(ToDisplay(text));
+    Memo->appendPlainText(lines);
     // The log is seen from the start of its last line: with the cursor at the end of a long
     // server reply the whole log would scroll to the right, every line's start hidden. Who
     // reads it with the keyboard keeps the cursor where it is.
@@ -87,6 +118,7 @@ void TfrmSummary::AddLine(const std::string& text)
 
 void TfrmSummary::ReplaceLastLine(const std::string& text)
 {
+    FlushLines();
     if (Memo->document()->isEmpty()) {
         AddLine(text);
         return;

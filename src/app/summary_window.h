@@ -21,6 +21,12 @@ public:
     // Appends one line (an empty text appends an empty line); never shows the window. Beyond
     // kMaxSummaryLines lines the oldest go.
     void AddLine(const std::string& text);
+    // The same for a run of many lines: the line reaches the log with its batch, when the
+    // event loop next runs or at FlushLines, so that tens of thousands of lines are laid out
+    // a few times rather than once each (and those the log would drop at once, never).
+    void AddLineInBatch(const std::string& text);
+    // The lines of the batch not yet in the log go there now.
+    void FlushLines();
     // Puts text in the place of the last line (a progress line that changes as an operation
     // goes on); appends it to an empty log.
     void ReplaceLastLine(const std::string& text);
@@ -45,7 +51,10 @@ protected:
 
 private:
     void FormResize();
+    void AppendToLog(const QString& lines);
     bool centred_ = false;
+    QStringList pendingLines_;
+    bool flushQueued_ = false;
 };
 
 }  // namespace skywren
