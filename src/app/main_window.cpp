@@ -813,6 +813,8 @@ void TfrmMain::btnSettingsClick()
         frmSettings.exec();
         if (const auto interval = frmSettings.SavedCheckInterval())
             CheckTimer.SetInterval(*interval);
+        // A sign-in done there, or accounts changed, show in the tooltip before the next check.
+        ShowStatus(ReadStatusState(Rows()));
     } catch (const std::exception&) {
         ShowMessage("Error opening Settings form");
     }

@@ -343,4 +343,13 @@ TEST_F(AppTest, AnAccountThatNeedsSignInIsToldOfOnce)
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_THAT(notices[0], testing::StartsWith("me@x: needs sign-in: invalid_grant\n"));
     EXPECT_THAT(main.NotificationIcon->Hint().toStdString(), testing::HasSubstr("needs sign-in"));
+
+    // Signed in with Settings (here: the need cleared while it is open): the tooltip says so at once.
+    QTimer::singleShot(0, [] {
+        oauth::RecordSignInNeed("me@x", {false, ""});
+        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    main.btnSettings->click();
+    EXPECT_THAT(main.NotificationIcon->Hint().toStdString(), testing::Not(testing::HasSubstr("needs sign-in")));
 }
