@@ -396,6 +396,11 @@ void TfrmMain::FormCreate()
     } catch (const std::exception& error) {
         ReportException(error);
     }
+    // The soak benchmark checks far more often than any setting allows; nothing else sets this.
+    bool soak = false;
+    const int soakInterval = qEnvironmentVariableIntValue("SKYWREN_SOAK_CHECK_MS", &soak);
+    if (soak && soakInterval > 0)
+        CheckTimer.SetInterval(soakInterval);
 
     LoadPreviewPaneState();
 
