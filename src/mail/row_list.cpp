@@ -1,7 +1,9 @@
 #include "mail/row_list.h"
 
+#include "platform/exception.h"
+
+#include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace skywren {
 
@@ -168,7 +170,7 @@ TRowList::TRowList(std::initializer_list<TMessageRow> rows)
 TMessageRow TRowList::operator[](size_t i) const
 {
     if (i >= places_.size())
-        throw std::out_of_range("row list index");
+        throw EListError(static_cast<int>(i));
     const TPlace& place = places_[i];
     const char* at = blocks_[place.Block]->data() + place.Offset;
     TMessageRow row;

@@ -3,6 +3,8 @@
 
 #include "mail/row_list.h"
 
+#include "platform/exception.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,7 +55,7 @@ TEST(RowList, EveryFieldComesBackInOrderAcrossAccountsAndBlocks)
     EXPECT_TRUE(Same(list.back(), rows.back()));
     const std::vector<TMessageRow> back = list;
     EXPECT_EQ(back.size(), rows.size());
-    EXPECT_THROW(list[rows.size()], std::out_of_range);
+    EXPECT_THROW(list[rows.size()], EListError);
 }
 
 TEST(RowList, CopiesAndAppendedListsStayApartOnceOneChanges)
