@@ -210,7 +210,11 @@ TEST_F(SummaryStop, StopInTheMiddleOfAPipelinedBatchEndsThatAccountAndTheRunGoes
     for (int n = 1; n <= count; ++n)
         replies +=
             "+OK\r\nFrom: a@x\r\nSubject: " + std::to_string(n) + "\r\n\r\n.\r\n+OK " + std::to_string(n) + " 100\r\n";
-    Pop3Script(silent, std::vector<std::string>{"PIPELINING", "UIDL"}).CheckConnect(300, 30000);
+    Pop3Script(silent, std::vector<std::string>{"PIPELINING", "UIDL"})
+        .Greet()
+        .LogIn("alice")
+        .Stat(300, 30000)
+        .AnswerCapa();
     silent.Expect("UIDL\r\n").Reply("-ERR no\r\n");
     silent.Send(replies).ReadUntilClosed();
     silent.Start();
