@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/message_list_model.h"
 #include "app/program.h"
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/kept_summaries.h"
 #include "platform/application.h"
@@ -101,7 +102,6 @@ int main(int argc, char** argv)
 
     TProgramWindows windows = CreateProgramWindows();
     TfrmMain& main = *windows.frmMain;
-    main.POP3->Security = TSecurityMode::None;
     main.POP3->TimeOut = 60000;
     main.resize(900, 600);
     main.show();
@@ -116,8 +116,8 @@ int main(int argc, char** argv)
     std::vector<double> whole, afterRun, single, batched;
     for (int round = 0; round < rounds; ++round) {
         test::ScriptedPeer server;
-        server.Send("+OK\r\n").Expect("USER bench\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-        server.Expect("STAT\r\n").Reply("+OK " + std::to_string(rows) + " 100\r\n").Expect("UIDL\r\n").Reply(uidl);
+        test::Pop3Script(server).Greet().LogIn("bench").Stat(rows, 100).AnswerCapa();
+        server.Expect("UIDL\r\n").Reply(uidl);
         server.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
         server.Start();
         std::array<TSlotTexts, kSlotCount> texts;

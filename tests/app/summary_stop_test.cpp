@@ -263,8 +263,8 @@ TEST_F(SummaryStop, StopIsHandledWhileALongListOfKeptRowsIsAdded)
     std::string uidl = "+OK\r\n";
     for (int n = 1; n <= count; ++n)
         uidl += std::to_string(n) + " u" + std::to_string(n) + "\r\n";
-    silent.Send("+OK\r\n").Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    silent.Expect("STAT\r\n").Reply("+OK 20000 2000000\r\n").Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+    Pop3Script(silent).Greet().LogIn("alice").Stat(count, 2000000).AnswerCapa();
+    silent.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
     silent.ReadUntilClosed();
     silent.Start();
     WriteAccounts({Slot("a1@x", "alice", silent.Port())});
