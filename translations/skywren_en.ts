@@ -6,9 +6,11 @@
     <message numerus="yes">
         <source>%n message(s) selected.<byte value="xd"/>
 Confirm deletion ?</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n message selected.<byte value="xd"/>
+Confirm deletion ?</numerusform>
+            <numerusform>%n messages selected.<byte value="xd"/>
+Confirm deletion ?</numerusform>
         </translation>
     </message>
 </context>
@@ -16,16 +18,16 @@ Confirm deletion ?</source>
     <name>check</name>
     <message numerus="yes">
         <source>%n message(s) of the last check kept, not refreshed; next log-in allowed at %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n message of the last check kept, not refreshed; next log-in allowed at %1</numerusform>
+            <numerusform>%n messages of the last check kept, not refreshed; next log-in allowed at %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n message(s) of the last check kept, not refreshed; it is tried again at the next check</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n message of the last check kept, not refreshed; it is tried again at the next check</numerusform>
+            <numerusform>%n messages of the last check kept, not refreshed; it is tried again at the next check</numerusform>
         </translation>
     </message>
 </context>
@@ -33,23 +35,23 @@ Confirm deletion ?</source>
     <name>cli</name>
     <message numerus="yes">
         <source>checked, %n message(s)</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>checked, %n message</numerusform>
+            <numerusform>checked, %n messages</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n password(s) moved into the desktop&apos;s keyring</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n password moved into the desktop&apos;s keyring</numerusform>
+            <numerusform>%n passwords moved into the desktop&apos;s keyring</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n password(s) moved into the accounts file</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n password moved into the accounts file</numerusform>
+            <numerusform>%n passwords moved into the accounts file</numerusform>
         </translation>
     </message>
 </context>
@@ -57,9 +59,9 @@ Confirm deletion ?</source>
     <name>notice</name>
     <message numerus="yes">
         <source>and %n more</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>and %n more</numerusform>
+            <numerusform>and %n more</numerusform>
         </translation>
     </message>
 </context>
@@ -67,9 +69,9 @@ Confirm deletion ?</source>
     <name>status</name>
     <message numerus="yes">
         <source>%n message(s) waiting</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n message waiting</numerusform>
+            <numerusform>%n messages waiting</numerusform>
         </translation>
     </message>
 </context>
