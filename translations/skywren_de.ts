@@ -1527,7 +1527,7 @@ Richten Sie Ihre Mailkonten ein.</translation>
     </message>
     <message>
         <source>Please send suggestions to : </source>
-        <translation>Vorschläge bitte an:</translation>
+        <translation>Vorschläge bitte an: </translation>
     </message>
     <message>
         <source>OK</source>

@@ -12,7 +12,9 @@ int main(int argc, char** argv)
     skywren::test::TempEnvironment environment;  // XDG_CONFIG_HOME and a working folder of our own
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
-    // English whatever the environment says, with the plural forms of the counted texts.
-    skywren::InstallTranslations({QStringLiteral("en")});
+    // English whatever the desktop's language is, here and in the programs the tests start;
+    // the English catalogue gives the plural forms of the counted texts.
+    qputenv("LANGUAGE", "en");
+    skywren::InstallTranslations();
     return RUN_ALL_TESTS();
 }
