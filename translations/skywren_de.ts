@@ -317,15 +317,15 @@ Eine Anfrage geht an %2; nichts über Sie wird mitgesendet.</translation>
     </message>
     <message>
         <source>Password protected.</source>
-        <translation>Mit Passwort geschützt.</translation>
+        <translation>Passwortschutz</translation>
     </message>
     <message>
         <source>Keep passwords in the desktop&apos;s keyring</source>
-        <translation>Passwörter im Schlüsselbund des Desktops aufbewahren</translation>
+        <translation>Passwörter im Schlüsselbund des Desktops</translation>
     </message>
     <message>
         <source>none: the password above, or from the keyring</source>
-        <translation>keiner: das Passwort oben oder aus dem Schlüsselbund</translation>
+        <translation>keiner: Passwort oben oder Schlüsselbund</translation>
     </message>
     <message>
         <source>A command whose first line of output is the row&apos;s password (for example: pass show mail/me); it runs at each log-in.</source>
@@ -349,7 +349,7 @@ Eine Anfrage geht an %2; nichts über Sie wird mitgesendet.</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation>&amp;Speichern</translation>
+        <translation>&amp;Sichern</translation>
     </message>
     <message>
         <source>Sign &amp;in...</source>
@@ -361,11 +361,11 @@ Eine Anfrage geht an %2; nichts über Sie wird mitgesendet.</translation>
     </message>
     <message>
         <source>&amp;Password protected.</source>
-        <translation>Mit &amp;Passwort geschützt.</translation>
+        <translation>&amp;Passwortschutz</translation>
     </message>
     <message>
         <source>&amp;Keep passwords in the desktop&apos;s keyring</source>
-        <translation>Passwörter im Schlüsselbund des &amp;Desktops aufbewahren</translation>
+        <translation>Passwörter im Schlüsselbund des &amp;Desktops</translation>
     </message>
     <message>
         <source>Start at &amp;log-in</source>
@@ -485,7 +485,7 @@ Eine Anfrage geht an %2; nichts über Sie wird mitgesendet.</translation>
     </message>
     <message>
         <source>none: the account signs in with OAuth (Sign in...)</source>
-        <translation>keiner: das Konto meldet sich mit OAuth an (Anmelden...)</translation>
+        <translation>keiner: Anmeldung mit OAuth (Anmelden...)</translation>
     </message>
     <message>
         <source>The password commands could not be saved:</source>

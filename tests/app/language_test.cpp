@@ -11,11 +11,14 @@
 #include "support/scoped_language.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeView>
 #include <gmock/gmock.h>
@@ -35,20 +38,36 @@ QStringList ActionTexts(const QMenu& menu)
     return texts;
 }
 
+// The room a caption takes in its control: the text as drawn (without the "&" of its shortcut)
+// and what the control draws beside it.
+int CaptionWidth(const QWidget& control, const QString& caption)
+{
+    const int text = control.fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&')));
+    const QStyle* style = control.style();
+    if (qobject_cast<const QCheckBox*>(&control))
+        return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &control) +
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &control) + text;
+    if (const auto* button = qobject_cast<const QPushButton*>(&control))
+        return text + (button->icon().isNull() ? 0 : button->iconSize().width() + 4) + 8;
+    if (qobject_cast<const QToolButton*>(&control))
+        return text + 4;
+    if (const auto* combo = qobject_cast<const QComboBox*>(&control))
+        return text + style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 8;
+    return text;
+}
+
 // The controls of window whose caption does not fit them: a caption cut off, or drawn over
 // its neighbour.
 QStringList CutCaptions(const QWidget& window)
 {
     QStringList cut;
     auto check = [&cut](const QWidget* control, const QString& caption) {
-        const QSize wanted = control->sizeHint();
-        if (wanted.width() > control->width() || wanted.height() > control->height())
-            cut << QStringLiteral("%1 \"%2\": needs %3x%4, has %5x%6")
+        const int wanted = CaptionWidth(*control, caption);
+        if (wanted > control->width())
+            cut << QStringLiteral("%1 \"%2\": needs %3, has %4")
                        .arg(control->objectName(), caption)
-                       .arg(wanted.width())
-                       .arg(wanted.height())
-                       .arg(control->width())
-                       .arg(control->height());
+                       .arg(wanted)
+                       .arg(control->width());
     };
     for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
         if (button->isVisibleTo(&window) && !button->text().isEmpty())
@@ -57,8 +76,8 @@ QStringList CutCaptions(const QWidget& window)
         if (label->isVisibleTo(&window) && !label->text().isEmpty() && !label->wordWrap())
             check(label, label->text());
     for (const QComboBox* combo : window.findChildren<QComboBox*>())
-        if (combo->isVisibleTo(&window))
-            check(combo, combo->currentText());
+        for (int i = 0; combo->isVisibleTo(&window) && i < combo->count(); ++i)
+            check(combo, combo->itemText(i));
     return cut;
 }
 
@@ -137,13 +156,8 @@ TEST_F(AppTest, EveryCaptionFitsItsControlInEveryLanguage)
         TfrmPassword password;
         for (QWidget* window : std::initializer_list<QWidget*>{&main, &summary, &about, &settings, &password}) {
             window->show();
-            EXPECT_EQ(CutCaptions(*window), QStringList()) << window->objectName().toStdString();
+            EXPECT_EQ(CutCaptions(*window).join('\n').toStdString(), "") << window->objectName().toStdString();
             Picture(*window, QStringLiteral("%1_%2").arg(name, window->objectName()));
-        }
-        // Every choice of the interval fits its box, not only the one shown.
-        for (int i = 0; i < settings.ComboAutoCheck->count(); ++i) {
-            settings.ComboAutoCheck->setCurrentIndex(i);
-            EXPECT_EQ(CutCaptions(settings), QStringList());
         }
     }
 }

@@ -210,6 +210,9 @@ int main(int argc, char** argv)
                     button->click();
         }
     });
-    Messages().AskYesNo("1 message(s) selected.\r\nConfirm deletion ?");
+    // The question as Delete asks it, in the language of the run.
+    Messages().AskYesNo(
+        QCoreApplication::translate("TfrmMain", "%n message(s) selected.\r\nConfirm deletion ?", nullptr, 1)
+            .toStdString());
     return 0;
 }
