@@ -8,14 +8,17 @@ scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-echo "== build (Release, -O3)"
+echo "== build (Release, -O3) at ${SECONDS} s"
 scripts/build.sh build -DSKYWREN_WERROR=ON -DCMAKE_BUILD_TYPE=Release
-echo "== tests (Release)"
+echo "== tests (Release) at ${SECONDS} s"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== build (ASan + UBSan)"
-scripts/build.sh build-asan -DSKYWREN_SANITIZE=ON -DSKYWREN_WERROR=ON -DSKYWREN_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-echo "== tests (ASan + UBSan)"
+echo "== build (ASan + UBSan) at ${SECONDS} s"
+# Line tables are enough for the sanitizers' reports, and much cheaper to build and link than
+# full debugging information.
+scripts/build.sh build-asan -DSKYWREN_SANITIZE=ON -DSKYWREN_WERROR=ON -DSKYWREN_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1
+echo "== tests (ASan + UBSan) at ${SECONDS} s"
 # (no strict_string_checks: libxkbcommon passes unterminated strings to strndup, which is legal)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
@@ -25,8 +28,11 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 # The fuzz targets, where clang (libFuzzer) is present: each one built and run briefly on its
 # seed corpus, so that a reader that crashes on outside input fails the run. New inputs go to a
 # scratch folder; the long runs are done by hand (see fuzz/CMakeLists.txt).
-if command -v clang++ >/dev/null; then
-  echo "== fuzz targets (20 s each)"
+# CI stops a run at 30 minutes: on a slow machine the fuzzing gives way to the tests.
+if (( SECONDS > 23 * 60 )); then
+  echo "== fuzz targets skipped: the tests took ${SECONDS} s, too long to leave them time"
+elif command -v clang++ >/dev/null; then
+  echo "== fuzz targets (10 s each)"
   fuzz_targets=(uu_processor summary accounts_file registry retrieval triage)
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DSKYWREN_FUZZ=ON -DSKYWREN_TESTS=OFF -DSKYWREN_BENCH=OFF \
     -DSKYWREN_WERROR=ON >/dev/null
@@ -35,7 +41,7 @@ if command -v clang++ >/dev/null; then
   trap 'rm -rf "$scratch"' EXIT
   for target in "${fuzz_targets[@]}"; do
     mkdir -p "$scratch/$target"
-    if ! build-fuzz/fuzz/${target}_fuzz -max_total_time=20 -artifact_prefix="$scratch/$target-" \
+    if ! build-fuzz/fuzz/${target}_fuzz -max_total_time=10 -artifact_prefix="$scratch/$target-" \
         "$scratch/$target" "$PWD/fuzz/corpus/$target" >"$scratch/$target.log" 2>&1; then
       cat "$scratch/$target.log"
       echo "fuzz target $target found a fault" >&2

@@ -546,6 +546,8 @@ void TfrmMain::CheckMail(TCheckKind kind)
     if (MoreMailThanBefore(rowsBefore, result))
         ShowBalloonHint(kGotMail, "Skywren", 0, 1);
     notices_.Remember(Rows());
+    if (const std::string signIn = signInNotices_.Notice(result); !signIn.empty())
+        ShowBalloonHint(signIn, "Skywren", 1, 1);
     ShowStatus(StatusStateOf(result));
     if (CheckEnded)
         CheckEnded(result);
@@ -827,6 +829,8 @@ void TfrmMain::btnSettingsClick()
         frmSettings.exec();
         if (const auto interval = frmSettings.SavedCheckInterval())
             CheckTimer.SetInterval(*interval);
+        // A sign-in done there, or accounts changed, show in the tooltip before the next check.
+        ShowStatus(ReadStatusState(Rows()));
     } catch (const std::exception&) {
         ShowMessage(Tr(QT_TR_NOOP("Error opening Settings form")));
     }

@@ -215,6 +215,7 @@ private:
     std::vector<std::string> openedFiles_;
     TListLayout* listLayout_ = nullptr;  // a child of this window
     TNoticeMemory notices_;              // the messages the list showed so far
+    TSignInNotices signInNotices_;       // the accounts the user was told to sign in again
 };
 
 }  // namespace skywren

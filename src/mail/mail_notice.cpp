@@ -1,5 +1,6 @@
 #include "mail/mail_notice.h"
 
+#include "mail/account_login.h"
 #include "mail/check_run.h"
 #include "platform/translations.h"
 
@@ -103,6 +104,25 @@ void TNoticeMemory::Remember(const std::vector<TMessageRow>& rows)
         listed_.clear();
     for (const TMessageRow& row : rows)
         listed_.insert(NoticeKey(row));
+}
+
+std::string TSignInNotices::Notice(const TCheckResult& result)
+{
+    std::string notice;
+    std::string lastAddress;
+    for (const TAccountOutcome& account : result.Accounts) {
+        if (account.Result != TAccountResult::NeedsSignIn) {
+            told_.erase(account.Address);  // signed in again, or no longer an OAuth account
+            continue;
+        }
+        if (!told_.insert(account.Address).second)
+            continue;
+        notice.append(account.Address).append(": ").append(account.Reason).append("\n");
+        lastAddress = account.Address;
+    }
+    if (!notice.empty())
+        notice.append(SignInAdvice(lastAddress));
+    return notice;
 }
 
 }  // namespace skywren

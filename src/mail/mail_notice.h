@@ -2,6 +2,7 @@
 // The notice of new mail says who wrote what: the sender and subject of each message that a
 // check found and no list showed before, for the notification and the own balloon.
 
+#include "mail/check_result.h"
 #include "mail/message_row.h"
 
 #include <string>
@@ -40,6 +41,18 @@ public:
 
 private:
     std::unordered_set<std::string> listed_;
+};
+
+// Which accounts the user was told must be signed in again: one notice when an account comes to
+// need it, none at the checks that follow, another only after a sign-in and a new refusal.
+class TSignInNotices {
+public:
+    // The notice for the accounts of this check that need sign-in and were not told of yet
+    // (empty when there are none): each address with why, then what to do.
+    std::string Notice(const TCheckResult& result);
+
+private:
+    std::unordered_set<std::string> told_;
 };
 
 }  // namespace skywren

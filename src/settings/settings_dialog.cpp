@@ -978,6 +978,7 @@ void TfrmSettings::btnSaveClick()
         return;
     }
     SaveSecurity(*security, *typed);
+    CarryOAuthSettings(*typed);
 
     // The keyring forgets only what the written file no longer needs of it; what it could not
     // forget is an unused item, no danger to any password.
@@ -1034,6 +1035,29 @@ void TfrmSettings::SaveSecurity(const std::array<TSecurityMode, kSlotCount>& sec
     } catch (const Exception& error) {
         // The accounts are saved; what could not be stored is automatic.
         ShowMessage(tr("The security of the accounts could not be stored:").toStdString() + " " + error.what());
+    }
+}
+
+void TfrmSettings::CarryOAuthSettings(const std::array<std::optional<Account>, kSlotCount>& typed)
+{
+    std::array<std::string, kSlotCount> addresses;
+    for (size_t slot = 0; slot < kSlotCount; ++slot)
+        addresses[slot] = typed[slot] ? typed[slot]->Address : loaded_.Slots[slot].Address;
+    try {
+        for (size_t slot = 0; slot < kSlotCount; ++slot) {
+            const std::string& old = loaded_.Slots[slot].Address;
+            if (!oauth_[slot] || addresses[slot] == old)
+                continue;
+            // A renamed account keeps its provider (it signs in again under its new address); an
+            // account that left the dialog takes its provider with it.
+            const std::optional<oauth::TOAuthSettings> settings = oauth::ReadOAuthSettings(old);
+            if (settings && !addresses[slot].empty() && !oauth::ReadOAuthSettings(addresses[slot]))
+                oauth::WriteOAuthSettings(addresses[slot], *settings);
+            if (std::find(addresses.begin(), addresses.end(), old) == addresses.end())
+                oauth::ForgetOAuthSettings(old);
+        }
+    } catch (const Exception& error) {
+        ShowMessage(std::string("The sign-in settings of the accounts could not be stored: ") + error.what());
     }
 }
 

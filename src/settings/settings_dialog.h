@@ -103,6 +103,8 @@ private:
     // none left under an address no row has any more.
     void SaveSecurity(const std::array<TSecurityMode, kSlotCount>& security,
                       const std::array<std::optional<Account>, kSlotCount>& typed);
+    // Likewise for the OAuth provider of an account that signs in with OAuth 2.0.
+    void CarryOAuthSettings(const std::array<std::optional<Account>, kSlotCount>& typed);
 
     void SaveAutostart();
     // Names the controls for a screen reader and sets the tab order and the shortcuts.

@@ -3,6 +3,7 @@
 #include "app/summary_window.h"
 #include "app_fixture.h"
 #include "notify/notification_icon.h"
+#include "oauth/oauth_account.h"
 
 #include "fakes/scripted_peer.h"
 #include "platform/registry.h"
@@ -318,4 +319,37 @@ TEST_F(AppTest, DeleteAndOpenTurnTheCommandsBackOnOnEveryWayOut)
         EXPECT_EQ(main.ListModel->rowCount(), 1);  // no refresh
         messages.onShow = nullptr;
     }
+}
+
+// An OAuth account whose sign-in the provider no longer takes gets one notice, not one at every
+// check; it is not logged in to meanwhile (no server is listening).
+TEST_F(AppTest, AnAccountThatNeedsSignInIsToldOfOnce)
+{
+    std::array<TSlotTexts, kSlotCount> rows;
+    rows[0] = {"me@x", "bob", "", "127.0.0.1", std::to_string(test::ClosedPort())};
+    ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+    oauth::TOAuthSettings settings;
+    settings.Provider = "custom";
+    settings.ClientId = "skywren-test";
+    settings.TokenUrl = "http://127.0.0.1:1/token";
+    oauth::WriteOAuthSettings("me@x", settings);
+    oauth::RecordSignInNeed("me@x", {true, "invalid_grant"});
+
+    TfrmMain main;
+    std::vector<std::string> notices;
+    main.BalloonHint = [&](const std::string& text, const std::string&, int, int) { notices.push_back(text); };
+    main.CheckMail();
+    main.CheckMail();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_THAT(notices[0], testing::StartsWith("me@x: needs sign-in: invalid_grant\n"));
+    EXPECT_THAT(main.NotificationIcon->Hint().toStdString(), testing::HasSubstr("needs sign-in"));
+
+    // Signed in with Settings (here: the need cleared while it is open): the tooltip says so at once.
+    QTimer::singleShot(0, [] {
+        oauth::RecordSignInNeed("me@x", {false, ""});
+        if (auto* dialog = dynamic_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    main.btnSettings->click();
+    EXPECT_THAT(main.NotificationIcon->Hint().toStdString(), testing::Not(testing::HasSubstr("needs sign-in")));
 }

@@ -140,3 +140,38 @@ TEST(NoticeMemory, KeepsNoMoreThanItsLimit)
     EXPECT_TRUE(memory.Fresh(current).empty());
     EXPECT_EQ(memory.Fresh({many[0]}).size(), 1u);
 }
+
+// An account that comes to need sign-in is told of once; the checks that follow while it still
+// does say nothing; after a sign-in (any other result) a new refusal is told of again.
+TEST(SignInNotices, OneNoticeWhenAnAccountComesToNeedSignIn)
+{
+    const auto outcome = [](const std::string& address, TAccountResult result) {
+        TAccountOutcome account;
+        account.Address = address;
+        account.Result = result;
+        if (result == TAccountResult::NeedsSignIn)
+            account.Reason = "needs sign-in: invalid_grant";
+        return account;
+    };
+    const auto check = [&](std::vector<TAccountOutcome> accounts) {
+        TCheckResult result;
+        result.Accounts = std::move(accounts);
+        return result;
+    };
+    TSignInNotices notices;
+    const std::string first = notices.Notice(
+        check({outcome("ann@x", TAccountResult::NeedsSignIn), outcome("bob@x", TAccountResult::Checked)}));
+    EXPECT_THAT(first, testing::StartsWith("ann@x: needs sign-in: invalid_grant\n"));
+    EXPECT_THAT(first, testing::HasSubstr("skywren-cli accounts sign-in ann@x"));
+    EXPECT_THAT(first, testing::Not(testing::HasSubstr("bob@x")));
+
+    EXPECT_EQ(notices.Notice(check({outcome("ann@x", TAccountResult::NeedsSignIn)})), "");
+    // Another account's need is told of on its own.
+    EXPECT_EQ(notices.Notice(check(
+                  {outcome("ann@x", TAccountResult::NeedsSignIn), outcome("bob@x", TAccountResult::NeedsSignIn)})),
+              "bob@x: needs sign-in: invalid_grant\n"
+              "Sign in with the Settings' \"Sign in...\", or: skywren-cli accounts sign-in bob@x");
+    EXPECT_EQ(notices.Notice(check({outcome("ann@x", TAccountResult::Checked)})), "");
+    EXPECT_THAT(notices.Notice(check({outcome("ann@x", TAccountResult::NeedsSignIn)})),
+                testing::StartsWith("ann@x: needs sign-in"));
+}

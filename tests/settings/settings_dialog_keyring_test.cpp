@@ -326,5 +326,40 @@ TEST_F(SettingsKeyringTest, NoSignInButtonWithoutOAuthAccounts)
     EXPECT_FALSE(dialog.btnSignIn->isVisible());
 }
 
+// A renamed OAuth account stays one under its new address; one taken out of the dialog takes
+// its provider along, so no stale key makes a later account of that address an OAuth one.
+TEST_F(SettingsKeyringTest, ARenamedOAuthAccountKeepsItsProviderAndARemovedOneTakesItAlong)
+{
+    WriteTwoAccounts();
+    oauth::TOAuthSettings settings;
+    settings.Provider = "custom";
+    settings.ClientId = "skywren-test";
+    settings.TokenUrl = "http://127.0.0.1:1/token";
+    oauth::WriteOAuthSettings("bob@x", settings);
+    {
+        TfrmSettings dialog;
+        dialog.SetCell(TfrmSettings::colAddress, 2, "bob@y");
+        dialog.btnSaveClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    const std::optional<oauth::TOAuthSettings> moved = oauth::ReadOAuthSettings("bob@y");
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->Provider, "custom");
+    EXPECT_EQ(moved->ClientId, "skywren-test");
+    EXPECT_FALSE(oauth::ReadOAuthSettings("bob@x").has_value());
+    EXPECT_FALSE(oauth::ReadOAuthSettings("ann@x").has_value());
+    {
+        TfrmSettings dialog;
+        for (int column : {TfrmSettings::colAddress, TfrmSettings::colAccount, TfrmSettings::colServer,
+                           TfrmSettings::colPort, TfrmSettings::colSecurity})
+            dialog.SetCell(column, 2, "");
+        dialog.Edits[1]->clear();
+        dialog.btnSaveClick();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_FALSE(oauth::ReadOAuthSettings("bob@y").has_value());
+    EXPECT_TRUE(messages_.shown.empty()) << messages_.shown.front();
+}
+
 }  // namespace
 }  // namespace skywren
