@@ -533,6 +533,10 @@ Trotzdem speichern?</translation>
         <source>The security of the accounts could not be stored:</source>
         <translation>Die Sicherheit der Konten konnte nicht gespeichert werden:</translation>
     </message>
+    <message>
+        <source>The sign-in settings of the accounts could not be stored:</source>
+        <translation>Die Anmeldeeinstellungen der Konten konnten nicht gespeichert werden:</translation>
+    </message>
 </context>
 <context>
     <name>TfrmSummary</name>
@@ -1333,6 +1337,10 @@ Befehle:
     <message>
         <source>No preview:</source>
         <translation>Keine Vorschau:</translation>
+    </message>
+    <message>
+        <source>Sign in with the Settings&apos; &quot;Sign in...&quot;, or: skywren-cli accounts sign-in %1</source>
+        <translation>Melden Sie sich mit „Anmelden...“ in den Einstellungen an, oder: skywren-cli accounts sign-in %1</translation>
     </message>
 </context>
 <context>

@@ -1057,7 +1057,7 @@ void TfrmSettings::CarryOAuthSettings(const std::array<std::optional<Account>, k
                 oauth::ForgetOAuthSettings(old);
         }
     } catch (const Exception& error) {
-        ShowMessage(std::string("The sign-in settings of the accounts could not be stored: ") + error.what());
+        ShowMessage(tr("The sign-in settings of the accounts could not be stored:").toStdString() + " " + error.what());
     }
 }
 
