@@ -570,6 +570,61 @@ Trotzdem speichern?</translation>
     </message>
 </context>
 <context>
+    <name>accounts</name>
+    <message>
+        <source>the address is empty</source>
+        <translation>die Adresse ist leer</translation>
+    </message>
+    <message>
+        <source>the address is longer than %1 bytes</source>
+        <translation>die Adresse ist länger als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>the address holds a control character</source>
+        <translation>die Adresse enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>the user name is empty</source>
+        <translation>der Benutzername ist leer</translation>
+    </message>
+    <message>
+        <source>the user name is longer than %1 bytes</source>
+        <translation>der Benutzername ist länger als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>the user name holds a control character</source>
+        <translation>der Benutzername enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>the server is empty</source>
+        <translation>der Server ist leer</translation>
+    </message>
+    <message>
+        <source>the server is longer than %1 bytes</source>
+        <translation>der Server ist länger als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>the server holds a control character</source>
+        <translation>der Server enthält ein Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>the server holds a space</source>
+        <translation>der Server enthält ein Leerzeichen</translation>
+    </message>
+    <message>
+        <source>the password is empty</source>
+        <translation>das Passwort ist leer</translation>
+    </message>
+    <message>
+        <source>the password is longer than %1 bytes</source>
+        <translation>das Passwort ist länger als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>the password holds a line end or a NUL byte</source>
+        <translation>das Passwort enthält ein Zeilenende oder ein NUL-Byte</translation>
+    </message>
+</context>
+<context>
     <name>check</name>
     <message>
         <source>Mailbox in use by another client; it is tried again at the next check.</source>
