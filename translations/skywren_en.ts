@@ -7,9 +7,9 @@
         <source>%n message(s) selected.<byte value="xd"/>
 Confirm deletion ?</source>
         <translation>
-            <numerusform>%n message selected.<byte value="xd"/>
+            <numerusform>%n message(s) selected.<byte value="xd"/>
 Confirm deletion ?</numerusform>
-            <numerusform>%n messages selected.<byte value="xd"/>
+            <numerusform>%n message(s) selected.<byte value="xd"/>
 Confirm deletion ?</numerusform>
         </translation>
     </message>
