@@ -91,7 +91,7 @@
     </message>
     <message>
         <source>Display Settings window</source>
-        <translation>Fenster „Einstellungen“ anzeigen</translation>
+        <translation>Die Einstellungen anzeigen</translation>
     </message>
     <message>
         <source>&amp;About</source>
@@ -99,7 +99,7 @@
     </message>
     <message>
         <source>Display About window</source>
-        <translation>Fenster „Info“ anzeigen</translation>
+        <translation>Die Info zu Skywren anzeigen</translation>
     </message>
     <message>
         <source>&amp;Quit</source>
