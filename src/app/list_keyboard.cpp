@@ -42,14 +42,14 @@ public:
 }  // namespace
 
 TListKeyboard::TListKeyboard(QAbstractItemView& view, int checkColumn)
-    : QObject(&view), view_(view), checkColumn_(checkColumn)
+    : QObject(&view), view_(view), viewport_(view.viewport()), checkColumn_(checkColumn)
 {
     setObjectName("ListKeyboard");
     auto* style = new TRowFocusStyle();
     style->setParent(&view);
     view.setStyle(style);
     view.installEventFilter(this);
-    view.viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     connect(view.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { KeepInCheckColumn(current); });
 }
@@ -92,7 +92,7 @@ bool TListKeyboard::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == view_.viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == viewport_ && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
         const QModelIndex index = view_.indexAt(at);

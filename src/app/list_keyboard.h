@@ -34,6 +34,9 @@ private:
     bool OnCheckBox(const QModelIndex& index, const QPoint& position) const;
 
     QAbstractItemView& view_;
+    // Kept from the start: while the view is being destroyed it still sends events here, and it
+    // is no longer a scroll area that could be asked for its viewport.
+    QWidget* const viewport_;
     int checkColumn_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "pop3/extensions.h"
 #include "secrets/account_password.h"
+#include "settings/account_security.h"
 
 #include <QEventLoop>
 #include <algorithm>
@@ -61,6 +62,7 @@ bool TDiagnosisResult::Failed() const
 TServerDiagnosis::TServerDiagnosis(Account account, int32_t timeOutMs, const TKnownServers& knownServers)
     : account_(std::move(account)), timeOut_(std::max<int32_t>(0, timeOutMs)), readOnly_(knownServers)
 {
+    Security = TAccountSecurity::Read(account_.Address);
     deadline_.setSingleShot(true);
     QObject::connect(&deadline_, &QTimer::timeout, [this] { Guarded([this] { DeadlinePassed(); }); });
 }

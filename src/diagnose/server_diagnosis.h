@@ -80,8 +80,9 @@ public:
     TServerDiagnosis(const TServerDiagnosis&) = delete;
     TServerDiagnosis& operator=(const TServerDiagnosis&) = delete;
 
-    // How the session is protected: Automatic is what the check does (port 995 TLS from the
-    // first byte, else STLS when the server lists it).
+    // How the session is protected: the account's stored choice (settings/account_security.h),
+    // which is what its check does; Automatic when none is stored (port 995 TLS from the first
+    // byte, else STLS when the server lists it).
     TSecurityMode Security = TSecurityMode::Automatic;
     // Each step, as soon as it has ended.
     std::function<void(const TDiagnosisStep&)> OnStep;

@@ -8,6 +8,7 @@
 #include "platform/translations.h"
 #include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 
 namespace skywren {
@@ -28,6 +29,7 @@ void TAccountLogin::Connect(TNMPOP3& pop3, const Account& account)
     pop3.Password.clear();
     pop3.Host = account.Server;
     pop3.Port = account.Port;
+    pop3.Security = TAccountSecurity::Read(account.Address);
     const std::optional<oauth::TOAuthSettings> settings = oauth::ReadOAuthSettings(account.Address);
     if (!settings) {
         pop3.Password = passwords_.Find(account, pop3.TimeOut).Password;

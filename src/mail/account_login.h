@@ -32,7 +32,8 @@ public:
     TAccountLogin(const TAccountLogin&) = delete;
     TAccountLogin& operator=(const TAccountLogin&) = delete;
 
-    // Sets pop3's UserID, Password, Host and Port for the account and logs in with its Connect
+    // Sets pop3's UserID, Password, Host, Port and Security (the account's stored choice,
+    // settings/account_security.h) for the account and logs in with its Connect
     // in the account's way. Raises the reason no password was found, what Connect raises, or
     // oauth::EOAuthError: SignInNeeded (NeedsSignIn), or why no access token could be had (the
     // token endpoint could not be reached, say: tried again at the next log-in).

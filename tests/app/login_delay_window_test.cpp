@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
@@ -17,35 +18,31 @@
 #include <gmock/gmock.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using testing::ElementsAre;
 using testing::StartsWith;
 
 namespace {
 
-const std::string kDelay = "+OK\r\nUSER\r\nLOGIN-DELAY 300\r\n.\r\n";
+// A server that announces a log-in delay.
+Pop3Script Server(ScriptedPeer& peer)
+{
+    return Pop3Script(peer, std::vector<std::string>{"USER", "LOGIN-DELAY 300"});
+}
 
-// Greeting, the capabilities (with the delay) and the log-in of bob.
+// Greeting, the capabilities (with the delay) and the log-in of bob, up to the answer to PASS.
 ScriptedPeer& LogIn(ScriptedPeer& peer)
 {
-    return peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply(kDelay)
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n");
+    Server(peer).Greet("+OK");
+    return peer.Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n");
 }
 
 // A check of `count` messages ("message n", unique id "uid-n"), then the next connection is
 // awaited.
 void ScriptCheck(ScriptedPeer& peer, int count)
 {
-    LogIn(peer).Reply("+OK\r\n").Expect("STAT\r\n").Reply("+OK " + std::to_string(count) + " 900\r\n");
-    peer.Expect("CAPA\r\n").Reply(kDelay);
-    std::string uidl = "+OK\r\n";
-    for (int n = 1; n <= count; ++n)
-        uidl += std::to_string(n) + " uid-" + std::to_string(n) + "\r\n";
-    peer.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+    Server(peer).CheckConnect(count, 900).Uidl(test::NumberedIds(count));
     for (int n = 1; n <= count; ++n) {
         const std::string number = std::to_string(n);
         peer.Expect("TOP " + number + " 0\r\n")
@@ -128,8 +125,7 @@ TEST_F(LoginDelayWindow, ASecondReceiveKeepsTheRowsAndRaisesNoNotice)
 TEST_F(LoginDelayWindow, TheRefreshAfterDeleteKeepsTheRowsLessTheDeletedOne)
 {
     ScriptCheck(peer, 3);
-    LogIn(peer).Reply("+OK\r\n").Expect("STAT\r\n").Reply("+OK 3 900\r\n");
-    peer.Expect("UIDL\r\n").Reply("+OK\r\n1 uid-1\r\n2 uid-2\r\n3 uid-3\r\n.\r\n");
+    Server(peer).Connect(3, 900).Uidl(test::NumberedIds(3));
     peer.Expect("DELE 2\r\n").Reply("+OK\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").Accept();
     ScriptRefusal(peer, "-ERR [IN-USE] Locked by another session\r\n");
     Start();

@@ -5,6 +5,7 @@
 #include "notify/notification_icon.h"
 #include "oauth/oauth_account.h"
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "platform/registry.h"
 #include "pop3/pop3_client.h"
@@ -280,8 +281,7 @@ TEST_F(AppTest, DeleteAndOpenTurnTheCommandsBackOnOnEveryWayOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::ScriptedPeer peer;
-        peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-        peer.Expect("STAT\r\n").Reply("+OK 1 50\r\n").Expect("UIDL\r\n").Reply("+OK\r\n1 a\r\n.\r\n");
+        test::Pop3Script(peer).CheckConnect(1, 50).Uidl({"a"});
         peer.Expect("TOP 1 0\r\n").Reply("+OK\r\nSubject: Hi\r\n\r\n.\r\n").Expect("LIST 1\r\n");
         peer.Reply("+OK 1 50\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
         peer.Start();
@@ -290,7 +290,6 @@ TEST_F(AppTest, DeleteAndOpenTurnTheCommandsBackOnOnEveryWayOut)
         ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
         TfrmMain main;
         main.POP3->TimeOut = 5000;
-        main.POP3->Security = TSecurityMode::None;
         main.BalloonHint = [](const std::string&, const std::string&, int, int) {};
         main.CheckMail();
         ASSERT_EQ(main.ListModel->rowCount(), 1);

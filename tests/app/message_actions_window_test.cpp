@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 
 namespace {
@@ -30,21 +32,17 @@ std::string Message(int n)
     return "From: Ann <ann@x>\r\nSubject: message " + std::to_string(n) + "\r\n";
 }
 
-// Greeting, log-in, STAT and the unique ids "uid-1" ... of count messages.
+// Delete's and Open's log-in: greeting, log-in, STAT and the unique ids "uid-1" ... of count
+// messages.
 ScriptedPeer& LogIn(ScriptedPeer& peer, int count)
 {
-    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    peer.Expect("STAT\r\n").Reply("+OK " + std::to_string(count) + " 900\r\n");
-    std::string uidl = "+OK\r\n";
-    for (int n = 1; n <= count; ++n)
-        uidl += std::to_string(n) + " uid-" + std::to_string(n) + "\r\n";
-    return peer.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+    return Pop3Script(peer).Connect(count, 900).Uidl(test::NumberedIds(count)).Peer();
 }
 
 // The check of count messages, then the next connection is awaited.
 void ScriptCheck(ScriptedPeer& peer, int count)
 {
-    LogIn(peer, count);
+    Pop3Script(peer).CheckConnect(count, 900).Uidl(test::NumberedIds(count));
     for (int n = 1; n <= count; ++n) {
         const std::string number = std::to_string(n);
         peer.Expect("TOP " + number + " 0\r\n").Reply("+OK\r\n" + Message(n) + "\r\n.\r\n");
@@ -76,7 +74,6 @@ protected:
         ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
         windows = CreateProgramWindows();
         main().POP3->TimeOut = 10000;
-        main().POP3->Security = TSecurityMode::None;  // the scripts speak plain POP3
         main().BalloonHint = [](const std::string&, const std::string&, int, int) {};
         main().btnReceive->click();
     }

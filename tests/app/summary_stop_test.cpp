@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 
 namespace {
@@ -40,8 +42,8 @@ protected:
     // A whole session with one message for user bob.
     static void ScriptOneMessage(ScriptedPeer& peer)
     {
-        peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-        peer.Expect("STAT\r\n").Reply("+OK 1 50\r\n").Expect("UIDL\r\n").Reply("-ERR\r\n").Expect("TOP 1 0\r\n");
+        Pop3Script(peer).CheckConnect(1, 50);
+        peer.Expect("UIDL\r\n").Reply("-ERR\r\n").Expect("TOP 1 0\r\n");
         peer.Reply("+OK\r\nFrom: Bob <b@x>\r\nSubject: Hi\r\n\r\n.\r\n").Expect("LIST 1\r\n").Reply("+OK 1 50\r\n");
         peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
         peer.Start();
@@ -50,8 +52,7 @@ protected:
     void CreateWindows()
     {
         windows = CreateProgramWindows();
-        main().POP3->TimeOut = 10000;                 // far beyond the Stop: only Stop can end the waits here
-        main().POP3->Security = TSecurityMode::None;  // the scripts speak plain POP3
+        main().POP3->TimeOut = 10000;  // far beyond the Stop: only Stop can end the waits here
         main().BalloonHint = [this](const std::string& text, const std::string&, int, int) { notices.push_back(text); };
         stop = windows.frmSummary->findChild<QPushButton*>("btnCancel");
         ASSERT_NE(stop, nullptr);
@@ -89,8 +90,8 @@ protected:
 // connection, so that account fails and the run goes on with the next one.
 TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
 {
-    silent.Send("+OK\r\n").Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    silent.Expect("STAT\r\n").Reply("+OK 2 300\r\n").Expect("UIDL\r\n").Reply("-ERR no\r\n");
+    Pop3Script(silent).Greet().LogIn("alice").Stat(2, 300).AnswerCapa();
+    silent.Expect("UIDL\r\n").Reply("-ERR no\r\n");
     silent.Expect("TOP 1 0\r\n").ReadUntilClosed();
     silent.Start();
     ScriptOneMessage(second);
@@ -130,7 +131,7 @@ TEST_F(SummaryStop, StopDuringAnExchangeEndsThatAccountQuietlyAndTheRunGoesOn)
     EXPECT_FALSE(main().POP3->Connected());
 
     ASSERT_TRUE(silent.WaitDone());
-    EXPECT_EQ(silent.Received(), "USER alice\r\nPASS pw\r\nSTAT\r\nUIDL\r\nTOP 1 0\r\n");  // no QUIT
+    EXPECT_EQ(silent.Received(), "CAPA\r\nUSER alice\r\nPASS pw\r\nSTAT\r\nCAPA\r\nUIDL\r\nTOP 1 0\r\n");  // no QUIT
     ASSERT_TRUE(second.WaitDone());
     EXPECT_EQ(second.Failures(), std::vector<std::string>{});
 }
@@ -209,22 +210,21 @@ TEST_F(SummaryStop, StopInTheMiddleOfAPipelinedBatchEndsThatAccountAndTheRunGoes
     for (int n = 1; n <= count; ++n)
         replies +=
             "+OK\r\nFrom: a@x\r\nSubject: " + std::to_string(n) + "\r\n\r\n.\r\n+OK " + std::to_string(n) + " 100\r\n";
-    silent.Send("+OK\r\n").Expect("CAPA\r\n").Reply("+OK\r\nPIPELINING\r\nUIDL\r\n.\r\n");
-    silent.Expect("USER alice\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    silent.Expect("STAT\r\n").Reply("+OK 300 30000\r\n");
-    silent.Expect("CAPA\r\n").Reply("+OK\r\nPIPELINING\r\nUIDL\r\n.\r\n");  // after the log-in
+    Pop3Script(silent, std::vector<std::string>{"PIPELINING", "UIDL"})
+        .Greet()
+        .LogIn("alice")
+        .Stat(300, 30000)
+        .AnswerCapa();
     silent.Expect("UIDL\r\n").Reply("-ERR no\r\n");
     silent.Send(replies).ReadUntilClosed();
     silent.Start();
-    second.Send("+OK\r\n").Expect("CAPA\r\n").Reply("-ERR\r\n").Expect("USER bob\r\n").Reply("+OK\r\n");
-    second.Expect("PASS pw\r\n").Reply("+OK\r\n").Expect("STAT\r\n").Reply("+OK 1 50\r\n");
+    Pop3Script(second, std::nullopt).CheckConnect(1, 50);
     second.Expect("UIDL\r\n").Reply("-ERR\r\n").Expect("TOP 1 0\r\n");
     second.Reply("+OK\r\nFrom: Bob <b@x>\r\nSubject: Hi\r\n\r\n.\r\n").Expect("LIST 1\r\n").Reply("+OK 1 50\r\n");
     second.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     second.Start();
     WriteAccounts({Slot("a1@x", "alice", silent.Port()), Slot("a2@x", "bob", second.Port())});
     CreateWindows();
-    main().POP3->Security = TSecurityMode::Automatic;
     int retrievals = 0;
     main().POP3->OnRetrieveStart = [&](QObject*) {
         if (++retrievals == 1)

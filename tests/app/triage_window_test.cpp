@@ -7,6 +7,7 @@
 #include "app/message_list_model.h"
 #include "app/summary_window.h"
 #include "app_fixture.h"
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/preview_loader.h"
 #include "settings/accounts_file.h"
@@ -51,17 +52,7 @@ void WriteAccount(uint16_t port)
 // connection sees them.
 ScriptedPeer& LogIn(ScriptedPeer& peer)
 {
-    return peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 2 1800\r\n")
-        .Expect("UIDL\r\n")
-        .Reply("+OK\r\n1 u1\r\n2 u2\r\n.\r\n");
+    return test::Pop3Script(peer).Connect(2, 1800).Uidl({"u1", "u2"}).Peer();
 }
 
 class TriageWindow : public test::AppTest {

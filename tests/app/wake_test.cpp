@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/wake_watcher.h"
 #include "app_fixture.h"
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 
 namespace {
@@ -98,8 +100,7 @@ protected:
 
     static void ServeEmptyMailbox(ScriptedPeer& peer)
     {
-        peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-        peer.Expect("STAT\r\n").Reply("+OK 0 0\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+        Pop3Script(peer).CheckConnect(0, 0).Quit().Peer().ReadUntilClosed();
         peer.Start();
     }
 };
@@ -143,7 +144,6 @@ TEST_F(WakeTest, TheWindowChecksAfterWakingWhenAutomaticCheckingIsOn)
     ServeEmptyMailbox(peer);
     WriteAccount(peer.Port());
     TfrmMain main;
-    main.POP3->Security = TSecurityMode::None;
     main.WakeWatcher->SetDelay(100);
     Prime(*main.WakeWatcher);
 
@@ -177,12 +177,10 @@ TEST_F(WakeTest, ACheckRunningAcrossTheSleepEndsAndTheWakeCheckFollows)
     WriteAutoCheck(1);
     ScriptedPeer peer;
     peer.Accept().ReadUntilClosed();  // silent through the sleep
-    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
-    peer.Expect("STAT\r\n").Reply("+OK 0 0\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    Pop3Script(peer).CheckConnect(0, 0).Quit().Peer().ReadUntilClosed();
     peer.Start();
     WriteAccount(peer.Port());
     TfrmMain main;
-    main.POP3->Security = TSecurityMode::None;
     main.POP3->TimeOut = 1000;
     main.WakeWatcher->SetDelay(50);
     Prime(*main.WakeWatcher);

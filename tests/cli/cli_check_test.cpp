@@ -3,6 +3,7 @@
 // Also the cleaning itself, as a table.
 
 #include "cli/cli_console_text.h"
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
@@ -32,17 +33,10 @@ CliRun Check(QStringList args)
 
 void ServeOne(ScriptedPeer& peer, const std::string& header)
 {
-    peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")  // skywren-cli asks first whether the server offers encryption
-        .Reply("-ERR no\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 1 100\r\n")
-        .Expect("UIDL\r\n")
-        .Reply("+OK\r\n1 uid-one\r\n.\r\n")
+    Pop3Script(peer, std::nullopt)
+        .Connect(1, 100)
+        .Uidl({"uid-one"})
+        .Peer()
         .Expect("TOP 1 0\r\n")
         .Reply("+OK\r\n" + header + "\r\n.\r\n")
         .Expect("LIST 1\r\n")
@@ -114,18 +108,7 @@ TEST_F(CliCheck, VerboseGivesTheWholeLog)
 TEST_F(CliCheck, AnAccountWithoutMessagesSaysSo)
 {
     ScriptedPeer peer;
-    peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR no\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 0 0\r\n")
-        .Expect("QUIT\r\n")
-        .Reply("+OK\r\n")
-        .ReadUntilClosed();
+    Pop3Script(peer, std::nullopt).Connect(0, 0).Peer().Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     peer.Start();
     WriteAccounts({Slot("empty@x", peer.Port())});
     const CliRun run = Check({});
@@ -256,13 +239,8 @@ TEST_F(CliCheck, ASilentServerFailsAfterTheTimeOut)
 {
     for (const QStringList& timeout : {QStringList{"--timeout", "1"}, QStringList{"--timeout=1"}}) {
         ScriptedPeer silent;
-        silent.Send("+OK\r\n")
-            .Expect("CAPA\r\n")
-            .Reply("-ERR no\r\n")
-            .Expect("USER bob\r\n")
-            .Reply("+OK\r\n")
-            .Expect("PASS pw\r\n")
-            .ReadUntilClosed();
+        Pop3Script(silent, std::nullopt).Greet();
+        silent.Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").ReadUntilClosed();
         silent.Start();
         WriteAccounts({Slot("me@x", silent.Port())});
         const auto started = std::chrono::steady_clock::now();
@@ -312,15 +290,9 @@ void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, s
     std::string listing = "+OK\r\n";
     for (size_t i = 0; i < messages.size(); ++i)
         listing += std::to_string(i + 1) + " " + messages[i].first + "\r\n";
-    peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR no\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK " + std::to_string(messages.size()) + " 100\r\n")
+    Pop3Script(peer, std::nullopt)
+        .Connect(static_cast<int>(messages.size()), 100)
+        .Peer()
         .Expect("UIDL\r\n")
         .Reply(uidl ? listing + ".\r\n" : "-ERR no unique ids here\r\n");
     for (const int n : asked) {

@@ -1,6 +1,7 @@
 // skywren-cli delete, run as the program it is against scripted servers: the exact commands it
 // sends, and its exit statuses.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
@@ -25,17 +26,7 @@ ProcessRun Delete(QStringList args)
 // Logs bob in and lists three messages by their unique ids.
 ScriptedPeer& LogInAndList(ScriptedPeer& peer)
 {
-    return peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 3 300\r\n")
-        .Expect("UIDL\r\n")
-        .Reply("+OK\r\n1 uid-a\r\n2 uid-b\r\n3 uid-c\r\n.\r\n");
+    return Pop3Script(peer, std::nullopt).Connect(3, 300).Uidl({"uid-a", "uid-b", "uid-c"}).Peer();
 }
 
 class CliDelete : public testing::Test {

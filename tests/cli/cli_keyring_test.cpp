@@ -2,6 +2,7 @@
 // private bus; unlocked, locked, or no Secret Service at all) and from password commands.
 // The program runs as a process of its own, against scripted servers.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "secrets/account_password.h"
 #include "settings/accounts_file.h"
@@ -28,18 +29,7 @@ ProcessRun Cli(const QStringList& args, const QByteArray& input = {})
 // A server that takes this password for bob and has no mail.
 void ServeLogIn(ScriptedPeer& peer, const std::string& password)
 {
-    peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR no\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS " + password + "\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 0 0\r\n")
-        .Expect("QUIT\r\n")
-        .Reply("+OK\r\n")
-        .ReadUntilClosed();
+    Pop3Script(peer, std::nullopt).Greet().LogIn("bob", password).Stat(0, 0).Quit().Peer().ReadUntilClosed();
 }
 
 // The password fields as the file holds them, by slot.

@@ -1,6 +1,7 @@
 // skywren-cli status with no window program to ask (no session bus at all): it makes one
 // check of its own, prints one line in the chosen format, and exits as check would.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
@@ -27,15 +28,7 @@ ProcessRun Status(QStringList args)
 // A server with `count` messages (Ann's "Hello") for the user bob.
 void Serve(ScriptedPeer& peer, int count)
 {
-    peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR no\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK " + std::to_string(count) + " 100\r\n");
+    Pop3Script(peer, std::nullopt).Connect(count, 100);
     if (count > 0) {
         peer.Expect("UIDL\r\n").Reply("+OK\r\n1 uid-one\r\n.\r\n");
         peer.Expect("TOP 1 0\r\n")

@@ -1,6 +1,7 @@
 // skywren-cli's triage before download, run as the program against scripted servers and a
 // local HTTPS server: check's warnings column, preview and unsubscribe with their exit statuses.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
@@ -25,20 +26,7 @@ ProcessRun Cli(const QStringList& args)
 // Logs bob in to a mailbox whose messages have the unique ids uid-1, uid-2, ...
 ScriptedPeer& LogIn(ScriptedPeer& peer, int count)
 {
-    std::string uidl = "+OK\r\n";
-    for (int i = 1; i <= count; ++i)
-        uidl += std::to_string(i) + " uid-" + std::to_string(i) + "\r\n";
-    return peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR no\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK " + std::to_string(count) + " 100\r\n")
-        .Expect("UIDL\r\n")
-        .Reply(uidl + ".\r\n");
+    return Pop3Script(peer, std::nullopt).Connect(count, 100).Uidl(NumberedIds(count)).Peer();
 }
 
 class CliTriage : public testing::Test {

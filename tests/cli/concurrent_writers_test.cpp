@@ -3,6 +3,7 @@
 // saves the accounts file and the automatic-check choice again and again. Every writer holds
 // the file's lock and reads it afresh, so nothing any of them wrote is lost.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
@@ -28,18 +29,7 @@ namespace {
 // One log-in of bob to an empty mailbox.
 void ServeEmpty(ScriptedPeer& peer)
 {
-    peer.Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR no\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 0 0\r\n")
-        .Expect("QUIT\r\n")
-        .Reply("+OK\r\n")
-        .ReadUntilClosed();
+    Pop3Script(peer, std::nullopt).Connect(0, 0).Peer().Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
 }
 
 TEST(ConcurrentWriters, ChecksInManyProcessesAndSettingsSavesKeepEveryValue)

@@ -9,6 +9,7 @@
 #include "oauth/oauth_account.h"
 #include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
+#include "settings/account_security.h"
 #include "support/temp_environment.h"
 
 #include <gmock/gmock.h>
@@ -134,6 +135,32 @@ TEST(ServerDiagnosis, AnOAuthAccountThatNeedsSignInShowsWhyAndWhatTheServerOffer
     EXPECT_THAT(result.Advice, testing::Contains(HasSubstr("skywren-cli accounts sign-in ann@x")));
     EXPECT_TRUE(peer.WaitDone());
     EXPECT_EQ(peer.Received(), "CAPA\r\nQUIT\r\n");
+}
+
+// The diagnosis tests what the account's check does: the security stored for the account. An
+// account that asks for STLS from a server without it gets no further than STLS.
+TEST(ServerDiagnosis, StartsWithTheAccountsStoredSecurity)
+{
+    ScopedWorkDir dir;
+    ScriptedPeer peer;
+    peer.Send("+OK ready\r\n").Expect("STLS\r\n").Reply("-ERR unknown command\r\n");
+    peer.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    peer.Start();
+    TAccountSecurity::Write("stls@x", TSecurityMode::Stls);
+    EXPECT_EQ(TServerDiagnosis({"other@x", "bob", "pw", "127.0.0.1", peer.Port()}, 5000).Security,
+              TSecurityMode::Automatic);
+
+    TServerDiagnosis diagnosis({"stls@x", "bob", "pw", "127.0.0.1", peer.Port()}, 5000);
+    EXPECT_EQ(diagnosis.Security, TSecurityMode::Stls);
+    const TDiagnosisResult result = diagnosis.Run();
+
+    EXPECT_EQ(Titles(result), "Password|Name look-up|Connection|Greeting|STLS");
+    EXPECT_EQ(result.Steps.back().Outcome, TStepOutcome::Failed);
+    EXPECT_EQ(result.Steps.back().Text, "refused: -ERR unknown command");
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+    EXPECT_EQ(peer.Received().find("CAPA"), std::string::npos);
+    EXPECT_EQ(peer.Received().find("USER"), std::string::npos);
 }
 
 // TLS from the first byte to a server that greets in plain text: the handshake fails, and a

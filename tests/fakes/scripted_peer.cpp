@@ -2,14 +2,19 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace skywren::test {
@@ -108,8 +113,10 @@ ScriptedPeer::~ScriptedPeer()
     }
     if (thread_.joinable())
         thread_.join();
+    SSL_free(static_cast<SSL*>(tls_));  // no close_notify from this thread: the client may have gone
     if (connection_ >= 0)
         ::close(connection_);
+    SSL_CTX_free(static_cast<SSL_CTX*>(tlsContext_));
     ::close(listener_);
     ::close(stopPipe_[0]);
     ::close(stopPipe_[1]);
@@ -175,6 +182,12 @@ ScriptedPeer& ScriptedPeer::ReadUntilClosed()
     return *this;
 }
 
+ScriptedPeer& ScriptedPeer::StartTls(std::string certFile, std::string keyFile)
+{
+    steps_.push_back({Step::kTls, {}, {std::move(certFile), std::move(keyFile)}, {}});
+    return *this;
+}
+
 void ScriptedPeer::Start()
 {
     thread_ = std::thread([this] { Run(); });
@@ -200,6 +213,12 @@ std::vector<std::string> ScriptedPeer::Failures() const
 
 void ScriptedPeer::Run()
 {
+    // A TLS write to a client that has gone fails with EPIPE on this thread instead of ending
+    // the test program (the plain sends say MSG_NOSIGNAL).
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (const Step& step : steps_)
         if (!RunStep(step))
             break;
@@ -235,6 +254,52 @@ bool ScriptedPeer::WaitFor(int fd, bool forWrite, Milliseconds limit)
     }
 }
 
+bool ScriptedPeer::WaitReadable(Milliseconds limit)
+{
+    if (tls_ && SSL_pending(static_cast<SSL*>(tls_)) > 0)
+        return true;
+    return WaitFor(connection_, false, limit);
+}
+
+long ScriptedPeer::ReadSome(char* buffer, size_t size)
+{
+    if (!tls_)
+        return ::recv(connection_, buffer, size, 0);
+    const int n = SSL_read(static_cast<SSL*>(tls_), buffer, static_cast<int>(std::min<size_t>(size, 1 << 20)));
+    if (n <= 0)
+        ERR_clear_error();
+    return n;
+}
+
+bool ScriptedPeer::StartTlsNow(const std::string& certFile, const std::string& keyFile)
+{
+    if (!tlsContext_) {
+        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        if (!context || SSL_CTX_use_certificate_chain_file(context, certFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+            SSL_CTX_free(context);
+            ERR_clear_error();
+            Fail("the TLS certificate or key could not be read");
+            return false;
+        }
+        tlsContext_ = context;
+    }
+    // TLS reads and writes block: a client that stops in the middle cannot hold the thread
+    // longer than a step may last.
+    timeval limit{static_cast<time_t>(kStepLimit.count() / 1000), 0};
+    ::setsockopt(connection_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(connection_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    SSL* tls = SSL_new(static_cast<SSL_CTX*>(tlsContext_));
+    SSL_set_fd(tls, connection_);
+    tls_ = tls;
+    if (SSL_accept(tls) != 1) {
+        ERR_clear_error();
+        Fail("the TLS handshake failed");
+        return false;
+    }
+    return true;
+}
+
 bool ScriptedPeer::Sleep(Milliseconds time)
 {
     pollfd stop{stopPipe_[0], POLLIN, 0};
@@ -265,6 +330,14 @@ bool ScriptedPeer::EnsureConnection()
 
 void ScriptedPeer::CloseConnection(bool reset)
 {
+    if (tls_) {
+        SSL* tls = static_cast<SSL*>(tls_);
+        if (!reset)
+            SSL_shutdown(tls);  // close_notify; the client's answer is not waited for
+        SSL_free(tls);
+        ERR_clear_error();
+        tls_ = nullptr;
+    }
     if (connection_ < 0)
         return;
     if (reset) {
@@ -278,6 +351,19 @@ void ScriptedPeer::CloseConnection(bool reset)
 bool ScriptedPeer::SendAll(const std::string& bytes)
 {
     size_t sent = 0;
+    if (tls_) {
+        while (sent < bytes.size()) {
+            const int n = SSL_write(static_cast<SSL*>(tls_), bytes.data() + sent,
+                                    static_cast<int>(std::min<size_t>(bytes.size() - sent, 1 << 20)));
+            if (n <= 0) {
+                ERR_clear_error();
+                Fail("send over TLS failed");
+                return false;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
     while (sent < bytes.size()) {
         const ssize_t n = ::send(connection_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
@@ -308,13 +394,13 @@ bool ScriptedPeer::RunStep(const Step& step)
             return false;
         std::string got;
         while (got.size() < step.bytes.size()) {
-            if (!WaitFor(connection_, false, kStepLimit)) {
+            if (!WaitReadable(kStepLimit)) {
                 Fail("expected \"" + Escaped(step.bytes) + "\", got \"" + Escaped(got) + "\" before a time-out");
                 return false;
             }
             char buffer[4096];
             const size_t want = std::min(sizeof buffer, step.bytes.size() - got.size());
-            const ssize_t n = ::recv(connection_, buffer, want, 0);
+            const long n = ReadSome(buffer, want);
             if (n <= 0) {
                 Fail("expected \"" + Escaped(step.bytes) + "\", got \"" + Escaped(got) + "\" and the connection ended");
                 return false;
@@ -352,25 +438,27 @@ bool ScriptedPeer::RunStep(const Step& step)
         if (!EnsureConnection())
             return false;
         for (;;) {
-            if (!WaitFor(connection_, false, kStepLimit)) {
+            if (!WaitReadable(kStepLimit)) {
                 Fail("the client did not close the connection");
                 return false;
             }
             char buffer[4096];
-            const ssize_t n = ::recv(connection_, buffer, sizeof buffer, 0);
+            const long n = ReadSome(buffer, sizeof buffer);
             if (n <= 0)
                 break;  // closed (or reset) by the client
             Record(buffer, static_cast<size_t>(n));
         }
         CloseConnection(false);
         return true;
+    case Step::kTls:
+        return EnsureConnection() && StartTlsNow(step.segments.at(0), step.segments.at(1));
     case Step::kSilence: {
         if (!EnsureConnection())
             return false;
-        if (!WaitFor(connection_, false, step.time))
+        if (!WaitReadable(step.time))
             return true;  // nothing came (or the peer is stopping)
         char buffer[4096];
-        const ssize_t n = ::recv(connection_, buffer, sizeof buffer, 0);
+        const long n = ReadSome(buffer, sizeof buffer);
         if (n > 0) {
             Record(buffer, static_cast<size_t>(n));
             Fail("expected nothing, got \"" + Escaped(std::string(buffer, static_cast<size_t>(n))) + "\"");

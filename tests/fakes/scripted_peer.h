@@ -12,7 +12,8 @@
 //   EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 //
 // Steps that need a connection accept one first when none is open. A script that ends with
-// the connection open keeps it open (a silent server) until the peer is destroyed.
+// the connection open keeps it open (a silent server) until the peer is destroyed. After
+// StartTls the connection's steps go over TLS (certificates from support/test_pki.h).
 
 #include <atomic>
 #include <chrono>
@@ -66,6 +67,10 @@ public:
     ScriptedPeer& Reset();
     // Reads (and records) until the client closes the connection.
     ScriptedPeer& ReadUntilClosed();
+    // Takes the TLS handshake as the server with this certificate (PEM, its chain after it) and
+    // key; the connection's later steps go over TLS, and what is recorded is what TLS carried.
+    // A failed handshake fails the script.
+    ScriptedPeer& StartTls(std::string certFile, std::string keyFile);
 
     // Runs the script on the peer's thread.
     void Start();
@@ -81,7 +86,7 @@ public:
 
 private:
     struct Step {
-        enum Kind { kAccept, kExpect, kSend, kSegments, kDelay, kClose, kReset, kReadUntilClosed, kSilence } kind;
+        enum Kind { kAccept, kExpect, kSend, kSegments, kDelay, kClose, kReset, kReadUntilClosed, kSilence, kTls } kind;
         std::string bytes;
         std::vector<std::string> segments;
         Milliseconds time{0};
@@ -94,6 +99,11 @@ private:
     void CloseConnection(bool reset);
     // Waits until fd is readable (or writable); false on stop or time-out.
     bool WaitFor(int fd, bool forWrite, Milliseconds limit);
+    // Waits until the connection has bytes to read (TLS may hold some already).
+    bool WaitReadable(Milliseconds limit);
+    // Reads what is there, up to size bytes (over TLS after StartTls); 0 or less at the end.
+    long ReadSome(char* buffer, size_t size);
+    bool StartTlsNow(const std::string& certFile, const std::string& keyFile);
     bool SendAll(const std::string& bytes);
     bool Sleep(Milliseconds time);
     void Fail(std::string text);
@@ -101,6 +111,8 @@ private:
 
     int listener_ = -1;
     int connection_ = -1;
+    void* tlsContext_ = nullptr;  // SSL_CTX, made at the first StartTls
+    void* tls_ = nullptr;         // SSL of the connection after StartTls
     int stopPipe_[2] = {-1, -1};
     uint16_t port_ = 0;
     int receiveBuffer_ = 0;

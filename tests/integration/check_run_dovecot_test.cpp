@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "app/summary_window.h"
 #include "fakes/scripted_peer.h"
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "mail/list_texts.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
@@ -28,12 +28,13 @@ struct Notice {
     int kind, timeout;
 };
 
-class CheckRunDovecot : public testing::Test {
+class CheckRunDovecot : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         TApplication::Instance()->ClearTerminated();
         ASSERT_TRUE(server.Start({{"alice", "secret"}, {"bob", "hunter2"}})) << server.Error().toStdString();
     }
@@ -49,25 +50,6 @@ protected:
 
     TfrmMain& main() { return *windows.frmMain; }
 
-    void WriteAccounts(const std::vector<TSlotTexts>& accounts)
-    {
-        std::array<TSlotTexts, kSlotCount> rows;
-        for (size_t i = 0; i < accounts.size(); ++i)
-            rows[i] = accounts[i];
-        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
-    }
-
-    TSlotTexts Slot(const std::string& address, const std::string& user, const std::string& password,
-                    const std::string& server = "127.0.0.1")
-    {
-        return {address, user, password, server, std::to_string(this->server.Port())};
-    }
-
-    void Deliver(const QString& user, const QString& sample)
-    {
-        ASSERT_TRUE(server.AddMessage(user, DovecotServer::Sample(sample)));
-    }
-
     QStringList Row(int i)
     {
         QStringList texts;
@@ -78,9 +60,7 @@ protected:
 
     QStringList Log() { return windows.frmSummary->Memo->toPlainText().split('\n'); }
 
-    test::ScopedWorkDir dir;
     test::RecordingMessages messages;
-    DovecotServer server;
     TProgramWindows windows;
     std::vector<Notice> notices;
 };

@@ -2,7 +2,7 @@
 // commands sent ahead as one message at a time, and a later check in the same program that asks
 // only about the message that arrived meanwhile, yet lists what a first check lists.
 
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "mail/check_run.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -28,18 +28,17 @@ std::vector<std::string> RowTexts(const test::RecordingView& view)
     return rows;
 }
 
-class CheckRunPipelineDovecot : public testing::Test {
+class CheckRunPipelineDovecot : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(server.Start({{"alice", "secret"}})) << server.Error().toStdString();
         for (const QString& sample : DovecotServer::SampleNames())
             ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample(sample))) << server.Error().toStdString();
-        test::WriteFileBytes(
-            kAccountsFileName,
-            test::RawAccountsFile("", {{"alice@x", "alice", ScramblePassword("secret"), "127.0.0.1", server.Port()}}));
+        WriteAccounts({Slot("alice@x", "alice", "secret")});
     }
 
     // One check by a program that has listed nothing before.
@@ -53,9 +52,6 @@ protected:
         checker.CheckMail();
         return view;
     }
-
-    test::ScopedWorkDir dir;
-    DovecotServer server;
 };
 
 TEST_F(CheckRunPipelineDovecot, TheSameLinesAndRowsPipelinedAndOneAtATime)
@@ -95,12 +91,7 @@ TEST_F(CheckRunPipelineDovecot, ALaterCheckAsksOnlyAboutNewMessages)
     // The second message deleted and a new one arrived: the rest are renumbered, and only the
     // new one is asked about.
     TNMPOP3 other;
-    other.TimeOut = 20000;
-    other.Host = "127.0.0.1";
-    other.Port = server.Port();
-    other.UserID = "alice";
-    other.Password = "secret";
-    other.Connect();
+    LogInElsewhere(other, "alice", "secret");
     other.DeleteMessage(2);
     other.Disconnect();
     ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));

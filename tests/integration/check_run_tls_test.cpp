@@ -5,7 +5,7 @@
 #include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "net/known_servers.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
@@ -32,12 +32,13 @@ test::ProcessRun CliCheck()
     return test::RunProcess(QStringLiteral(SKYWREN_CLI_PATH), {QStringLiteral("check")});
 }
 
-class CheckRunTls : public testing::Test {
+class CheckRunTls : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         TApplication::Instance()->ClearTerminated();
     }
 
@@ -46,10 +47,8 @@ protected:
         certificate = pki.Issue(kind);
         ASSERT_TRUE(server.StartWithTls({{"alice", "secret"}}, certificate.CertFile, certificate.KeyFile))
             << server.Error().toStdString();
-        ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("plain.eml")));
-        std::array<TSlotTexts, kSlotCount> rows;
-        rows[0] = {"alice@localhost", "alice", "secret", "127.0.0.1", std::to_string(server.Port())};
-        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+        ASSERT_NO_FATAL_FAILURE(Deliver("alice", "plain.eml"));
+        ASSERT_NO_FATAL_FAILURE(WriteAccounts({Slot("alice@localhost", "alice", "secret")}));
     }
 
     void CreateWindows()
@@ -62,12 +61,10 @@ protected:
     TfrmMain& main() { return *windows.frmMain; }
     QStringList Log() { return windows.frmSummary->Memo->toPlainText().split('\n'); }
 
-    test::ScopedWorkDir dir;
     test::RecordingMessages messages;
     TestPki pki;
     test::ScopedTrustStore trust{pki.CaFile(), pki.EmptyDir()};
     test::TestCertificate certificate;
-    DovecotServer server;
     TProgramWindows windows;
 };
 

@@ -4,7 +4,7 @@
 // first byte. Nothing the program remembers about servers may change.
 
 #include "diagnose/server_diagnosis.h"
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "net/known_servers.h"
 #include "settings/accounts_file.h"
 #include "support/console_output.h"
@@ -44,14 +44,8 @@ CliRun Diagnose(const QStringList& options = {})
             process.readAllStandardError().toStdString()};
 }
 
-class DiagnoseDovecot : public testing::Test {
+class DiagnoseDovecot : public test::DovecotTest {
 protected:
-    void SetUp() override
-    {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
-    }
-
     void StartPlain()
     {
         ASSERT_TRUE(server.Start({{"alice", "secret"}})) << server.Error().toStdString();
@@ -68,9 +62,9 @@ protected:
 
     void WriteAccount(int port, const std::string& password = "secret")
     {
-        std::array<TSlotTexts, kSlotCount> rows;
-        rows[0] = {"alice@localhost", "alice", password, "127.0.0.1", std::to_string(port)};
-        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+        TSlotTexts alice = Slot("alice@localhost", "alice", password);
+        alice.Port = std::to_string(port);
+        WriteAccounts({alice});
     }
 
     // The settings store where known servers are kept: never written by a diagnosis.
@@ -79,11 +73,9 @@ protected:
         return QFileInfo::exists(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("skywren/registry"));
     }
 
-    test::ScopedWorkDir dir;
     TestPki pki;
     test::ScopedTrustStore trust{pki.CaFile(), pki.EmptyDir()};
     test::TestCertificate certificate;
-    DovecotServer server;
 };
 
 }  // namespace

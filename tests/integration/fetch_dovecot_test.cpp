@@ -2,7 +2,7 @@
 // byte, and base64 attachments are what Python's email package decodes from it; then
 // skywren-cli fetch from the outside, with its output and exit statuses.
 
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "mail/message_fetch.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -86,12 +86,13 @@ QByteArray BinaryMessage()
            b + "--\r\n";
 }
 
-class FetchDovecot : public testing::Test {
+class FetchDovecot : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(server.Start({{"alice", "secret"}})) << server.Error().toStdString();
         account.Address = "alice@example.com";
         account.AccountName = "alice";
@@ -110,7 +111,6 @@ protected:
         return FetchListedMessage(pop3, account, key, TIdentityMode::IdOrNumber, folder, log).value();
     }
 
-    DovecotServer server;
     Account account;
     TNMPOP3 pop3;
 };
@@ -207,12 +207,10 @@ protected:
         FetchDovecot::SetUp();
         if (IsSkipped())
             return;
-        std::array<TSlotTexts, kSlotCount> rows;
-        rows[0] = {"bob@example.com", "bob", "x", "127.0.0.1", "1"};
-        rows[1] = {account.Address, "alice", "secret", "127.0.0.1", std::to_string(server.Port())};
-        rows[2] = {"wrong@example.com", "alice", "not-the-password", "127.0.0.1", std::to_string(server.Port())};
-        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
-        ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("attachment.eml")));
+        ASSERT_NO_FATAL_FAILURE(WriteAccounts({{"bob@example.com", "bob", "x", "127.0.0.1", "1"},
+                                               Slot(account.Address, "alice", "secret"),
+                                               Slot("wrong@example.com", "alice", "not-the-password")}));
+        ASSERT_NO_FATAL_FAILURE(Deliver("alice", "attachment.eml"));
     }
 
     CliRun Run(const QStringList& args, const QString& tmpdir = {})
@@ -232,8 +230,8 @@ protected:
         return run;
     }
 
-    test::ScopedWorkDir work;  // holds Ferrolin.dat
-    QTemporaryDir tmp;         // TMPDIR of the command
+    test::ScopedWorkDir& work = dir;  // holds Ferrolin.dat
+    QTemporaryDir tmp;                // TMPDIR of the command
 };
 
 TEST_F(CliFetch, PrintsTheMailFileThenTheAttachmentsAndWritesThemIntoDir)

@@ -3,7 +3,7 @@
 // checked again; the window's check run with the keyring locked and its prompt dismissed;
 // a password command that hands the check its password.
 
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "mail/check_run.h"
 #include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
@@ -29,28 +29,27 @@ ProcessRun Cli(const QStringList& args, const QByteArray& input = {})
     return RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args, input);
 }
 
-class KeyringDovecot : public testing::Test {
+class KeyringDovecot : public DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         std::string whyNot;
         if (!KeyringSession::Available(whyNot))
             GTEST_SKIP() << whyNot;
-        ASSERT_TRUE(server_.Start({{"alice", kPassword}})) << server_.Error().toStdString();
-        ASSERT_TRUE(server_.AddMessage("alice", DovecotServer::Sample(DovecotServer::SampleNames().front())));
+        ASSERT_TRUE(server.Start({{"alice", kPassword}})) << server.Error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(Deliver("alice", DovecotServer::SampleNames().front()));
         keyring_ = std::make_unique<KeyringSession>(KeyringSession::TState::Unlocked);
         ASSERT_TRUE(keyring_->Ok()) << keyring_->Error();
     }
 
     QStringList AddAlice() const
     {
-        return {"accounts", "add", "alice@x", "alice", "127.0.0.1", QString::number(server_.Port())};
+        return {"accounts", "add", "alice@x", "alice", "127.0.0.1", QString::number(server.Port())};
     }
 
-    ScopedWorkDir dir_;
-    DovecotServer server_;
     std::unique_ptr<KeyringSession> keyring_;
 };
 
@@ -89,7 +88,7 @@ TEST_F(KeyringDovecot, SavedInTheKeyringCheckedMovedBackAndCheckedAgain)
 TEST_F(KeyringDovecot, TheWindowsCheckWithTheKeyringLockedAndItsPromptDismissed)
 {
     ASSERT_EQ(Cli(AddAlice() << "--keyring", QByteArray(kPassword) + "\n").exitCode, 0);
-    ASSERT_EQ(Cli({"accounts", "add", "file@x", "alice", "127.0.0.1", QString::number(server_.Port())},
+    ASSERT_EQ(Cli({"accounts", "add", "file@x", "alice", "127.0.0.1", QString::number(server.Port())},
                   QByteArray(kPassword) + "\n")
                   .exitCode,
               0);

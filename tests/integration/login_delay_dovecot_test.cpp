@@ -3,7 +3,7 @@
 // announces no LOGIN-DELAY in any state, so the delay itself is tried against scripted
 // servers only.)
 
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "mail/check_run.h"
 #include "pop3/pop3_client.h"
 #include "settings/account_health.h"
@@ -40,18 +40,14 @@ std::vector<std::string> Subjects(const std::vector<TMessageRow>& rows)
 
 }  // namespace
 
-TEST(LoginDelayDovecot, AMailboxInUseKeepsTheRowsOfTheLastListing)
+using LoginDelayDovecot = test::DovecotTest;
+
+TEST_F(LoginDelayDovecot, AMailboxInUseKeepsTheRowsOfTheLastListing)
 {
-    if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
-    DovecotServer server;
     ASSERT_TRUE(server.StartWithSessionLock({{"alice", "secret"}})) << server.Error().toStdString();
     ASSERT_TRUE(server.AddMessage("alice", Message(1)));
     ASSERT_TRUE(server.AddMessage("alice", Message(2)));
-    test::ScopedWorkDir work;
-    std::array<TSlotTexts, kSlotCount> records;
-    records[0] = {"alice@x", "alice", "secret", DovecotServer::Host().toStdString(), std::to_string(server.Port())};
-    ASSERT_EQ(WriteAccountsFile(records, "").Result, TWriteResult::Ok);
+    WriteAccounts({Slot("alice@x", "alice", "secret", DovecotServer::Host().toStdString())});
 
     TNMPOP3 pop;
     pop.TimeOut = 60000;  // the server waits about ten seconds for the lock before it refuses
@@ -65,12 +61,7 @@ TEST(LoginDelayDovecot, AMailboxInUseKeepsTheRowsOfTheLastListing)
 
     // Another client holds the mailbox.
     TNMPOP3 other;
-    other.TimeOut = 20000;
-    other.UserID = "alice";
-    other.Password = "secret";
-    other.Host = DovecotServer::Host().toStdString();
-    other.Port = server.Port();
-    other.Connect();
+    LogInElsewhere(other, "alice", "secret");
 
     view.lines.clear();
     const TCheckResult refused = checker.CheckMail(TCheckKind::Requested);

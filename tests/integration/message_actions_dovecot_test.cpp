@@ -6,7 +6,7 @@
 #include "app/message_list_model.h"
 #include "app/program.h"
 #include "app/summary_window.h"
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "pop3/pop3_client.h"
@@ -28,30 +28,25 @@ using skywren::test::DovecotServer;
 
 namespace {
 
-class MessageActionsDovecot : public testing::Test {
+class MessageActionsDovecot : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         TApplication::Instance()->ClearTerminated();
         Desktop().HasDefaultApplication = [](const QString&) { return true; };
         ASSERT_TRUE(server.Start({{"alice", "secret"}, {"bob", "hunter2"}})) << server.Error().toStdString();
     }
     void TearDown() override { ResetDesktop(); }
 
-    void WriteAccounts(bool withBob = true)
+    void WriteAliceAndBob(bool withBob = true)
     {
-        std::array<TSlotTexts, kSlotCount> rows;
-        const std::string port = std::to_string(server.Port());
-        rows[0] = {"alice@localhost", "alice", "secret", "127.0.0.1", port};
+        std::vector<TSlotTexts> accounts = {Slot("alice@localhost", "alice", "secret")};
         if (withBob)
-            rows[1] = {"bob@localhost", "bob", "hunter2", "127.0.0.1", port};
-        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
-    }
-    void Deliver(const QString& user, const QString& sample)
-    {
-        ASSERT_TRUE(server.AddMessage(user, DovecotServer::Sample(sample)));
+            accounts.push_back(Slot("bob@localhost", "bob", "hunter2"));
+        WriteAccounts(accounts);
     }
     void Start()
     {
@@ -72,9 +67,7 @@ protected:
     }
     QStringList Log() { return windows.frmSummary->Memo->toPlainText().split('\n'); }
 
-    test::ScopedWorkDir dir;
     test::RecordingMessages messages;
-    DovecotServer server;
     TProgramWindows windows;
 };
 
@@ -85,7 +78,7 @@ TEST_F(MessageActionsDovecot, ThreeOfOneAccountAndOneOfAnotherInOneConversationE
     for (const char* sample : {"plain.eml", "encoded-words.eml", "folded.eml", "attachment.eml"})
         Deliver("alice", sample);
     Deliver("bob", "plain.eml");
-    WriteAccounts();
+    WriteAliceAndBob();
     Start();
     ASSERT_EQ(main().ListModel->rowCount(), 5);
     const QString kept = main().ListModel->index(1, 3).data().toString();
@@ -111,7 +104,7 @@ TEST_F(MessageActionsDovecot, NothingCheckedAndTheAnswerNoLeaveEverything)
 {
     Deliver("alice", "plain.eml");
     Deliver("alice", "folded.eml");
-    WriteAccounts();
+    WriteAliceAndBob();
     Start();
 
     main().btnDelete->click();
@@ -132,11 +125,11 @@ TEST_F(MessageActionsDovecot, ARowWhoseAccountLeftTheFileStopsThereWithoutARefre
 {
     Deliver("alice", "plain.eml");
     Deliver("bob", "plain.eml");
-    WriteAccounts();
+    WriteAliceAndBob();
     Start();
     Check(0);
     Check(1);
-    WriteAccounts(false);
+    WriteAliceAndBob(false);
     messages.yesNoAnswers = {true};
 
     main().btnDelete->click();
@@ -152,19 +145,14 @@ TEST_F(MessageActionsDovecot, AfterRenumberingExactlyTheListedMessageIsDeleted)
 {
     for (const char* sample : {"plain.eml", "encoded-words.eml", "folded.eml"})
         Deliver("alice", sample);
-    WriteAccounts();
+    WriteAliceAndBob();
     Start();
     const QString second = main().ListModel->index(1, 3).data().toString();
     const QString third = main().ListModel->index(2, 3).data().toString();
 
     // Another client deletes message 1: the listed second message is now number 1.
     TNMPOP3 other;
-    other.TimeOut = 20000;
-    other.Host = "127.0.0.1";
-    other.Port = server.Port();
-    other.UserID = "alice";
-    other.Password = "secret";
-    other.Connect();
+    LogInElsewhere(other, "alice", "secret");
     other.DeleteMessage(1);
     other.Disconnect();
 
@@ -182,7 +170,7 @@ TEST_F(MessageActionsDovecot, OpenHandsOverTheMessageByteForByteAndTheNextOpenRe
 {
     Deliver("alice", "plain.eml");
     Deliver("alice", "attachment.eml");
-    WriteAccounts();
+    WriteAliceAndBob();
     std::vector<QByteArray> handed;
     std::vector<QString> paths;
     Desktop().OpenUrl = [&](const QUrl& url) {
@@ -223,7 +211,7 @@ TEST_F(MessageActionsDovecot, OpenShowsTheShareOfALargeMessageAsItArrivesInOneLi
     while (big.size() < 3 * 1024 * 1024)
         big += line;
     ASSERT_TRUE(server.AddMessage("alice", big));
-    WriteAccounts(false);
+    WriteAliceAndBob(false);
     Desktop().OpenUrl = [](const QUrl&) { return true; };
     Start();
     ASSERT_EQ(main().ListModel->rowCount(), 1);

@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "app/message_list_model.h"
 #include "app/program.h"
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "mail/mail_notice.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
@@ -31,12 +31,13 @@ using skywren::test::DovecotServer;
 
 namespace {
 
-class OpenDesktop : public testing::Test {
+class OpenDesktop : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         for (const char* tool : {"xdg-mime", "xdg-open"}) {
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
@@ -50,10 +51,8 @@ protected:
         qunsetenv("DESKTOP_SESSION");
         ASSERT_TRUE(QDir().mkpath(xdg.filePath("data/applications")));
         ASSERT_TRUE(server.Start({{"alice", "secret"}})) << server.Error().toStdString();
-        ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample("attachment.eml")));
-        std::array<TSlotTexts, kSlotCount> rows;
-        rows[0] = {"alice@localhost", "alice", "secret", "127.0.0.1", std::to_string(server.Port())};
-        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+        ASSERT_NO_FATAL_FAILURE(Deliver("alice", "attachment.eml"));
+        ASSERT_NO_FATAL_FAILURE(WriteAccounts({Slot("alice@localhost", "alice", "secret")}));
     }
 
     // A viewer that copies what it is given next to it, registered as the default for mail.
@@ -113,9 +112,7 @@ protected:
     }
 
     QTemporaryDir xdg;
-    test::ScopedWorkDir dir;
     test::RecordingMessages messages;
-    DovecotServer server;
     TProgramWindows windows;
     QProcess portal;
 };

@@ -1,6 +1,6 @@
 // The POP3 component against a real Dovecot on 127.0.0.1.
 
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "pop3/pop3_client.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,13 @@ using skywren::test::DovecotServer;
 
 namespace {
 
-class Pop3Dovecot : public testing::Test {
+class Pop3Dovecot : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(server.Start({{"alice", "secret"}, {"empty", "nothing"}})) << server.Error().toStdString();
         pop3.Host = DovecotServer::Host().toStdString();
         pop3.Port = server.Port();
@@ -24,9 +25,8 @@ protected:
         pop3.Password = "secret";
     }
 
-    void Deliver(const QString& sample) { ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample(sample))); }
+    void Deliver(const QString& sample) { DovecotTest::Deliver("alice", sample); }
 
-    DovecotServer server;
     TNMPOP3 pop3;
 };
 

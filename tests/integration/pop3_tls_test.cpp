@@ -2,7 +2,7 @@
 // other, certificates made for the test by its own CA, and the certificates that fail.
 
 #include "fakes/scripted_peer.h"
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "net/known_servers.h"
 #include "pop3/pop3_client.h"
 #include "support/test_pki.h"
@@ -24,12 +24,13 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-class Pop3Tls : public testing::Test {
+class Pop3Tls : public test::DovecotTest {
 protected:
     void SetUp() override
     {
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         pop3.Host = DovecotServer::Host().toStdString();
         pop3.TimeOut = 20000;
         pop3.UserID = "alice";
@@ -73,7 +74,6 @@ protected:
     TestPki pki;
     test::ScopedTrustStore trust{pki.CaFile(), pki.EmptyDir()};
     test::TestCertificate certificate;
-    DovecotServer server;
     TNMPOP3 pop3;
 };
 

@@ -8,7 +8,7 @@
 #include "app/program.h"
 #include "app/status_service.h"
 #include "app/summary_window.h"
-#include "integration/dovecot_server.h"
+#include "integration/dovecot_test.h"
 #include "platform/application.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -133,22 +133,21 @@ QJsonObject JsonOf(const std::string& line)
     return QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
 }
 
-class StatusDovecot : public testing::Test {
+class StatusDovecot : public test::DovecotTest {
 protected:
     void SetUp() override
     {
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus: run under tests/support/bus_session.sh";
-        if (const QString why = DovecotServer::MissingReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+        DovecotTest::SetUp();
+        if (IsSkipped())
+            return;
         TApplication::Instance()->ClearTerminated();
         ASSERT_TRUE(server.Start({{"alice", "secret"}})) << server.Error().toStdString();
-        std::array<TSlotTexts, kSlotCount> rows;
-        rows[0] = {"alice@localhost", "alice", "secret", "127.0.0.1", std::to_string(server.Port())};
-        ASSERT_EQ(WriteAccountsFile(rows, "").Result, TWriteResult::Ok);
+        ASSERT_NO_FATAL_FAILURE(WriteAccounts({Slot("alice@localhost", "alice", "secret")}));
     }
 
-    void Deliver(const QString& sample) { ASSERT_TRUE(server.AddMessage("alice", DovecotServer::Sample(sample))); }
+    void Deliver(const QString& sample) { DovecotTest::Deliver("alice", sample); }
 
     // Log-ins so far, as Dovecot's log names them. Its log process writes a moment after the
     // log-in, so this waits until there are `expected` of them (or more) first.
@@ -160,9 +159,7 @@ protected:
         return count();
     }
 
-    test::ScopedWorkDir dir;
     test::RecordingMessages messages;
-    DovecotServer server;
 };
 
 // The service in this process, on the window the test drives.

@@ -1,6 +1,7 @@
 // The check run within the servers' log-in limits: the LOGIN-DELAY a server announces, the
 // response codes of a refused log-in, each account's health, and a run the machine slept through.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
 #include "mail/message_actions.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using testing::Contains;
 using testing::ElementsAre;
@@ -32,30 +34,18 @@ namespace {
 
 const QDateTime kStart = QDateTime::fromString("2026-12-12T12:00:00Z", Qt::ISODate);
 
+using Capabilities = std::vector<std::string>;
+
 // One session of bob with a mailbox of `count` messages ("uid-1" ..., the subject "message n"),
-// whose server names these capabilities before the log-in and answers the CAPA after it with
-// `capaAfter` (the whole reply). Rows kept from an earlier check of the same mailbox are not
-// asked for again: `kept` of them.
-ScriptedPeer& ServeMailbox(ScriptedPeer& peer, const std::string& capabilities, const std::string& capaAfter, int count,
-                           int kept = 0)
+// whose server names these capabilities before the log-in and capaAfter after it. Rows kept
+// from an earlier check of the same mailbox are not asked for again: `kept` of them.
+ScriptedPeer& ServeMailbox(ScriptedPeer& peer, const Capabilities& capabilities, const Capabilities& capaAfter,
+                           int count, int kept = 0)
 {
-    peer.Send("+OK ready\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("+OK\r\n" + capabilities + ".\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK " + std::to_string(count) + " 900\r\n")
-        .Expect("CAPA\r\n")
-        .Reply(capaAfter);
-    if (count > 0) {
-        std::string uidl = "+OK\r\n";
-        for (int n = 1; n <= count; ++n)
-            uidl += std::to_string(n) + " uid-" + std::to_string(n) + "\r\n";
-        peer.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
-    }
+    Pop3Script(peer, capabilities).Connect(count, 900);
+    Pop3Script(peer, capaAfter).AnswerCapa();
+    if (count > 0)
+        Pop3Script(peer).Uidl(test::NumberedIds(count));
     for (int n = kept + 1; n <= count; ++n) {
         const std::string number = std::to_string(n);
         peer.Expect("TOP " + number + " 0\r\n")
@@ -63,22 +53,20 @@ ScriptedPeer& ServeMailbox(ScriptedPeer& peer, const std::string& capabilities, 
             .Expect("LIST " + number + "\r\n")
             .Reply("+OK " + number + " 300\r\n");
     }
-    return peer.Expect("QUIT\r\n").Reply("+OK bye\r\n");
+    return Pop3Script(peer).Quit("+OK bye").Peer();
 }
 
 // A server with an empty mailbox that names the same capabilities before and after the log-in.
-void ServeEmptyMailbox(ScriptedPeer& peer, const std::string& capabilities)
+void ServeEmptyMailbox(ScriptedPeer& peer, const Capabilities& capabilities)
 {
-    ServeMailbox(peer, capabilities, "+OK\r\n" + capabilities + ".\r\n", 0).CloseNow();
+    ServeMailbox(peer, capabilities, capabilities, 0).CloseNow();
 }
 
 // The log-in of bob refused with `refusal` (a whole line); the capabilities name `capabilities`.
-ScriptedPeer& RefuseLogIn(ScriptedPeer& peer, const std::string& capabilities, const std::string& refusal)
+ScriptedPeer& RefuseLogIn(ScriptedPeer& peer, const Capabilities& capabilities, const std::string& refusal)
 {
-    return peer.Send("+OK ready\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("+OK\r\n" + capabilities + ".\r\n")
-        .Expect("USER bob\r\n")
+    Pop3Script(peer, capabilities).Greet();
+    return peer.Expect("USER bob\r\n")
         .Reply("+OK\r\n")
         .Expect("PASS pw\r\n")
         .Reply(refusal)
@@ -134,7 +122,7 @@ protected:
 TEST_F(AccountLimits, AnnouncedLoginDelayHoldsTheNextCheckWithoutSendingAnything)
 {
     ScriptedPeer first;
-    ServeEmptyMailbox(first, "USER\r\nLOGIN-DELAY 300\r\n");
+    ServeEmptyMailbox(first, {"USER", "LOGIN-DELAY 300"});
     first.Start();
     WriteAccount(first.Port());
     ExpectHealthAsRecorded(checker.CheckMail());
@@ -162,7 +150,7 @@ TEST_F(AccountLimits, AnnouncedLoginDelayHoldsTheNextCheckWithoutSendingAnything
 
     // Once the delay has passed, it logs in again.
     ScriptedPeer third;
-    ServeEmptyMailbox(third, "");
+    ServeEmptyMailbox(third, {});
     third.Start();
     WriteAccount(third.Port());
     now = kStart.addSecs(301);
@@ -179,7 +167,7 @@ TEST_F(AccountLimits, AClockPutBackDoesNotHoldTheAccount)
         "me@x",
         {kStart.addSecs(3600), TCheckOutcome::TResult::Succeeded, {}, kStart.addSecs(3600), 300});  // "later" than now
     ScriptedPeer peer;
-    ServeEmptyMailbox(peer, "LOGIN-DELAY 300\r\n");
+    ServeEmptyMailbox(peer, {"LOGIN-DELAY 300"});
     peer.Start();
     WriteAccount(peer.Port());
     const TCheckResult result = checker.CheckMail();
@@ -210,10 +198,8 @@ TEST_F(AccountLimits, ResponseCodesOfARefusedLoginGiveTheirOwnLineAndTheNextChec
     };
     for (const Case& c : cases) {
         ScriptedPeer peer;
-        peer.Send("+OK ready\r\n")
-            .Expect("CAPA\r\n")
-            .Reply("-ERR\r\n")
-            .Expect("USER bob\r\n")
+        Pop3Script(peer, std::nullopt).Greet();
+        peer.Expect("USER bob\r\n")
             .Reply("+OK\r\n")
             .Expect("PASS pw\r\n")
             .Reply(std::string(c.refusal) + "\r\n")
@@ -243,7 +229,7 @@ TEST_F(AccountLimits, ResponseCodesOfARefusedLoginGiveTheirOwnLineAndTheNextChec
 TEST_F(AccountLimits, HealthFollowsEachCheckAndASleepDuringTheRunIsNotHeldAgainstTheAccount)
 {
     ScriptedPeer good;
-    ServeEmptyMailbox(good, "");
+    ServeEmptyMailbox(good, {});
     good.Start();
     WriteAccount(good.Port());
     ExpectHealthAsRecorded(checker.CheckMail());
@@ -285,7 +271,7 @@ TEST_F(AccountLimits, ASettingsStoreThatCannotBeWrittenDoesNotFailTheCheck)
 {
     ASSERT_TRUE(QDir().mkpath(TRegistry::StoreFileName()));  // a folder where the file should be
     ScriptedPeer peer;
-    ServeEmptyMailbox(peer, "LOGIN-DELAY 300\r\n");
+    ServeEmptyMailbox(peer, {"LOGIN-DELAY 300"});
     peer.Start();
     WriteAccount(peer.Port());
     checker.CheckMail();
@@ -299,9 +285,9 @@ TEST_F(AccountLimits, ASettingsStoreThatCannotBeWrittenDoesNotFailTheCheck)
 TEST_F(AccountLimits, ARequestedCheckLogsInWithinTheDelayAndAnAutomaticOneKeepsTheRows)
 {
     ScriptedPeer peer;
-    ServeMailbox(peer, "LOGIN-DELAY 300\r\n", "+OK\r\nLOGIN-DELAY 300\r\n.\r\n", 2).Accept();
+    ServeMailbox(peer, {"LOGIN-DELAY 300"}, {"LOGIN-DELAY 300"}, 2).Accept();
     // One minute later the user asks: the same commands, the headers now known.
-    ServeMailbox(peer, "LOGIN-DELAY 300\r\n", "+OK\r\nLOGIN-DELAY 300\r\n.\r\n", 2, 2).CloseNow();
+    ServeMailbox(peer, {"LOGIN-DELAY 300"}, {"LOGIN-DELAY 300"}, 2, 2).CloseNow();
     peer.Start();
     WriteAccount(peer.Port());
     const TCheckResult first = checker.CheckMail();
@@ -341,7 +327,7 @@ TEST_F(AccountLimits, ARequestedCheckLogsInWithinTheDelayAndAnAutomaticOneKeepsT
 TEST_F(AccountLimits, ADelayAnnouncedOnlyAfterTheLogInIsRemembered)
 {
     ScriptedPeer peer;
-    ServeMailbox(peer, "USER\r\nLOGIN-DELAY 60 USER\r\n", "+OK\r\nTOP\r\nLOGIN-DELAY 900\r\n.\r\n", 1).CloseNow();
+    ServeMailbox(peer, {"USER", "LOGIN-DELAY 60 USER"}, {"TOP", "LOGIN-DELAY 900"}, 1).CloseNow();
     peer.Start();
     WriteAccount(peer.Port());
     checker.CheckMail();
@@ -362,18 +348,8 @@ TEST_F(AccountLimits, ADelayAnnouncedOnlyAfterTheLogInIsRemembered)
 TEST_F(AccountLimits, AServerWithoutCapaIsNotAskedAgainAfterTheLogIn)
 {
     ScriptedPeer peer;
-    peer.Send("+OK ready\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR unknown command\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 0 0\r\n")
-        .Expect("QUIT\r\n")
-        .Reply("+OK\r\n")
-        .CloseNow();
+    Pop3Script(peer, std::nullopt).CheckConnect(0, 0).Quit();
+    peer.CloseNow();
     peer.Start();
     WriteAccount(peer.Port());
     const TCheckResult result = checker.CheckMail();
@@ -399,8 +375,8 @@ TEST_F(AccountLimits, ALogInRefusedAsTooSoonOrInUseKeepsTheRowsOfTheLastListing)
         now = now.addSecs(3600);
         const QDateTime listed = now;
         ScriptedPeer peer;
-        ServeMailbox(peer, "LOGIN-DELAY 300\r\n", "+OK\r\nLOGIN-DELAY 300\r\n.\r\n", 2).Accept();
-        RefuseLogIn(peer, "LOGIN-DELAY 300\r\n", c.refusal).CloseNow();
+        ServeMailbox(peer, {"LOGIN-DELAY 300"}, {"LOGIN-DELAY 300"}, 2).Accept();
+        RefuseLogIn(peer, {"LOGIN-DELAY 300"}, c.refusal).CloseNow();
         peer.Start();
         WriteAccount(peer.Port());
         const TCheckResult first = checker.CheckMail();
@@ -434,8 +410,8 @@ TEST_F(AccountLimits, ALogInRefusedAsTooSoonOrInUseKeepsTheRowsOfTheLastListing)
 TEST_F(AccountLimits, ARefusalWithoutAKnownDelaySaysTheNextCheckTriesAgain)
 {
     ScriptedPeer peer;
-    ServeMailbox(peer, "", "+OK\r\n.\r\n", 1).Accept();
-    RefuseLogIn(peer, "", "-ERR [IN-USE] busy\r\n").CloseNow();
+    ServeMailbox(peer, {}, {}, 1).Accept();
+    RefuseLogIn(peer, {}, "-ERR [IN-USE] busy\r\n").CloseNow();
     peer.Start();
     WriteAccount(peer.Port());
     checker.CheckMail();
@@ -460,17 +436,7 @@ TEST_F(AccountLimits, DeleteOpenAndPreviewLogInsCountForTheDelay)
         const char* name = action == TAction::Delete ? "Delete" : action == TAction::Open ? "Open" : "Preview";
         TAccountHealthBook::RecordCheck("me@x", {kStart, TCheckOutcome::TResult::Succeeded, {}, kStart, 0});
         ScriptedPeer peer;
-        peer.Send("+OK ready\r\n")
-            .Expect("CAPA\r\n")
-            .Reply("+OK\r\nUSER\r\nLOGIN-DELAY 300\r\n.\r\n")
-            .Expect("USER bob\r\n")
-            .Reply("+OK\r\n")
-            .Expect("PASS pw\r\n")
-            .Reply("+OK\r\n")
-            .Expect("STAT\r\n")
-            .Reply("+OK 1 300\r\n")
-            .Expect("UIDL\r\n")
-            .Reply("+OK\r\n1 uid-1\r\n.\r\n");
+        Pop3Script(peer, Capabilities{"USER", "LOGIN-DELAY 300"}).Connect(1, 300).Uidl(test::NumberedIds(1));
         if (action == TAction::Delete)
             peer.Expect("DELE 1\r\n").Reply("+OK\r\n");
         else if (action == TAction::Open)
@@ -518,24 +484,10 @@ TEST_F(AccountLimits, DeleteOpenAndPreviewLogInsCountForTheDelay)
 TEST_F(AccountLimits, KeptRowsLeaveOutTheMessagesDeletedSince)
 {
     ScriptedPeer peer;
-    ServeMailbox(peer, "", "+OK\r\n.\r\n", 3).Accept();
-    peer.Send("+OK ready\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("+OK\r\n.\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 3 900\r\n")
-        .Expect("UIDL\r\n")
-        .Reply("+OK\r\n1 uid-1\r\n2 uid-2\r\n3 uid-3\r\n.\r\n")
-        .Expect("DELE 2\r\n")
-        .Reply("+OK\r\n")
-        .Expect("QUIT\r\n")
-        .Reply("+OK\r\n")
-        .Accept();
-    RefuseLogIn(peer, "", "-ERR [IN-USE] busy\r\n").CloseNow();
+    ServeMailbox(peer, {}, {}, 3).Accept();
+    Pop3Script(peer, Capabilities{}).Connect(3, 900).Uidl(test::NumberedIds(3));
+    peer.Expect("DELE 2\r\n").Reply("+OK\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").Accept();
+    RefuseLogIn(peer, {}, "-ERR [IN-USE] busy\r\n").CloseNow();
     peer.Start();
     WriteAccount(peer.Port());
     const TCheckResult listed = checker.CheckMail();

@@ -2,6 +2,7 @@
 // lines, rows and notices both ways, also when an account fails in the middle of its messages;
 // and the rows a later check takes from the messages it has listed before.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
 #include "pop3/pop3_client.h"
@@ -18,6 +19,7 @@
 #include <optional>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using testing::ElementsAre;
 
@@ -52,24 +54,18 @@ std::string SizeOf(const Message& message)
 // again and UIDL, then the summaries of the messages `fetched` names (1-based), and QUIT.
 class Session {
 public:
+    using Capabilities = std::vector<std::string>;
+
     Session(ScriptedPeer& peer, bool pipelining)
-        : peer_(peer),
-          capabilities_(pipelining ? "+OK\r\nTOP\r\nUIDL\r\nPIPELINING\r\n.\r\n" : "+OK\r\nTOP\r\nUIDL\r\n.\r\n")
+        : peer_(peer), pop3_(peer, pipelining ? Capabilities{"TOP", "UIDL", "PIPELINING"} : Capabilities{"TOP", "UIDL"})
     {
-        peer_.Send("+OK ready\r\n")
-            .Expect("CAPA\r\n")
-            .Reply(capabilities_)
-            .Expect("USER bob\r\n")
-            .Reply("+OK\r\n")
-            .Expect("PASS pw\r\n")
-            .Reply("+OK\r\n");
+        pop3_.Greet().LogIn();
     }
 
     Session& List(const Mailbox& mailbox, bool uidl = true)
     {
         mailbox_ = mailbox;
-        peer_.Expect("STAT\r\n").Reply("+OK " + Number(static_cast<int>(mailbox.size())) + " 9999\r\n");
-        peer_.Expect("CAPA\r\n").Reply(capabilities_);
+        pop3_.Stat(static_cast<int>(mailbox.size()), 9999).AnswerCapa();
         if (mailbox.empty())
             return *this;
         std::string listing = "+OK\r\n";
@@ -93,14 +89,14 @@ public:
             Serve(static_cast<int>(n));
         return *this;
     }
-    void Quit() { peer_.Expect("QUIT\r\n").Reply("+OK bye\r\n").ReadUntilClosed(); }
+    void Quit() { pop3_.Quit("+OK bye").Peer().ReadUntilClosed(); }
     // The client gives up on the connection: whatever it sends, until it closes.
     void Abandoned() { peer_.ReadUntilClosed(); }
     ScriptedPeer& Peer() { return peer_; }
 
 private:
     ScriptedPeer& peer_;
-    std::string capabilities_;  // the CAPA reply, before and after the log-in
+    Pop3Script pop3_;  // the same capabilities before and after the log-in
     Mailbox mailbox_;
 };
 

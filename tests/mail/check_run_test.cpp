@@ -1,20 +1,25 @@
 // The check run on its own, without a window: scripted servers behind an accounts file, a
 // recording view, and the exact lines and rows a run produces and the result it returns.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
 #include "pop3/pop3_client.h"
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/recording_view.h"
 #include "support/temp_environment.h"
+#include "support/test_pki.h"
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using testing::ElementsAre;
 
@@ -28,23 +33,17 @@ std::string Header(const std::string& from, const std::string& subject)
 // A server that logs bob in and lists count messages, then serves their summaries and QUIT
 // (answered with quitReply).
 void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, std::string>>& messages,
-                  const std::string& quitReply = "+OK bye\r\n")
+                  const std::string& quitReply = "+OK bye")
 {
-    peer.Send("+OK ready\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK " + std::to_string(messages.size()) + " 9999\r\n");
+    Pop3Script pop3(peer);
+    pop3.CheckConnect(static_cast<int>(messages.size()), 9999);
     if (!messages.empty()) {
         // Message 1 has the unique id "uid-1", and so on; the last one an id RFC 1939 does not
         // allow (a blank inside), which counts as none.
-        std::string uidl = "+OK\r\n";
+        std::vector<std::string> ids;
         for (size_t i = 0; i < messages.size(); ++i)
-            uidl += std::to_string(i + 1) + (i + 1 < messages.size() ? " uid-" + std::to_string(i + 1) : " bad id") +
-                    "\r\n";
-        peer.Expect("UIDL\r\n").Reply(uidl + ".\r\n");
+            ids.push_back(i + 1 < messages.size() ? "uid-" + std::to_string(i + 1) : "bad id");
+        pop3.Uidl(ids);
     }
     for (size_t i = 0; i < messages.size(); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -53,16 +52,13 @@ void ServeMailbox(ScriptedPeer& peer, const std::vector<std::pair<std::string, s
             .Expect("LIST " + n + "\r\n")
             .Reply("+OK " + n + " " + std::to_string(1000 * (i + 1)) + "\r\n");
     }
-    peer.Expect("QUIT\r\n").Reply(quitReply).CloseNow();
+    pop3.Quit(quitReply);
+    peer.CloseNow();
 }
 
 class CheckRunTest : public testing::Test {
 protected:
-    CheckRunTest()
-    {
-        pop.TimeOut = 5000;
-        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
-    }
+    CheckRunTest() { pop.TimeOut = 5000; }
 
     void WriteAccounts(const std::vector<test::RawRecord>& records)
     {
@@ -125,8 +121,8 @@ TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndTheResult)
 TEST_F(CheckRunTest, AFailingAccountIsLoggedAndTheNextAccountIsStillChecked)
 {
     ScriptedPeer refusing;
-    refusing.Send("+OK ready\r\n")
-        .Expect("USER bob\r\n")
+    Pop3Script(refusing).Greet();
+    refusing.Expect("USER bob\r\n")
         .Reply("+OK\r\n")
         .Expect("PASS pw\r\n")
         .Reply("-ERR wrong password\r\n")
@@ -163,7 +159,7 @@ TEST_F(CheckRunTest, AFailingAccountIsLoggedAndTheNextAccountIsStillChecked)
     // The handler's cancel ends the retry before it is sent; the component logs out.
     EXPECT_TRUE(refusing.WaitDone());
     EXPECT_EQ(refusing.Failures(), std::vector<std::string>{});
-    EXPECT_EQ(refusing.Received(), "USER bob\r\nPASS pw\r\nQUIT\r\n");
+    EXPECT_EQ(refusing.Received(), "CAPA\r\nUSER bob\r\nPASS pw\r\nQUIT\r\n");
 }
 
 // A server that falls silent fails its account after the time-out, with the reason; the run
@@ -172,8 +168,8 @@ TEST_F(CheckRunTest, ASilentServerFailsItsAccountAndTheNextRunChecksAgain)
 {
     pop.TimeOut = 1000;
     ScriptedPeer silent;
-    silent.Send("+OK ready\r\n")
-        .Expect("USER bob\r\n")
+    Pop3Script(silent).Greet();
+    silent.Expect("USER bob\r\n")
         .Reply("+OK\r\n")
         .Expect("PASS pw\r\n")
         .ReadUntilClosed()  // no answer to PASS, until the client gives up
@@ -254,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckRunReason,
 TEST_F(CheckRunTest, ARefusedLogInGivesTheServersReplyAsTheReason)
 {
     ScriptedPeer peer;
-    peer.Send("+OK\r\n")
-        .Expect("USER bob\r\n")
+    Pop3Script(peer).Greet("+OK");
+    peer.Expect("USER bob\r\n")
         .Reply("+OK\r\n")
         .Expect("PASS pw\r\n")
         .Reply("-ERR [AUTH] Invalid credentials\r\n")
@@ -275,7 +271,8 @@ TEST_F(CheckRunTest, ARefusedLogInGivesTheServersReplyAsTheReason)
 TEST_F(CheckRunTest, ALogInRefusalFollowedByACloseKeepsTheServersReply)
 {
     ScriptedPeer peer;
-    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("-ERR [IN-USE] go away\r\n").CloseNow();
+    Pop3Script(peer).Greet("+OK");
+    peer.Expect("USER bob\r\n").Reply("-ERR [IN-USE] go away\r\n").CloseNow();
     peer.Start();
     WriteAccounts({AccountAt("me@x", peer.Port())});
     checker.CheckMail();
@@ -288,7 +285,7 @@ TEST_F(CheckRunTest, ALogInRefusalFollowedByACloseKeepsTheServersReply)
 TEST_F(CheckRunTest, AStatAnswerThatIsNoCountFailsTheAccount)
 {
     ScriptedPeer peer;
-    peer.Send("+OK\r\n").Expect("USER bob\r\n").Reply("+OK\r\n").Expect("PASS pw\r\n").Reply("+OK\r\n");
+    Pop3Script(peer).Greet("+OK").LogIn();
     peer.Expect("STAT\r\n").Reply("+OK lots many\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
     peer.Start();
     WriteAccounts({AccountAt("me@x", peer.Port())});
@@ -307,7 +304,7 @@ TEST_F(CheckRunTest, AStatAnswerThatIsNoCountFailsTheAccount)
 TEST_F(CheckRunTest, ARefusedQuitAfterTheListingIsALogLineNotAFailure)
 {
     ScriptedPeer peer;
-    ServeMailbox(peer, {{"a@x", "one"}}, "-ERR some deleted messages not removed\r\n");
+    ServeMailbox(peer, {{"a@x", "one"}}, "-ERR some deleted messages not removed");
     peer.Start();
     WriteAccounts({AccountAt("me@x", peer.Port())});
     const TCheckResult result = checker.CheckMail();
@@ -373,6 +370,80 @@ TEST_F(CheckRunTest, AccountsAfterTheFirstEmptyAddressAreNotChecked)
     EXPECT_EQ(view.rows.size(), 1u);
     EXPECT_THAT(view.lines, testing::Not(testing::Contains("@@@ - never@x - @@@")));
 }
+
+// Each account's connection is protected as the account's stored choice says, also on a port
+// that is neither 110 nor 995.
+struct SecurityCase {
+    const char* name;
+    TSecurityMode stored;
+    std::function<void(ScriptedPeer&, const test::TestCertificate&)> script;
+    std::string sent;    // everything the client sent (inside TLS where there is TLS)
+    std::string reason;  // empty: the account is checked
+    bool plainText;      // the log warns of the password sent unencrypted
+};
+
+class CheckRunSecurity : public CheckRunTest, public testing::WithParamInterface<SecurityCase> {};
+
+TEST_P(CheckRunSecurity, TheAccountsStoredChoiceIsUsed)
+{
+    const SecurityCase& c = GetParam();
+    test::TestPki pki;
+    test::ScopedTrustStore trust(pki.CaFile(), pki.EmptyDir());
+    const test::TestCertificate certificate = pki.Issue(test::TestPki::Kind::Valid);
+    ScriptedPeer peer;
+    c.script(peer, certificate);
+    peer.Start();
+    WriteAccounts({AccountAt("me@x", peer.Port())});
+    TAccountSecurity::Write("me@x", c.stored);
+
+    const TCheckResult result = checker.CheckMail();
+
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+    EXPECT_EQ(peer.Received(), c.sent);
+    ASSERT_EQ(result.Accounts.size(), 1u);
+    if (c.reason.empty()) {
+        EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Checked);
+    } else {
+        EXPECT_EQ(result.Accounts[0].Result, TAccountResult::Failed);
+        EXPECT_EQ(result.Accounts[0].Reason, c.reason);
+    }
+    EXPECT_EQ(testing::Value(view.lines, testing::Contains("Warning: password sent unencrypted to 127.0.0.1")),
+              c.plainText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CheckRunSecurity,
+    testing::Values(
+        // Plain text as chosen: no CAPA, no STLS.
+        SecurityCase{"None", TSecurityMode::None,
+                     [](ScriptedPeer& p, const test::TestCertificate&) {
+                         p.Send("+OK ready\r\n");
+                         Pop3Script(p).LogIn().Stat(0, 0).Quit().Peer().CloseNow();
+                     },
+                     "USER bob\r\nPASS pw\r\nSTAT\r\nQUIT\r\n", "", true},
+        // Automatic on a plain port asks CAPA, and logs in in plain text where STLS is not offered.
+        SecurityCase{"Automatic", TSecurityMode::Automatic,
+                     [](ScriptedPeer& p, const test::TestCertificate&) {
+                         Pop3Script(p).CheckConnect(0, 0).Quit().Peer().CloseNow();
+                     },
+                     "CAPA\r\nUSER bob\r\nPASS pw\r\nSTAT\r\nCAPA\r\nQUIT\r\n", "", true},
+        // STLS as chosen, to a server that does not know it: nothing of the log-in is sent.
+        SecurityCase{"StlsWhereTheServerHasNone", TSecurityMode::Stls,
+                     [](ScriptedPeer& p, const test::TestCertificate&) {
+                         p.Send("+OK ready\r\n").Expect("STLS\r\n").Reply("-ERR unknown command\r\n");
+                         Pop3Script(p).Quit().Peer().ReadUntilClosed();
+                     },
+                     "STLS\r\nQUIT\r\n", "127.0.0.1 refused to encrypt the connection: -ERR unknown command", false},
+        // TLS from the first byte on a port that is not 995: the handshake comes before the
+        // greeting, and the whole conversation goes inside it.
+        SecurityCase{"TlsOnAnyPort", TSecurityMode::Tls,
+                     [](ScriptedPeer& p, const test::TestCertificate& certificate) {
+                         p.StartTls(certificate.CertFile.toStdString(), certificate.KeyFile.toStdString());
+                         Pop3Script(p).CheckConnect(0, 0).Quit().Peer().CloseNow();
+                     },
+                     "CAPA\r\nUSER bob\r\nPASS pw\r\nSTAT\r\nCAPA\r\nQUIT\r\n", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FileCase {
     const char* name;

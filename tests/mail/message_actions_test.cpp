@@ -2,11 +2,13 @@
 // servers that renumber, drop, duplicate or refuse, and the exact commands the client sends for
 // deleting and for fetching.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/list_texts.h"
 #include "mail/message_actions.h"
 #include "mail/message_fetch.h"
 #include "pop3/pop3_client.h"
+#include "settings/account_security.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/temp_environment.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 
 namespace {
@@ -26,13 +29,7 @@ const std::string kHeader = "From: Ann <ann@x>\r\nSubject: Hello\r\nMessage-ID: 
 
 void LogIn(ScriptedPeer& peer, int count)
 {
-    peer.Send("+OK ready\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK " + std::to_string(count) + " 100\r\n");
+    Pop3Script(peer).Connect(count, 100);
 }
 
 // The key of message `number` as a check found it with kHeader and 1000 bytes.
@@ -51,11 +48,7 @@ TMessageRow Key(int number, const std::string& uid)
 
 class MessageActionsTest : public testing::Test {
 protected:
-    MessageActionsTest()
-    {
-        pop.TimeOut = 5000;
-        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3
-    }
+    MessageActionsTest() { pop.TimeOut = 5000; }
 
     void WriteAccounts(const std::vector<std::pair<std::string, uint16_t>>& accounts)
     {
@@ -199,6 +192,45 @@ TEST_F(MessageActionsTest, ARefusedListIsSkippedAndABrokenConnectionFails)
     ASSERT_TRUE(peer.WaitDone());
     EXPECT_THAT(peer.Failures(), testing::IsEmpty());
     EXPECT_THAT(peer.Received(), testing::Not(testing::HasSubstr("DELE")));
+}
+
+// Delete logs in as the account's stored security says: plain text without CAPA for "none",
+// and nothing of the log-in for "stls" where the server cannot encrypt.
+TEST_F(MessageActionsTest, DeleteLogsInAsTheAccountsStoredSecuritySays)
+{
+    ScriptedPeer plain;
+    plain.Send("+OK ready\r\n");
+    Pop3Script(plain).LogIn().Stat(1, 100).Uidl({"a"});
+    plain.Expect("DELE 1\r\n").Reply("+OK\r\n");
+    Pop3Script(plain).Quit().Peer().CloseNow();
+    plain.Start();
+    ScriptedPeer noStls;
+    noStls.Send("+OK ready\r\n").Expect("STLS\r\n").Reply("-ERR unknown command\r\n");
+    noStls.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+    noStls.Start();
+    WriteAccounts({{"plain@x", plain.Port()}, {"stls@x", noStls.Port()}});
+    TAccountSecurity::Write("plain@x", TSecurityMode::None);
+    TAccountSecurity::Write("stls@x", TSecurityMode::Stls);
+    TMessageRow plainKey = Key(1, "a");
+    plainKey.Account = "plain@x";
+    TMessageRow stlsKey = Key(1, "a");
+    stlsKey.Account = "stls@x";
+
+    EXPECT_EQ(Delete({plainKey}), TDeleteResult::Done);
+    ASSERT_TRUE(plain.WaitDone());
+    EXPECT_THAT(plain.Failures(), testing::IsEmpty());
+    EXPECT_EQ(plain.Received(), "USER bob\r\nPASS pw\r\nSTAT\r\nUIDL\r\nDELE 1\r\nQUIT\r\n");
+
+    try {
+        Delete({stlsKey});
+        ADD_FAILURE() << "a server that cannot encrypt was logged in to";
+    } catch (const ESockError& error) {
+        EXPECT_EQ(error.Kind(), TSockErrorKind::EncryptionUnavailable);
+        EXPECT_EQ(std::string(error.what()), "127.0.0.1 refused to encrypt the connection: -ERR unknown command");
+    }
+    ASSERT_TRUE(noStls.WaitDone());
+    EXPECT_THAT(noStls.Failures(), testing::IsEmpty());
+    EXPECT_EQ(noStls.Received(), "STLS\r\nQUIT\r\n");  // no credentials
 }
 
 TEST_F(MessageActionsTest, ARefusedDeletionClosesWithoutQuitAndNamesTheMessage)

@@ -1,6 +1,7 @@
 // The preview of a listed message against scripted servers: it is found again by its unique
 // id, only its first lines are asked for (never RETR), and the conversation always ends.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/list_headers.h"
 #include "mail/message_preview.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 
 namespace {
@@ -22,21 +24,12 @@ protected:
     MessagePreview()
     {
         pop.TimeOut = 5000;
-        pop.Security = TSecurityMode::None;
         account.Address = "me@x";
         account.AccountName = "bob";
         account.Password = "pw";
         account.Server = "127.0.0.1";
         account.Port = peer.Port();
-        peer.Send("+OK ready\r\n")
-            .Expect("USER bob\r\n")
-            .Reply("+OK\r\n")
-            .Expect("PASS pw\r\n")
-            .Reply("+OK\r\n")
-            .Expect("STAT\r\n")
-            .Reply("+OK 2 100\r\n")
-            .Expect("UIDL\r\n")
-            .Reply("+OK\r\n1 a\r\n2 b\r\n.\r\n");
+        Pop3Script(peer).Connect(2, 100).Uidl({"a", "b"});
     }
 
     std::optional<TLineList> Top(const std::string& uid, int lines = kPreviewLines)

@@ -2,6 +2,7 @@
 // one cuts the running preview off, a mail operation pauses them, and a kept preview asks no
 // server.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/preview_loader.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using namespace std::chrono_literals;
 
@@ -25,18 +27,8 @@ std::string Message(const std::string& text)
 // Greeting, log-in, and a mailbox of two messages with the ids u1 and u2.
 ScriptedPeer& LogIn(ScriptedPeer& peer)
 {
-    return peer.Accept()
-        .Send("+OK\r\n")
-        .Expect("CAPA\r\n")
-        .Reply("-ERR\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 2 100\r\n")
-        .Expect("UIDL\r\n")
-        .Reply("+OK\r\n1 u1\r\n2 u2\r\n.\r\n");
+    peer.Accept();
+    return Pop3Script(peer).Connect(2, 100).Uidl({"u1", "u2"}).Peer();
 }
 
 class PreviewLoader : public testing::Test {

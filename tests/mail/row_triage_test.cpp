@@ -2,6 +2,7 @@
 // warnings and the unsubscribe offer, also on the rows a later check takes from the kept ones
 // on disk.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
 #include "mail/kept_summaries.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 
 namespace {
@@ -27,15 +29,7 @@ const std::vector<std::string> kHeaders = {
 
 void LogIn(ScriptedPeer& peer)
 {
-    peer.Send("+OK ready\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 2 9999\r\n")
-        .Expect("UIDL\r\n")
-        .Reply("+OK\r\n1 u1\r\n2 u2\r\n.\r\n");
+    Pop3Script(peer).CheckConnect(2, 9999).Uidl({"u1", "u2"});
 }
 
 }  // namespace
@@ -50,10 +44,12 @@ TEST(RowTriage, RowsCarryWarningsAndTheOfferAlsoWhenKept)
             .Reply("+OK\r\n" + kHeaders[static_cast<size_t>(n - 1)])
             .Expect("LIST " + std::to_string(n) + "\r\n")
             .Reply("+OK " + std::to_string(n) + " 500\r\n");
-    peer.Expect("QUIT\r\n").Reply("+OK\r\n").Accept();
+    Pop3Script(peer).Quit();
+    peer.Accept();
     // The second check asks for no header: both rows are kept.
     LogIn(peer);
-    peer.Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+    Pop3Script(peer).Quit();
+    peer.CloseNow();
     peer.Start();
     test::WriteFileBytes(kAccountsFileName, test::RawAccountsFile("", {{"me@x", "bob", ScramblePassword("pw"),
                                                                         "127.0.0.1", peer.Port()}}));
@@ -62,7 +58,6 @@ TEST(RowTriage, RowsCarryWarningsAndTheOfferAlsoWhenKept)
     for (int check = 0; check < 2; ++check) {
         TNMPOP3 pop;
         pop.TimeOut = 5000;
-        pop.Security = TSecurityMode::None;
         test::RecordingView view;
         TMailChecker checker(pop, view);
         checker.CheckMail();

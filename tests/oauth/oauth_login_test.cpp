@@ -2,6 +2,7 @@
 // mechanisms, the initial response inline or after "+", the answers to error challenges, one
 // refresh and then the need to sign in again, and servers that take no token at all.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "net/known_servers.h"
 #include "oauth/oauth_error.h"
@@ -15,7 +16,9 @@
 
 using namespace skywren;
 using namespace skywren::oauth;
+using test::Pop3Script;
 using test::ScriptedPeer;
+using Capabilities = std::vector<std::string>;
 
 namespace {
 
@@ -51,10 +54,7 @@ protected:
     // The greeting and a CAPA that lists these capability lines.
     ScriptedPeer& Greet(const std::vector<std::string>& capabilities)
     {
-        std::string capa = "+OK\r\n";
-        for (const std::string& line : capabilities)
-            capa += line + "\r\n";
-        return peer.Send("+OK ready\r\n").Expect("CAPA\r\n").Reply(capa + ".\r\n");
+        return Pop3Script(peer, capabilities).Greet().Peer();
     }
 
     // A log-in whose tokens are tokens[0] and, after a refresh, tokens[1].
@@ -119,9 +119,9 @@ TEST_F(OAuthLoginTest, ShortTokenGoesOnTheAuthLineWithTheMechanismTheServerPrefe
                                                     "\x01"
                                                     "auth=Bearer first-token\x01\x01")
                      : "AUTH XOAUTH2 " + XOAuth2("first-token");
-        one.Send("+OK ready\r\n")
-            .Expect("CAPA\r\n")
-            .Reply("+OK\r\nUIDL\r\n" + c.sasl + "\r\n.\r\n")
+        Pop3Script(one, Capabilities{"UIDL", c.sasl})
+            .Greet()
+            .Peer()
             .Expect(authLine + "\r\n")
             .Reply("+OK Logged in.\r\n")
             .Expect("STAT\r\n")
@@ -212,9 +212,9 @@ TEST_F(OAuthLoginTest, FailureChallengeIsAcknowledgedThenOneRefreshLogsIn)
                                ? XOAuth2(tokens[static_cast<size_t>(i)])
                                : Base64("n,a=ann,\x01host=127.0.0.1\x01port=" + std::to_string(one.Port()) + "\x01" +
                                         "auth=Bearer " + tokens[static_cast<size_t>(i)] + "\x01\x01");
-        one.Send("+OK ready\r\n")
-            .Expect("CAPA\r\n")
-            .Reply("+OK\r\n" + c.sasl + "\r\n.\r\n")
+        Pop3Script(one, Capabilities{c.sasl})
+            .Greet()
+            .Peer()
             .Expect("AUTH " + c.mechanism + "\r\n")
             .Reply("+ \r\n")
             .Expect(responses[0] + "\r\n")
@@ -303,9 +303,9 @@ TEST_F(OAuthLoginTest, RefusalsOtherThanTheTokenAreNotRetried)
     for (const auto& c : cases) {
         asked.clear();
         ScriptedPeer one;
-        one.Send("+OK ready\r\n")
-            .Expect("CAPA\r\n")
-            .Reply("+OK\r\nSASL XOAUTH2\r\n.\r\n")
+        Pop3Script(one, Capabilities{"SASL XOAUTH2"})
+            .Greet()
+            .Peer()
             .Expect("AUTH XOAUTH2 " + XOAuth2("first-token") + "\r\n")
             .Reply(c.afterAuth)
             .Expect("QUIT\r\n")

@@ -1,6 +1,7 @@
 // RetrieveTop against a scripted peer: the exact command, the lines it keeps, and how a
 // refused, cut or oversized response leaves the connection.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "net/socket_errors.h"
 #include "platform/exception.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 
 namespace {
@@ -20,16 +22,9 @@ protected:
         pop.Host = "127.0.0.1";
         pop.Port = peer.Port();
         pop.TimeOut = 5000;
-        pop.Security = TSecurityMode::None;
         pop.UserID = "bob";
         pop.Password = "pw";
-        peer.Send("+OK ready\r\n")
-            .Expect("USER bob\r\n")
-            .Reply("+OK\r\n")
-            .Expect("PASS pw\r\n")
-            .Reply("+OK\r\n")
-            .Expect("STAT\r\n")
-            .Reply("+OK 3 9000\r\n");
+        Pop3Script(peer).Connect(3, 9000);
     }
 
     std::vector<std::string> Lines() const

@@ -1,6 +1,7 @@
 // The progress of RetrieveMessage: when it is reported (each percent of a size the RETR reply
 // names, every so often when it names none, once for the whole message) and what it says.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "pop3/pop3_client.h"
 #include "pop3/progress_meter.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using Ms = std::chrono::milliseconds;
 
@@ -36,21 +38,13 @@ protected:
         pop.Host = "127.0.0.1";
         pop.Port = peer.Port();
         pop.TimeOut = 10000;
-        pop.Security = TSecurityMode::None;
         pop.UserID = "bob";
         pop.Password = "pw";
         pop.SetAttachFilePath(sandbox.path().toStdString());
         pop.OnRetrieveProgress = [this](std::int64_t received, std::int64_t size) {
             reports.emplace_back(received, size);
         };
-        peer.Send("+OK ready\r\n")
-            .Expect("USER bob\r\n")
-            .Reply("+OK\r\n")
-            .Expect("PASS pw\r\n")
-            .Reply("+OK\r\n")
-            .Expect("STAT\r\n")
-            .Reply("+OK 1 100\r\n")
-            .Expect("RETR 1\r\n");
+        Pop3Script(peer).Connect(1, 100).Peer().Expect("RETR 1\r\n");
     }
 
     void Retrieve()
@@ -155,16 +149,7 @@ TEST_F(RetrievalProgress, EachLineOfASmallMessageIsAPercentAndACutOneEndsShortOf
 
     // Cut short: the last report is not the whole message.
     ScriptedPeer cut;
-    cut.Send("+OK ready\r\n")
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK 1 100\r\n")
-        .Expect("RETR 1\r\n")
-        .Reply("+OK 20000 octets\r\n" + Message(100))
-        .CloseNow();
+    Pop3Script(cut).Connect(1, 100).Peer().Expect("RETR 1\r\n").Reply("+OK 20000 octets\r\n" + Message(100)).CloseNow();
     cut.Start();
     reports.clear();
     pop.Port = cut.Port();

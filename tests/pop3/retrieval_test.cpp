@@ -2,6 +2,7 @@
 // the split into BodyText and attachment files, the names those files get (however hostile
 // the message), the events and status texts, and every way a retrieval can fail.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "platform/exception.h"
 #include "pop3/pop3_client.h"
@@ -18,12 +19,13 @@
 #include <unistd.h>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using Ms = std::chrono::milliseconds;
 
 namespace {
 
-const char* const kLogin = "USER bob\r\nPASS pw\r\nSTAT\r\n";
+const char* const kLogin = "CAPA\r\nUSER bob\r\nPASS pw\r\nSTAT\r\n";
 
 template <class F>
 std::string ErrorOf(F action)
@@ -127,7 +129,6 @@ protected:
         pop.Host = "127.0.0.1";
         pop.Port = peer.Port();
         pop.TimeOut = 5000;
-        pop.Security = TSecurityMode::None;  // the scripts speak plain POP3 (STLS: security_test.cpp)
         pop.UserID = "bob";
         pop.Password = "pw";
         pop.SetAttachFilePath(folder.toStdString());
@@ -143,16 +144,7 @@ protected:
         };
     }
 
-    ScriptedPeer& LogIn(int count = 1)
-    {
-        return peer.Send("+OK ready\r\n")
-            .Expect("USER bob\r\n")
-            .Reply("+OK\r\n")
-            .Expect("PASS pw\r\n")
-            .Reply("+OK\r\n")
-            .Expect("STAT\r\n")
-            .Reply("+OK " + std::to_string(count) + " 100\r\n");
-    }
+    ScriptedPeer& LogIn(int count = 1) { return Pop3Script(peer).Connect(count, 100).Peer(); }
 
     // Serves each message once (RETR 1, RETR 2, ...) in one session and retrieves them.
     void RetrieveAll(const std::vector<std::string>& messages)

@@ -2,6 +2,7 @@
 // LIST commands sent ahead when the server lists PIPELINING, one message at a time when it does
 // not, and the same summaries, events and failures both ways.
 
+#include "fakes/pop3_script.h"
 #include "fakes/scripted_peer.h"
 #include "pop3/pop3_client.h"
 
@@ -14,13 +15,11 @@
 #include <thread>
 
 using namespace skywren;
+using test::Pop3Script;
 using test::ScriptedPeer;
 using namespace std::chrono_literals;
 
 namespace {
-
-const char* const kCapaWithPipelining = "+OK\r\nTOP\r\nUIDL\r\nPIPELINING\r\nUSER\r\n.\r\n";
-const char* const kCapaWithout = "+OK\r\nTOP\r\nUIDL\r\nUSER\r\n.\r\n";
 
 std::string Number(int n)
 {
@@ -46,15 +45,10 @@ std::string ListReply(int n)
 // A session up to the STAT reply, from a server that lists PIPELINING or not.
 void LogIn(ScriptedPeer& peer, bool pipelining, int count)
 {
-    peer.Send("+OK ready\r\n")
-        .Expect("CAPA\r\n")
-        .Reply(pipelining ? kCapaWithPipelining : kCapaWithout)
-        .Expect("USER bob\r\n")
-        .Reply("+OK\r\n")
-        .Expect("PASS pw\r\n")
-        .Reply("+OK\r\n")
-        .Expect("STAT\r\n")
-        .Reply("+OK " + Number(count) + " 9999\r\n");
+    std::vector<std::string> capabilities = {"TOP", "UIDL", "USER"};
+    if (pipelining)
+        capabilities.insert(capabilities.begin() + 2, "PIPELINING");
+    Pop3Script(peer, capabilities).Connect(count, 9999);
 }
 
 // One message's exchange, command by command.
