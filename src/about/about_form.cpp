@@ -99,15 +99,15 @@ TfrmAbout::TfrmAbout(const QString& StatusText, QWidget* parent)
 {
     InitAboutResources();
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFont(FormFont());
     setFixedSize(kClientWidth, kClientHeight);
 
     Image = MakePicture(this, "Image", QStringLiteral(":/about/images/skywren32.png"), {16, 16});
     lblTitle = MakeLabel(this, "lblTitle", QString(), {72, 16, 102, 13});
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("Created by :"), {72, 32, 70, 13});
+    Label4 = MakeLabel(this, "Label4", tr("Created by :"), {72, 32, 70, 13});
     Label2 = MakeLabel(this, "Label2", QStringLiteral("Varrow"), {96, 48, 56, 13});
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("Please send suggestions to : "), {8, 72, 168, 13});
+    Label3 = MakeLabel(this, "Label3", tr("Please send suggestions to : "), {8, 72, 168, 13});
 
     MailLabel = new TUrlLabel(this);
     MailLabel->setObjectName(QStringLiteral("MailLabel"));
@@ -125,7 +125,7 @@ TfrmAbout::TfrmAbout(const QString& StatusText, QWidget* parent)
 
     imgBadge = MakePicture(this, "imgBadge", QStringLiteral(":/about/images/badge.png"), {8, 112});
 
-    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), tr("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setFont(BoldFont());
     SetNavy(btnOk);
@@ -136,9 +136,9 @@ TfrmAbout::TfrmAbout(const QString& StatusText, QWidget* parent)
 
     // OK first, then the link; the pictures are named for a screen reader.
     setTabOrder(btnOk, MailLabel);
-    MailLabel->setAccessibleDescription(QStringLiteral("Writes an e-mail to the author with your mail program"));
+    MailLabel->setAccessibleDescription(tr("Writes an e-mail to the author with your mail program"));
     Image->setAccessibleName(QStringLiteral("Skywren"));
-    imgBadge->setAccessibleName(QStringLiteral("Skywren badge"));
+    imgBadge->setAccessibleName(tr("Skywren badge"));
 
     FormCreate(StatusText);
 }

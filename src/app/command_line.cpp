@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "platform/translations.h"
+
+#include <QCoreApplication>
 #include <array>
 
 namespace skywren {
@@ -30,6 +33,12 @@ bool OneOf(const QString& name, const std::array<const char*, N>& names)
             return true;
     }
     return false;
+}
+
+// The text in the user's language with %1 filled in.
+std::string Filled(const char* text, const QString& value)
+{
+    return QCoreApplication::translate("skywren", text).arg(value).toStdString();
 }
 
 TCommandLine UsageError(const std::string& text)
@@ -69,10 +78,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
-                return UsageError("--autostart needs on or off");
+                return UsageError(TrText("skywren", "--autostart needs on or off"));
             }
             if (value != QLatin1String("on") && value != QLatin1String("off"))
-                return UsageError("--autostart needs on or off, not '" + value.toStdString() + "'");
+                return UsageError(Filled(QT_TRANSLATE_NOOP("skywren", "--autostart needs on or off, not '%1'"), value));
             autostart = true;
             line.AutostartOn = value == QLatin1String("on");
         } else if (argument == QLatin1String("--accounts") || argument.startsWith(QLatin1String("--accounts="))) {
@@ -83,20 +92,20 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
                 file = arguments[++i];
             }
             if (file.isEmpty())
-                return UsageError("--accounts needs the name of an accounts file");
+                return UsageError(TrText("skywren", "--accounts needs the name of an accounts file"));
             line.AccountsFile = file;
         } else if (argument == QLatin1String("-u") || argument == QLatin1String("-U")) {
-            return UsageError(argument.toStdString() + " must be the first argument");
+            return UsageError(Filled(QT_TRANSLATE_NOOP("skywren", "%1 must be the first argument"), argument));
         } else if (const QString name = OptionName(argument); !name.isEmpty()) {
             const QString bare = name.section(u'=', 0, 0);
             if (OneOf(bare, kToolkitValueOptions)) {
                 if (!name.contains(u'=')) {
                     if (i + 1 >= arguments.size())
-                        return UsageError(argument.toStdString() + " needs a value");
+                        return UsageError(Filled(QT_TRANSLATE_NOOP("skywren", "%1 needs a value"), argument));
                     ++i;
                 }
             } else if (!OneOf(name, kToolkitFlags)) {
-                return UsageError("unknown option '" + argument.toStdString() + "'");
+                return UsageError(Filled(QT_TRANSLATE_NOOP("skywren", "unknown option '%1'"), argument));
             }
         }
         // Anything else is no option and changes nothing.
@@ -112,26 +121,26 @@ TCommandLine ParseCommandLine(const QStringList& arguments)
 
 std::string UsageText()
 {
-    return "Usage: skywren [--minimized] [--accounts FILE]\n"
-           "       skywren --autostart on|off [--accounts FILE]\n"
-           "       skywren -u | -U\n"
-           "       skywren --help | --version\n"
-           "\n"
-           "Skywren, a POP3 mail checker for the notification area. Its accounts file is\n"
-           "Ferrolin.dat in the folder it is started in when there is one there, else\n"
-           "$XDG_CONFIG_HOME/skywren/Ferrolin.dat (~/.config/skywren/Ferrolin.dat).\n"
-           "\n"
-           "  --accounts FILE    work on this accounts file\n"
-           "  --minimized        start with the window hidden: only the icon in the notification\n"
-           "                     area (where the desktop has none, the window starts minimised)\n"
-           "  --autostart on     start Skywren at log-in, minimised, with this accounts file\n"
-           "  --autostart off    no longer start it at log-in\n"
-           "  -u, -U             remove the stored settings (not the accounts file) and end\n"
-           "  -h, --help         show this text and end\n"
-           "  --version          show the version and end\n"
-           "\n"
-           "When Skywren already runs in this session, starting it again shows its window.\n"
-           "Exit status: 0 success, 1 failure, 2 wrong usage.\n";
+    return TrText("skywren", "Usage: skywren [--minimized] [--accounts FILE]\n"
+                             "       skywren --autostart on|off [--accounts FILE]\n"
+                             "       skywren -u | -U\n"
+                             "       skywren --help | --version\n"
+                             "\n"
+                             "Skywren, a POP3 mail checker for the notification area. Its accounts file is\n"
+                             "Ferrolin.dat in the folder it is started in when there is one there, else\n"
+                             "$XDG_CONFIG_HOME/skywren/Ferrolin.dat (~/.config/skywren/Ferrolin.dat).\n"
+                             "\n"
+                             "  --accounts FILE    work on this accounts file\n"
+                             "  --minimized        start with the window hidden: only the icon in the notification\n"
+                             "                     area (where the desktop has none, the window starts minimised)\n"
+                             "  --autostart on     start Skywren at log-in, minimised, with this accounts file\n"
+                             "  --autostart off    no longer start it at log-in\n"
+                             "  -u, -U             remove the stored settings (not the accounts file) and end\n"
+                             "  -h, --help         show this text and end\n"
+                             "  --version          show the version and end\n"
+                             "\n"
+                             "When Skywren already runs in this session, starting it again shows its window.\n"
+                             "Exit status: 0 success, 1 failure, 2 wrong usage.\n");
 }
 
 std::string VersionText()

@@ -20,6 +20,7 @@
 #include "platform/private_folder.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "pop3/hidden_characters.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
@@ -55,7 +56,7 @@ namespace {
 // How often a check that is due after waking looks again whether the window is idle.
 constexpr int kWakeRetryMs = 5000;
 
-constexpr const char* kNoRowSelected = "Select a message to see its first lines here.";
+constexpr const char* kNoRowSelected = QT_TRANSLATE_NOOP("TfrmMain", "Select a message to see its first lines here.");
 
 // A text from a message's header for a menu caption or a question: hidden characters shown,
 // at most `most` bytes.
@@ -105,12 +106,16 @@ TfrmMain::TfrmMain(QWidget* parent, bool startMinimized) : QMainWindow(parent), 
     ToolBar->layout()->setSpacing(0);
     ToolBar->setStyleSheet("QToolBar { border: 0px; spacing: 0px; padding: 1px; }");
     addToolBar(Qt::TopToolBarArea, ToolBar);
-    btnReceive = AddToolButton("btnReceive", "&Receive", "Receive headers", "receive", &TfrmMain::btnReceiveClick);
-    btnDelete = AddToolButton("btnDelete", "&Delete", "Delete selected messages", "delete", &TfrmMain::btnDeleteClick);
-    btnSettings =
-        AddToolButton("btnSettings", "&Settings", "Display Settings window", "settings", &TfrmMain::btnSettingsClick);
-    btnAbout = AddToolButton("btnAbout", "&About", "Display About window", "about", &TfrmMain::btnAboutClick);
-    btnQuit = AddToolButton("btnQuit", "&Quit", "Quit the application", "quit", &TfrmMain::btnQuitClick);
+    btnReceive = AddToolButton("btnReceive", QT_TR_NOOP("&Receive"), QT_TR_NOOP("Receive headers"), "receive",
+                               &TfrmMain::btnReceiveClick);
+    btnDelete = AddToolButton("btnDelete", QT_TR_NOOP("&Delete"), QT_TR_NOOP("Delete selected messages"), "delete",
+                              &TfrmMain::btnDeleteClick);
+    btnSettings = AddToolButton("btnSettings", QT_TR_NOOP("&Settings"), QT_TR_NOOP("Display Settings window"),
+                                "settings", &TfrmMain::btnSettingsClick);
+    btnAbout = AddToolButton("btnAbout", QT_TR_NOOP("&About"), QT_TR_NOOP("Display About window"), "about",
+                             &TfrmMain::btnAboutClick);
+    btnQuit = AddToolButton("btnQuit", QT_TR_NOOP("&Quit"), QT_TR_NOOP("Quit the application"), "quit",
+                            &TfrmMain::btnQuitClick);
     for (QToolButton* button : {btnReceive, btnDelete, btnSettings, btnAbout, btnQuit})
         button->installEventFilter(noToolTips);
 
@@ -174,10 +179,10 @@ TfrmMain::~TfrmMain()
 QToolButton* TfrmMain::AddToolButton(const char* name, const char* caption, const char* hint, const char* icon,
                                      void (TfrmMain::*handler)())
 {
-    auto* action = new QAction(QIcon(QString(":/icons/%1.png").arg(icon)), caption, this);
+    auto* action = new QAction(QIcon(QString(":/icons/%1.png").arg(icon)), tr(caption), this);
     action->setObjectName(QString(name).replace("btn", "act"));
-    action->setIconText(caption);  // keeps the "&" so that Alt+letter presses the button
-    action->setStatusTip(hint);
+    action->setIconText(tr(caption));  // keeps the "&" so that Alt+letter presses the button
+    action->setStatusTip(tr(hint));
     connect(action, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
     ToolBar->addAction(action);
     auto* button = qobject_cast<QToolButton*>(ToolBar->widgetForAction(action));
@@ -206,8 +211,8 @@ void TfrmMain::CreateListView()
     ListView->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->setFont(DesignFont(true));
-    ListView->setStatusTip("Right-Click to display popup menu");
-    ListView->viewport()->setStatusTip("Right-Click to display popup menu");
+    ListView->setStatusTip(tr("Right-Click to display popup menu"));
+    ListView->viewport()->setStatusTip(tr("Right-Click to display popup menu"));
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
     QPalette palette = ListView->palette();
@@ -237,8 +242,8 @@ void TfrmMain::CreatePreviewPane()
     MemoPreview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     MemoPreview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     MemoPreview->setFont(DesignFont());
-    MemoPreview->setPlaceholderText(kNoRowSelected);
-    MemoPreview->setStatusTip("The first lines of the selected message, without downloading it");
+    MemoPreview->setPlaceholderText(tr(kNoRowSelected));
+    MemoPreview->setStatusTip(tr("The first lines of the selected message, without downloading it"));
 
     Splitter = new QSplitter(Qt::Vertical, this);
     Splitter->setObjectName("Splitter");
@@ -271,24 +276,24 @@ void TfrmMain::CreatePopupMenu()
 {
     popupmenu = new QMenu(this);
     popupmenu->setObjectName("popupmenu");
-    mnuOpen = popupmenu->addAction(QIcon(":/icons/open.png"), "Open");
+    mnuOpen = popupmenu->addAction(QIcon(":/icons/open.png"), tr("Open"));
     mnuOpen->setObjectName("mnuOpen");
     QFont bold = popupmenu->font();
     bold.setBold(true);
     mnuOpen->setFont(bold);
     popupmenu->setDefaultAction(mnuOpen);
-    mnuUnsubscribe = popupmenu->addAction("Unsubscribe...");
+    mnuUnsubscribe = popupmenu->addAction(tr("Unsubscribe..."));
     mnuUnsubscribe->setObjectName("mnuUnsubscribe");
     popupmenu->setToolTipsVisible(true);  // only Open and Unsubscribe have one, when they are greyed
     N1 = popupmenu->addSeparator();
     N1->setObjectName("N1");
-    mnuPreview = popupmenu->addAction("Show preview");
+    mnuPreview = popupmenu->addAction(tr("Show preview"));
     mnuPreview->setObjectName("mnuPreview");
     mnuPreview->setCheckable(true);
     mnuPreview->setChecked(true);
-    mnuShowSummary = popupmenu->addAction("Show summary window");
+    mnuShowSummary = popupmenu->addAction(tr("Show summary window"));
     mnuShowSummary->setObjectName("mnuShowSummary");
-    mnuHide = popupmenu->addAction("Hide");
+    mnuHide = popupmenu->addAction(tr("Hide"));
     mnuHide->setObjectName("mnuHide");
     connect(mnuOpen, &QAction::triggered, this, [this] { Guarded([this] { mnuOpenClick(); }); });
     connect(mnuUnsubscribe, &QAction::triggered, this, [this] { Guarded([this] { mnuUnsubscribeClick(); }); });
@@ -334,12 +339,12 @@ void TfrmMain::SetUpKeyboardAndNames()
         previous = command.button;
     }
     setTabOrder(previous, ListView);
-    ToolBar->setAccessibleName(QStringLiteral("Commands"));
+    ToolBar->setAccessibleName(tr("Commands"));
 
-    ListView->setAccessibleName(QStringLiteral("Waiting messages"));
+    ListView->setAccessibleName(tr("Waiting messages"));
     ListView->setAccessibleDescription(
-        QStringLiteral("Each row: sender, subject, size, account. Space checks a message for Delete, Enter opens "
-                       "it, Shift+F10 shows the list's menu."));
+        tr("Each row: sender, subject, size, account. Space checks a message for Delete, Enter opens "
+           "it, Shift+F10 shows the list's menu."));
     ListView->setAllColumnsShowFocus(true);  // the focus frame goes round the whole row
     ListKeyboard = new TListKeyboard(*ListView, TMessageListModel::colAccount);
     ListKeyboard->OnOpen = [this] { Guarded([this] { ListViewDblClick(); }); };
@@ -347,12 +352,12 @@ void TfrmMain::SetUpKeyboardAndNames()
     // Below the list, read with the arrows; Tab goes on.
     setTabOrder(ListView, MemoPreview);
     MemoPreview->setTabChangesFocus(true);
-    MemoPreview->setAccessibleName(QStringLiteral("Preview"));
+    MemoPreview->setAccessibleName(tr("Preview"));
     MemoPreview->setAccessibleDescription(MemoPreview->statusTip());
 
     // The list's menu: the summary window has its shortcut in the whole window, Open shows
     // Enter beside it.
-    popupmenu->setAccessibleName(QStringLiteral("Message list menu"));
+    popupmenu->setAccessibleName(tr("Message list menu"));
     mnuOpen->setShortcut(QKeySequence(Qt::Key_Enter));
     mnuOpen->setShortcutContext(Qt::WidgetShortcut);
     mnuOpen->setShortcutVisibleInContextMenu(true);
@@ -360,7 +365,7 @@ void TfrmMain::SetUpKeyboardAndNames()
     mnuShowSummary->setShortcutVisibleInContextMenu(true);
     addAction(mnuShowSummary);
 
-    StatusBar->setAccessibleName(QStringLiteral("Status"));
+    StatusBar->setAccessibleName(tr("Status"));
 }
 
 void TfrmMain::SetSummaryWindow(TfrmSummary* summary)
@@ -479,14 +484,15 @@ void TfrmMain::popupmenuPopup()
     const TUnsubscribeOffer offer = row ? row->Unsubscribe : TUnsubscribeOffer();
     mnuUnsubscribe->setVisible(offer.Offered());
     if (offer.CanPost()) {
-        mnuUnsubscribe->setText("Unsubscribe...");
+        mnuUnsubscribe->setText(tr("Unsubscribe..."));
         mnuUnsubscribe->setToolTip(QString());
     } else if (!offer.Mailto.empty()) {
-        mnuUnsubscribe->setText(ToDisplay("Unsubscribe by mail only: " + Quoted(offer.Mailto, 60)).replace('&', "&&"));
-        mnuUnsubscribe->setToolTip(kMsgUnsubscribeByMail);
+        mnuUnsubscribe->setText(
+            tr("Unsubscribe by mail only: %1").arg(ToDisplay(Quoted(offer.Mailto, 60)).replace('&', "&&")));
+        mnuUnsubscribe->setToolTip(ToDisplay(TrMarked("skywren", kMsgUnsubscribeByMail)));
     } else {
-        mnuUnsubscribe->setText("Unsubscribe on the list's web page only");
-        mnuUnsubscribe->setToolTip(kMsgUnsubscribeWebPage);
+        mnuUnsubscribe->setText(tr("Unsubscribe on the list's web page only"));
+        mnuUnsubscribe->setToolTip(ToDisplay(TrMarked("skywren", kMsgUnsubscribeWebPage)));
     }
     mnuUnsubscribe->setEnabled(offer.CanPost() && Idle());
     N1->setVisible(offerOpen || offer.Offered());
@@ -514,7 +520,7 @@ void TfrmMain::SetOpenVisible(bool visible)
     mnuOpen->setVisible(visible);
     mnuOpen->setEnabled(visible && openAvailable_);
     // A greyed Open says why.
-    mnuOpen->setToolTip(openAvailable_ ? QString() : QString::fromLatin1(kMsgNoMailViewer));
+    mnuOpen->setToolTip(openAvailable_ ? QString() : ToDisplay(TrMarked("skywren", kMsgNoMailViewer)));
 }
 
 void TfrmMain::btnReceiveClick()
@@ -579,14 +585,15 @@ std::optional<TMessageRow> TfrmMain::SelectedRow() const
 
 void TfrmMain::btnDeleteClick()
 {
-    AddSummaryLine(skywren::TimeOfDay() + " Connecting...");
+    AddSummaryLine(skywren::TimeOfDay() + " " + Tr(QT_TR_NOOP("Connecting...")));
     // The rows are taken before the first wait: changes to the list meanwhile do not matter.
     const std::vector<TMessageRow> checked = ListModel->CheckedRows();
     if (checked.empty()) {
-        ShowMessage("No message selected.");
+        ShowMessage(Tr(QT_TR_NOOP("No message selected.")));
         return;
     }
-    if (!Messages().AskYesNo(std::to_string(checked.size()) + " message(s) selected.\r\nConfirm deletion ?"))
+    if (!Messages().AskYesNo(
+            Tr(QT_TR_N_NOOP("%n message(s) selected.\r\nConfirm deletion ?"), static_cast<int>(checked.size()))))
         return;
 
     TCommandsOff off(*this);
@@ -596,10 +603,10 @@ void TfrmMain::btnDeleteClick()
         [this](const TMessageRow& gone) { checker_->Forget({gone}); });
     if (result == TDeleteResult::AccountNotFound) {
         off.End();
-        ShowMessage(kMsgAccountInfoError);
+        ShowMessage(TrMarked("skywren", kMsgAccountInfoError));
         return;
     }
-    AddSummaryLine("Refreshing...");
+    AddSummaryLine(Tr(QT_TR_NOOP("Refreshing...")));
     CheckMail(TCheckKind::Requested);
 }
 
@@ -621,7 +628,7 @@ void TfrmMain::mnuOpenClick()
     const std::optional<Account> account = LookUpAccount(row->Account);
     if (!account) {
         off.End();
-        ShowMessage(kMsgAccountInfoError);
+        ShowMessage(TrMarked("skywren", kMsgAccountInfoError));
         return;
     }
     const std::optional<TFetchedMessage> fetched = FetchListedMessage(
@@ -636,11 +643,11 @@ void TfrmMain::mnuOpenClick()
         return;
     openedFiles_ = fetched->Attachments;
     openedFiles_.push_back(fetched->MailFile);
-    AddSummaryLine("Opening Mail message...");
+    AddSummaryLine(Tr(QT_TR_NOOP("Opening Mail message...")));
     if (frmSummary_)
         frmSummary_->hide();
     if (!Desktop().OpenUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(fetched->MailFile))))
-        ShowMessage(kMsgOpenFileError);
+        ShowMessage(TrMarked("skywren", kMsgOpenFileError));
 }
 
 void TfrmMain::mnuUnsubscribeClick()
@@ -652,14 +659,17 @@ void TfrmMain::mnuUnsubscribeClick()
     std::string why;
     const std::optional<THttpsAddress> address = ParseHttpsAddress(offer.Https, why);
     if (!address) {
-        ShowMessage("Nothing was sent: the list's unsubscribe address cannot be used (" + why + ").");
+        ShowMessage(FromDisplay(
+            tr("Nothing was sent: the list's unsubscribe address cannot be used (%1).").arg(ToDisplay(why))));
         return;
     }
-    const std::string list = offer.ListName.empty()
-                                 ? "the list of the message \"" + Quoted(row->DisplaySubject, 80) + "\""
-                                 : Quoted(offer.ListName, 120);
-    if (!Messages().AskYesNo("Unsubscribe from " + list + "?\r\nOne request goes to " + address->Host +
-                             "; nothing about you is sent with it."))
+    const std::string list =
+        offer.ListName.empty()
+            ? FromDisplay(tr("the list of the message \"%1\"").arg(ToDisplay(Quoted(row->DisplaySubject, 80))))
+            : Quoted(offer.ListName, 120);
+    if (!Messages().AskYesNo(
+            FromDisplay(tr("Unsubscribe from %1?\r\nOne request goes to %2; nothing about you is sent with it.")
+                            .arg(ToDisplay(list), ToDisplay(address->Host)))))
         return;
 
     TCommandsOff off(*this);
@@ -667,18 +677,19 @@ void TfrmMain::mnuUnsubscribeClick()
         frmSummary_->show();
         frmSummary_->raise();
     }
-    AddSummaryLine(skywren::TimeOfDay() + " Unsubscribing from " + list + " at " + address->Host);
+    AddSummaryLine(skywren::TimeOfDay() + " " +
+                   FromDisplay(tr("Unsubscribing from %1 at %2").arg(ToDisplay(list), ToDisplay(address->Host))));
     const TUnsubscribeResult result =
         PostOneClickUnsubscribe(offer.Https, {}, [this](const std::string& line) { AddSummaryLine(line); });
     switch (result.Outcome) {
     case TUnsubscribeOutcome::Accepted:
-        AddSummaryLine("Unsubscribed: the host accepted the request.");
+        AddSummaryLine(Tr(QT_TR_NOOP("Unsubscribed: the host accepted the request.")));
         break;
     case TUnsubscribeOutcome::Refused:
-        AddSummaryLine("Not unsubscribed: the host refused the request.");
+        AddSummaryLine(Tr(QT_TR_NOOP("Not unsubscribed: the host refused the request.")));
         break;
     case TUnsubscribeOutcome::Failed:
-        AddSummaryLine("Not unsubscribed: the request did not reach the host, or it gave no answer.");
+        AddSummaryLine(Tr(QT_TR_NOOP("Not unsubscribed: the request did not reach the host, or it gave no answer.")));
         break;
     }
     // The summary window stays open: it holds the host's answer.
@@ -700,12 +711,12 @@ void TfrmMain::ListViewSelectItem()
     if (!previewShown_ || !row) {
         Previews->Cancel();
         MemoPreview->clear();
-        MemoPreview->setPlaceholderText(kNoRowSelected);
+        MemoPreview->setPlaceholderText(tr(kNoRowSelected));
         return;
     }
     MemoPreview->clear();
     MemoPreview->setPlaceholderText(
-        ToDisplay("Loading the first lines of message " + std::to_string(row->Number) + " of " + row->Account + "..."));
+        tr("Loading the first lines of message %1 of %2...").arg(row->Number).arg(ToDisplay(row->Account)));
     Previews->Request(*row);
 }
 
@@ -723,7 +734,7 @@ void TfrmMain::CheckTimerTimer()
     if (!Idle())
         return;
     TCommandsOff off(*this);
-    AddSummaryLine("Refreshing mail list.");
+    AddSummaryLine(Tr(QT_TR_NOOP("Refreshing mail list.")));
     CheckMail(TCheckKind::Automatic);
 }
 
@@ -743,6 +754,11 @@ void TfrmMain::WakeCheck()
         return;
     }
     CheckTimerTimer();
+}
+
+std::string TfrmMain::Tr(const char* text, int n)
+{
+    return tr(text, nullptr, n).toStdString();
 }
 
 void TfrmMain::ShowMessage(const std::string& text)
@@ -792,7 +808,7 @@ void TfrmMain::ShowBalloonHint(const std::string& text, const std::string& title
     if (!fresh.empty()) {
         // Where the notification service shows actions: Show, and Open for the first message
         // named. A click on the notice itself shows the window.
-        NotificationIcon->BalloonActions = {{"default", ""}, {"show", "Show"}, {"open", "Open"}};
+        NotificationIcon->BalloonActions = {{"default", ""}, {"show", tr("Show")}, {"open", tr("Open")}};
         NotificationIcon->OnBalloonAction = [this, key = NoticeKey(fresh.front())](const QString& action) {
             NoticeAction(action, key);
         };
@@ -831,7 +847,7 @@ void TfrmMain::btnSettingsClick()
         // A sign-in done there, or accounts changed, show in the tooltip before the next check.
         ShowStatus(ReadStatusState(Rows()));
     } catch (const std::exception&) {
-        ShowMessage("Error opening Settings form");
+        ShowMessage(Tr(QT_TR_NOOP("Error opening Settings form")));
     }
 }
 
@@ -864,7 +880,7 @@ void TfrmMain::ListViewDblClick()
         return;
     // Asked for by name: a greyed Open in the menu would say why in its tooltip.
     if (!openAvailable_) {
-        ShowMessage(kMsgNoMailViewer);
+        ShowMessage(TrMarked("skywren", kMsgNoMailViewer));
         return;
     }
     mnuOpenClick();

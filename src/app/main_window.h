@@ -7,6 +7,7 @@
 #include "mail/mail_notice.h"
 #include "platform/timer.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -39,15 +40,18 @@ class TWakeWatcher;
 inline constexpr const char* kVersionText = "Skywren v2.0.0";
 // The tooltips of a greyed Unsubscribe: the list offers no one-click unsubscription.
 inline constexpr const char* kMsgUnsubscribeByMail =
-    "This list takes unsubscriptions by mail only; Skywren sends no mail for you";
+    QT_TRANSLATE_NOOP("skywren", "This list takes unsubscriptions by mail only; Skywren sends no mail for you");
 inline constexpr const char* kMsgUnsubscribeWebPage =
-    "This list offers only a web page to leave it; Skywren opens no page from a message";
+    QT_TRANSLATE_NOOP("skywren", "This list offers only a web page to leave it; Skywren opens no page from a message");
 // The tooltip of a greyed Open.
-inline constexpr const char* kMsgNoMailViewer = "No program on this desktop opens mail files (message/rfc822)";
+inline constexpr const char* kMsgNoMailViewer =
+    QT_TRANSLATE_NOOP("skywren", "No program on this desktop opens mail files (message/rfc822)");
 // Whether the preview pane is shown: a 32-bit integer under kSettingsKey, 1 when absent.
 inline constexpr const char* kPreviewPaneValue = "PreviewPane";
 
 class TfrmMain : public QMainWindow, private TCheckRunView {
+    Q_DECLARE_TR_FUNCTIONS(TfrmMain)
+
 public:
     // Creating the window runs FormCreate: Open's availability, the automatic check, and
     // showing the window. (The access password is asked before, at the program's start.)
@@ -189,6 +193,8 @@ private:
     void AskForMailViewer();
 
     void ShowMessage(const std::string& text);
+    // A text of this window in the user's language, as UTF-8 bytes for the log and messages.
+    static std::string Tr(const char* text, int n = -1);
     int RowCount() const;
     void ClearRows();
     // The check run's view of this window: its log, and the rows as they come.

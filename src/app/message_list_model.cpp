@@ -18,9 +18,9 @@ namespace skywren {
 namespace {
 
 // What a screen reader says for an empty sender or subject.
-constexpr const char* kNoSender = "no sender";
-constexpr const char* kNoSubject = "no subject";
-constexpr const char* kNoWarning = "no warning";
+constexpr const char* kNoSender = QT_TRANSLATE_NOOP("TMessageListModel", "no sender");
+constexpr const char* kNoSubject = QT_TRANSLATE_NOOP("TMessageListModel", "no subject");
+constexpr const char* kNoWarning = QT_TRANSLATE_NOOP("TMessageListModel", "no warning");
 
 }  // namespace
 
@@ -63,14 +63,14 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::AccessibleTextRole && index.column() == colAccount)
         return RowAnnouncement(row);
     if (role == Qt::AccessibleDescriptionRole && index.column() == colAccount) {
-        const QString keys = QStringLiteral("Space checks the message for Delete; Enter opens it");
+        const QString keys = tr("Space checks the message for Delete; Enter opens it");
         return row.Warnings.empty() ? keys : ToDisplay(WarningReasons(row.Warnings)).replace('\n', ' ') + ' ' + keys;
     }
     // An empty cell is still named.
     if (role == Qt::AccessibleTextRole && index.column() == colFrom && row.DisplayFrom.empty())
-        return QString::fromLatin1(kNoSender);
+        return tr(kNoSender);
     if (role == Qt::AccessibleTextRole && index.column() == colSubject && row.DisplaySubject.empty())
-        return QString::fromLatin1(kNoSubject);
+        return tr(kNoSubject);
     if (role == WarningNamesRole)
         return ToDisplay(WarningNames(row.Warnings));
     if (role == Qt::ToolTipRole && !row.Warnings.empty()) {
@@ -84,7 +84,7 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DecorationRole && index.column() == colWarning && !row.Warnings.empty())
         return warningMark_;
     if (role == Qt::AccessibleTextRole && index.column() == colWarning)
-        return row.Warnings.empty() ? QString::fromLatin1(kNoWarning) : ToDisplay(WarningNames(row.Warnings));
+        return row.Warnings.empty() ? tr(kNoWarning) : ToDisplay(WarningNames(row.Warnings));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -105,13 +105,12 @@ QVariant TMessageListModel::data(const QModelIndex& index, int role) const
 
 QString TMessageListModel::RowAnnouncement(const TMessageRow& row)
 {
-    const QString from = row.DisplayFrom.empty() ? QString::fromLatin1(kNoSender) : ToDisplay(row.DisplayFrom);
-    const QString subject =
-        row.DisplaySubject.empty() ? QString::fromLatin1(kNoSubject) : ToDisplay(row.DisplaySubject);
+    const QString from = row.DisplayFrom.empty() ? tr(kNoSender) : ToDisplay(row.DisplayFrom);
+    const QString subject = row.DisplaySubject.empty() ? tr(kNoSubject) : ToDisplay(row.DisplaySubject);
     const QString text = from + QStringLiteral(", ") + subject + QStringLiteral(", ") + ToDisplay(SizeText(row.Bytes)) +
                          QStringLiteral(", ") + ToDisplay(row.Account);
     // The mark beside a doubtful sender is said too.
-    return row.Warnings.empty() ? text : text + QStringLiteral(", with a warning");
+    return row.Warnings.empty() ? text : text + tr(", with a warning");
 }
 
 bool TMessageListModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -137,8 +136,10 @@ QVariant TMessageListModel::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kCaptions[kColumnCount] = {"Account", "No", "From", "Subject", "Size", ""};
-    return section >= 0 && section < kColumnCount ? QString::fromLatin1(kCaptions[section]) : QVariant();
+    static const char* const kCaptions[kColumnCount] = {QT_TR_NOOP("Account"), QT_TR_NOOP("No"),   QT_TR_NOOP("From"),
+                                                        QT_TR_NOOP("Subject"), QT_TR_NOOP("Size"), ""};
+    return section >= 0 && section < kColumnCount ? (*kCaptions[section] ? tr(kCaptions[section]) : QString())
+                                                  : QVariant();
 }
 
 const std::vector<TMessageRow>& TMessageListModel::Rows() const

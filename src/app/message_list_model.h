@@ -16,12 +16,15 @@
 
 #include <QAbstractTableModel>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QIcon>
 #include <vector>
 
 namespace skywren {
 
 class TMessageListModel : public QAbstractTableModel {
+    Q_DECLARE_TR_FUNCTIONS(TMessageListModel)
+
 public:
     enum TColumn : int { colAccount, colNumber, colFrom, colSubject, colSize, colWarning, kColumnCount };
     // The warnings' names joined by "," (empty when none), for any column of a row.

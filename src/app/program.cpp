@@ -10,9 +10,11 @@
 #include "platform/display.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
+#include "platform/translations.h"
 #include "secrets/account_password.h"
 #include "settings/accounts_file.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 
@@ -54,7 +56,7 @@ std::optional<int> UninstallIfAsked(const QStringList& arguments)
 {
     if (arguments.size() < 2 || (arguments[1] != "-u" && arguments[1] != "-U"))
         return std::nullopt;
-    ShowMessage("Uninstalling");
+    ShowMessage(TrText("skywren", "Uninstalling"));
     try {
         TRegistry registry;
         if (registry.OpenKey("Software", false))
@@ -80,11 +82,11 @@ bool PassAccessGate()
     }
     if (stored.empty())
         return true;
-    const std::string answer = AskPassword("Enter your password");
+    const std::string answer = AskPassword(TrText("skywren", "Enter your password"));
     if (answer.empty())
         return false;
     if (answer != UnscramblePassword(stored)) {
-        ShowMessage("Invalid password");
+        ShowMessage(TrText("skywren", "Invalid password"));
         return false;
     }
     return true;
@@ -115,16 +117,21 @@ int SwitchAutostart(bool on)
         return 1;
     }
     if (on)
-        std::cout << "Skywren starts at log-in, minimised, with the accounts file " << AccountsFileName().toStdString()
-                  << " (" << AutostartFileName().toStdString() << ")" << std::endl;
+        std::cout << QCoreApplication::translate("skywren", "Skywren starts at log-in, minimised, with the accounts "
+                                                            "file %1 (%2)")
+                         .arg(AccountsFileName(), AutostartFileName())
+                         .toStdString()
+                  << std::endl;
     else
-        std::cout << "Skywren no longer starts at log-in" << std::endl;
+        std::cout << TrText("skywren", "Skywren no longer starts at log-in") << std::endl;
     return 0;
 }
 
-int RunProgram(int argc, char** argv)
+namespace {
+
+// The commands answered on the terminal, with no window; nullopt when the windows start.
+std::optional<int> AnswerOnTerminal(const QStringList& arguments)
 {
-    const QStringList arguments = ArgumentList(argc, argv);
     const TCommandLine line = ParseCommandLine(arguments);
     switch (line.Action) {
     case TCommandLine::TAction::Help:
@@ -134,7 +141,8 @@ int RunProgram(int argc, char** argv)
         std::cout << VersionText();
         return 0;
     case TCommandLine::TAction::UsageError:
-        std::cerr << "skywren: " << line.Error << "\nTry 'skywren --help' for more information." << std::endl;
+        std::cerr << "skywren: " << line.Error << "\n"
+                  << TrText("skywren", "Try 'skywren --help' for more information.") << std::endl;
         return kExitUsage;
     case TCommandLine::TAction::Autostart: {
         // The entry names the accounts file this start would use.
@@ -150,13 +158,37 @@ int RunProgram(int argc, char** argv)
         break;
     case TCommandLine::TAction::Run:
         if (const std::string problem = DisplayProblem(arguments); !problem.empty()) {
-            std::cerr << "skywren: no display to show the window on (" << problem
-                      << "); skywren-cli checks the mail without one" << std::endl;
+            std::cerr << "skywren: "
+                      << QCoreApplication::translate("skywren",
+                                                     "no display to show the window on (%1); skywren-cli checks the "
+                                                     "mail without one")
+                             .arg(QString::fromStdString(problem))
+                             .toStdString()
+                      << std::endl;
             return kExitCannotStart;
         }
         break;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv)
+{
+    const QStringList arguments = ArgumentList(argc, argv);
+    const TCommandLine line = ParseCommandLine(arguments);
+    const bool windows =
+        (line.Action == TCommandLine::TAction::Run || line.Action == TCommandLine::TAction::Uninstall) &&
+        DisplayProblem(arguments).empty();
+    if (!windows) {
+        // The answers on the terminal, in the user's language.
+        QCoreApplication core(argc, argv);
+        InstallTranslations();
+        return AnswerOnTerminal(arguments).value_or(kExitCannotStart);
+    }
     TApplication app(argc, argv);
+    InstallTranslations();
     return RunProgram(app, arguments);
 }
 
@@ -193,7 +225,8 @@ int RunWindows(TApplication& app, const TCommandLine& line, QDBusConnection bus)
         std::string error;
         if (ActivateRunningInstance(bus, error))
             return 0;
-        std::cerr << "skywren: Skywren already runs in this session but does not answer: " << error << std::endl;
+        std::cerr << "skywren: " << TrText("skywren", "Skywren already runs in this session but does not answer:")
+                  << ' ' << error << std::endl;
         return kExitCannotStart;
     };
     if (InstanceRunning(bus))

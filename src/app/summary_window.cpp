@@ -20,20 +20,20 @@ TfrmSummary::TfrmSummary(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName("frmSummary");
-    setWindowTitle("Summary Window");
+    setWindowTitle(tr("Summary Window"));
     setFont(DesignFont());
     setModal(false);
     setMinimumSize(298, 245);
     setMaximumSize(500, 400);
     resize(298, 245);
 
-    btnCancel = new QPushButton("&Stop", this);
+    btnCancel = new QPushButton(tr("&Stop"), this);
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(128, 184, 75, 25);
     btnCancel->setAutoDefault(false);
     connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
 
-    btnHide = new QPushButton("&Hide", this);
+    btnHide = new QPushButton(tr("&Hide"), this);
     btnHide->setObjectName("btnHide");
     btnHide->setGeometry(208, 184, 75, 25);
     btnHide->setAutoDefault(false);
@@ -52,15 +52,15 @@ TfrmSummary::TfrmSummary(QWidget* parent)
     Memo->setFocusPolicy(Qt::StrongFocus);
     Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo->setTabChangesFocus(true);
-    Memo->setAccessibleName(QStringLiteral("Summary log"));
-    Memo->setAccessibleDescription(QStringLiteral("What the mail operations did, one line per step"));
+    Memo->setAccessibleName(tr("Summary log"));
+    Memo->setAccessibleDescription(tr("What the mail operations did, one line per step"));
     QPalette palette = Memo->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, kNavy);
     Memo->setPalette(palette);
 
-    btnCancel->setAccessibleDescription(QStringLiteral("Breaks off the operation in progress"));
-    btnHide->setAccessibleDescription(QStringLiteral("Hides this window; the operation goes on"));
+    btnCancel->setAccessibleDescription(tr("Breaks off the operation in progress"));
+    btnHide->setAccessibleDescription(tr("Hides this window; the operation goes on"));
     setTabOrder(btnCancel, btnHide);
     setTabOrder(btnHide, Memo);
 }

@@ -3,6 +3,7 @@
 // keeps its newest kMaxSummaryLines lines, so a program that checks every few minutes for
 // months does not grow without end.
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@ namespace skywren {
 inline constexpr int kMaxSummaryLines = 5000;
 
 class TfrmSummary : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TfrmSummary)
+
 public:
     explicit TfrmSummary(QWidget* parent = nullptr);
 

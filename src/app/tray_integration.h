@@ -4,6 +4,7 @@
 // double click that brings it back. Kept apart from the window so the window only deals with
 // mail.
 
+#include <QCoreApplication>
 #include <QObject>
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@ namespace skywren {
 class TNotificationIcon;
 
 class TTrayIntegration : public QObject {
+    Q_DECLARE_TR_FUNCTIONS(TTrayIntegration)
+
 public:
     // window: the main window this icon stands for; exit: what "E&xit" does; receive: what
     // "&Receive" does.

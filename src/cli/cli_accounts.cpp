@@ -17,6 +17,7 @@
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
 #include "platform/exception.h"
+#include "platform/translations.h"
 #include "settings/account_security.h"
 #include "settings/accounts_file.h"
 
@@ -65,17 +66,18 @@ int SaveChange(const TAccountsState& asked,
     const TChangeResult result = ChangeAccountsFile([&](TAccountsStatus read, TAccountsContents& contents) {
         if (read == TAccountsStatus::Corrupt) {
             status = kExitAccountsFile;
-            why = AccountsFileText() + ": " + kMsgAccountsFileCorrupt;
+            why = AccountsFileText() + ": " + TrMarked("skywren", kMsgAccountsFileCorrupt);
             return false;
         }
         if (read == TAccountsStatus::CannotOpen && (asked.Exists || AccountsFileIsThere())) {
             status = kExitAccountsFile;
-            why = "cannot read " + AccountsFileText();
+            why = Said(QT_TRANSLATE_NOOP("cli", "cannot read %1"), {AccountsFileText()});
             return false;
         }
         if (contents.AccessPassword != asked.AccessPassword) {
             status = kExitAccessPassword;
-            why = "the access password of " + AccountsFileText() + " was changed meanwhile; nothing was changed";
+            why = Said(QT_TRANSLATE_NOOP("cli", "the access password of %1 was changed meanwhile; nothing was changed"),
+                       {AccountsFileText()});
             return false;
         }
         why = change(contents, status);
@@ -84,7 +86,7 @@ int SaveChange(const TAccountsState& asked,
     if (why)
         return Fail(status, *why);
     if (result == TChangeResult::CannotWrite)
-        return Fail(kExitAccountsFile, std::string(kMsgWriteError) + " (" + AccountsFileText() + ")");
+        return Fail(kExitAccountsFile, TrMarked("skywren", kMsgWriteError) + " (" + AccountsFileText() + ")");
     return kExitOk;
 }
 
@@ -97,7 +99,9 @@ int List(const QStringList& args)
     if (!state)
         return status;
     if (!state->Exists) {
-        std::cerr << "skywren-cli: no accounts file at " << ConsoleText(AccountsFileText()) << '\n';
+        std::cerr << "skywren-cli: "
+                  << ConsoleText(Said(QT_TRANSLATE_NOOP("cli", "no accounts file at %1"), {AccountsFileText()}))
+                  << '\n';
         return kExitOk;
     }
     size_t firstEmpty = 0;  // 1-based; 0 while none was seen
@@ -116,8 +120,12 @@ int List(const QStringList& args)
                   << SecurityWord(TAccountSecurity::Read(account.Address)) << '\n';
     }
     if (unreachable)
-        std::cerr << "skywren-cli: slot " << firstEmpty
-                  << " is empty: the check stops there and does not reach the accounts below it\n";
+        std::cerr << "skywren-cli: "
+                  << Said(
+                         QT_TRANSLATE_NOOP(
+                             "cli", "slot %1 is empty: the check stops there and does not reach the accounts below it"),
+                         {std::to_string(firstEmpty)})
+                  << '\n';
     return kExitOk;
 }
 
@@ -135,11 +143,12 @@ size_t SlotOf(const std::vector<Account>& held, const std::string& address)
 std::optional<std::string> PlaceFor(const std::vector<Account>& held, const std::string& address, size_t& freeSlot)
 {
     if (const size_t taken = SlotOf(held, address); taken != kSlotCount)
-        return "an account with the address " + address + " exists already (slot " + std::to_string(taken + 1) + ")";
+        return Said(QT_TRANSLATE_NOOP("cli", "an account with the address %1 exists already (slot %2)"),
+                    {address, std::to_string(taken + 1)});
     for (freeSlot = 0; freeSlot < kSlotCount; ++freeSlot)
         if (held[freeSlot].Address.empty())
             return std::nullopt;
-    return std::string("all ten account slots are in use; remove one first");
+    return Said(QT_TRANSLATE_NOOP("cli", "all ten account slots are in use; remove one first"));
 }
 
 // The options of add, which may stand anywhere among its four arguments.
@@ -205,19 +214,20 @@ int Add(const QStringList& allArgs)
     if (!options)
         return UsageError();
     if (options->Command && options->Command->empty())
-        return Fail(kExitUsage, "the password command is empty");
+        return Fail(kExitUsage, Said(QT_TRANSLATE_NOOP("cli", "the password command is empty")));
     const QStringList& args = options->Arguments;
     TSecurityMode security = TSecurityMode::Automatic;
     if (options->Security) {
         const auto choice = SecurityFromWord(*options->Security);
         if (!choice)
-            return Fail(kExitUsage, "--security takes auto, tls, stls or none, not " + ConsoleText(*options->Security));
+            return Fail(kExitUsage, Said(QT_TRANSLATE_NOOP("cli", "--security takes auto, tls, stls or none, not %1"),
+                                         {ConsoleText(*options->Security)}));
         security = *choice;
     }
     Account account{Bytes(args[0]), Bytes(args[1]), {}, Bytes(args[2]), 0};
     // The same rules as the settings dialog's Save, the port first as typed.
     if (!TryStrToInt(Bytes(args[3]), account.Port))
-        return Fail(kExitUsage, kMsgPortRange);
+        return Fail(kExitUsage, TrMarked("skywren", kMsgPortRange));
     if (const auto problem = AccountProblem(account, false))
         return Fail(kExitUsage, problem->Text);
     std::optional<oauth::TOAuthSettings> oauthSettings;
@@ -236,9 +246,10 @@ int Add(const QStringList& allArgs)
         return Fail(kExitAccountsFile, *why);
 
     if (!options->Command && !oauthSettings) {
-        const std::optional<std::string> password = ReadSecret("Password for " + account.Address + ": ");
+        const std::optional<std::string> password =
+            ReadSecret(Said(QT_TRANSLATE_NOOP("cli", "Password for %1: "), {account.Address}));
         if (!password)
-            return Fail(kExitUsage, "no password given");
+            return Fail(kExitUsage, Said(QT_TRANSLATE_NOOP("cli", "no password given")));
         account.Password = *password;
         if (const auto problem = AccountProblem(account, true))
             return Fail(kExitUsage, problem->Text);
@@ -265,14 +276,21 @@ int Add(const QStringList& allArgs)
     try {
         TAccountSecurity::Write(account.Address, security);
     } catch (const Exception& error) {
-        return Fail(kExitAccountsFile, "the account was added, but its security could not be stored (" +
-                                           std::string(error.what()) + "): it is automatic");
+        return Fail(
+            kExitAccountsFile,
+            Said(QT_TRANSLATE_NOOP("cli",
+                                   "the account was added, but its security could not be stored (%1): it is automatic"),
+                 {error.what()}));
     }
     if (const int kept = KeepOAuthSettings(account.Address, oauthSettings); kept != kExitOk)
         return kept;
     if (oauthSettings)
-        std::cerr << "skywren-cli: now sign in: skywren-cli accounts sign-in " << ConsoleText(account.Address)
-                  << " (or Sign in... in the window's Settings)\n";
+        std::cerr << "skywren-cli: "
+                  << Said(QT_TRANSLATE_NOOP(
+                              "cli",
+                              "now sign in: skywren-cli accounts sign-in %1 (or Sign in... in the window's Settings)"),
+                          {ConsoleText(account.Address)})
+                  << '\n';
     return kExitOk;
 }
 
@@ -282,7 +300,7 @@ int Remove(const QStringList& args)
         return UsageError();
     const std::string address = Bytes(args[0]);
     if (address.empty())
-        return Fail(kExitUsage, "the address is empty");
+        return Fail(kExitUsage, Said(QT_TRANSLATE_NOOP("cli", "the address is empty")));
     int status = kExitOk;
     const std::optional<TAccountsState> state = LoadAccountsFile(true, status);
     if (!state)
@@ -296,7 +314,8 @@ int Remove(const QStringList& args)
         const size_t slot = SlotOf(contents.Slots, address);
         if (slot == kSlotCount) {
             why = kExitAccountsFile;
-            return "no account with the address " + address + " in " + AccountsFileText();
+            return Said(QT_TRANSLATE_NOOP("cli", "no account with the address %1 in %2"),
+                        {address, AccountsFileText()});
         }
         // The slots below move up one, so that the check, which stops at the first empty
         // slot, still reaches them.

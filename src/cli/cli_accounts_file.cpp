@@ -4,6 +4,7 @@
 #include "cli/cli_console_text.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
+#include "platform/translations.h"
 
 #include <QFileInfo>
 #include <iostream>
@@ -30,9 +31,11 @@ bool AccountsFileIsThere()
 int NoSuchAccount(const std::string& address)
 {
     if (!AccountsFileIsThere())
-        return Fail(kExitAccountsFile, "no accounts file at " + AccountsFileText());
-    return Fail(kExitAccountsFile, "no account with the address " + address + " in " + AccountsFileText() +
-                                       " (skywren-cli accounts list shows them)");
+        return Fail(kExitAccountsFile, Said(QT_TRANSLATE_NOOP("cli", "no accounts file at %1"), {AccountsFileText()}));
+    return Fail(
+        kExitAccountsFile,
+        Said(QT_TRANSLATE_NOOP("cli", "no account with the address %1 in %2 (skywren-cli accounts list shows them)"),
+             {address, AccountsFileText()}));
 }
 
 std::optional<TAccountsState> LoadAccountsFile(bool mustExist, int& status)
@@ -53,16 +56,17 @@ std::optional<TAccountsState> LoadAccountsFile(bool mustExist, int& status)
         // Only a file that is not there at all counts as "no accounts yet"; one that is there
         // but cannot be read must never be replaced by a new one.
         if (AccountsFileIsThere()) {
-            status = Fail(kExitAccountsFile, "cannot read " + AccountsFileText());
+            status = Fail(kExitAccountsFile, Said(QT_TRANSLATE_NOOP("cli", "cannot read %1"), {AccountsFileText()}));
             return std::nullopt;
         }
         if (mustExist) {
-            status = Fail(kExitAccountsFile, "no accounts file at " + AccountsFileText());
+            status =
+                Fail(kExitAccountsFile, Said(QT_TRANSLATE_NOOP("cli", "no accounts file at %1"), {AccountsFileText()}));
             return std::nullopt;
         }
         return state;
     case TAccountsStatus::Corrupt:
-        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + kMsgAccountsFileCorrupt);
+        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + TrMarked("skywren", kMsgAccountsFileCorrupt));
         return std::nullopt;
     case TAccountsStatus::Ok:
         break;
@@ -71,13 +75,14 @@ std::optional<TAccountsState> LoadAccountsFile(bool mustExist, int& status)
     state.Slots = std::move(read.Accounts);
     if (!stored.empty()) {
         state.AccessPassword = UnscramblePassword(stored);
-        const std::optional<std::string> answer = ReadSecret("Enter your password: ");
+        const std::optional<std::string> answer = ReadSecret(Said(QT_TRANSLATE_NOOP("cli", "Enter your password: ")));
         if (!answer || answer->empty()) {
-            status = Fail(kExitAccessPassword, "the accounts file is password protected; no password given");
+            status = Fail(kExitAccessPassword,
+                          Said(QT_TRANSLATE_NOOP("cli", "the accounts file is password protected; no password given")));
             return std::nullopt;
         }
         if (*answer != state.AccessPassword) {
-            status = Fail(kExitAccessPassword, "Invalid password");
+            status = Fail(kExitAccessPassword, Said(QT_TRANSLATE_NOOP("cli", "Invalid password")));
             return std::nullopt;
         }
     }

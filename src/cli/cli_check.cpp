@@ -65,7 +65,7 @@ std::optional<TCheckOptions> ParseOptions(const QStringList& args)
                 return std::nullopt;
             const QString name = joined ? arg.mid(9) : args[i];
             if (name != QLatin1String("json") && name != QLatin1String("tsv")) {
-                std::cerr << "skywren-cli: --format takes tsv or json\n";
+                std::cerr << "skywren-cli: " << Said(QT_TRANSLATE_NOOP("cli", "--format takes tsv or json")) << '\n';
                 return std::nullopt;
             }
             format = true;
@@ -75,11 +75,12 @@ std::optional<TCheckOptions> ParseOptions(const QStringList& args)
         }
     }
     if (quiet && verbose) {
-        std::cerr << "skywren-cli: -q and -v do not go together\n";
+        std::cerr << "skywren-cli: " << Said(QT_TRANSLATE_NOOP("cli", "-q and -v do not go together")) << '\n';
         return std::nullopt;
     }
     if (options.CountOnly && format) {
-        std::cerr << "skywren-cli: --count and --format do not go together\n";
+        std::cerr << "skywren-cli: " << Said(QT_TRANSLATE_NOOP("cli", "--count and --format do not go together"))
+                  << '\n';
         return std::nullopt;
     }
     options.Log = quiet ? TLogLevel::Errors : verbose ? TLogLevel::Whole : TLogLevel::Accounts;
@@ -126,11 +127,10 @@ public:
             }
         } else if (options_.Log == TLogLevel::Accounts) {
             const int messages = account.Messages;
-            std::cerr << ConsoleText(account.Address + ": checked, " +
-                                     (messages == 0   ? std::string("no messages")
-                                      : messages == 1 ? std::string("1 message")
-                                                      : std::to_string(messages) + " messages"))
-                             .append(1, '\n');
+            const std::string count =
+                messages == 0 ? Said(QT_TRANSLATE_NOOP("cli", "checked, no messages"))
+                              : TrFilled("cli", QT_TRANSLATE_N_NOOP("cli", "checked, %n message(s)"), {}, messages);
+            std::cerr << ConsoleText(account.Address + ": " + count).append(1, '\n');
         }
     }
     void AddRow(const TMessageRow& row) override

@@ -1,7 +1,12 @@
 #pragma once
 // skywren-cli's commands: each one a function of its own file, all dispatched from main().
 
+#include "platform/translations.h"
+
 #include <QStringList>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 
 namespace skywren {
 struct TCheckResult;
@@ -9,6 +14,14 @@ struct TStatusState;
 }  // namespace skywren
 
 namespace skywren::cli {
+
+// A message of skywren-cli in the user's language, marked with QT_TRANSLATE_NOOP("cli", ...)
+// where it is written, with %1 to %9 filled in. Only what people read goes through it: rows,
+// JSON and exit statuses stay the same in every language.
+inline std::string Said(const char* text, std::initializer_list<std::string_view> values = {})
+{
+    return TrFilled("cli", text, values);
+}
 
 // Exit statuses shared by every command.
 enum ExitStatus : int {

@@ -57,7 +57,9 @@ int DeleteCommand(const QStringList& allArgs)
         key.Account = address;
         key.UniqueId = args[i].toStdString();
         if (!IsUniqueId(key.UniqueId)) {
-            std::cerr << "skywren-cli: not a unique id: " << ConsoleText(key.UniqueId) << '\n' << kDeleteUsage;
+            std::cerr << "skywren-cli: "
+                      << Said(QT_TRANSLATE_NOOP("cli", "not a unique id: %1"), {ConsoleText(key.UniqueId)}) << '\n'
+                      << kDeleteUsage;
             return kExitUsage;
         }
         keys.push_back(key);

@@ -68,12 +68,13 @@ std::string MadeFolder(const QString& dir)
         made += QLatin1Char('/') + part;
         const QByteArray name = QFile::encodeName(made);
         if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-            Fail("cannot create the folder " + made.toLocal8Bit().toStdString() + ": " + std::strerror(errno));
+            Fail(Said(QT_TRANSLATE_NOOP("cli", "cannot create the folder %1: %2"),
+                      {made.toLocal8Bit().toStdString(), std::strerror(errno)}));
             return {};
         }
     }
     if (!QFileInfo(path).isDir()) {
-        Fail("not a folder: " + path.toLocal8Bit().toStdString());
+        Fail(Said(QT_TRANSLATE_NOOP("cli", "not a folder: %1"), {path.toLocal8Bit().toStdString()}));
         return {};
     }
     return path.toLocal8Bit().toStdString();
@@ -114,7 +115,7 @@ int FetchCommand(const QStringList& args)
     key.Number = byId ? 0 : number;
     key.UniqueId = id.toStdString();
     if (byId && !IsUniqueId(key.UniqueId)) {
-        Fail("not a unique id: " + key.UniqueId);
+        Fail(Said(QT_TRANSLATE_NOOP("cli", "not a unique id: %1"), {key.UniqueId}));
         return UsageError();
     }
 
@@ -161,7 +162,8 @@ int FetchCommand(const QStringList& args)
         if (progressShown)
             std::cerr << '\n' << std::flush;
         if (!fetched) {  // only an id can be gone
-            Fail("no message with the unique id " + key.UniqueId + " on the server of " + key.Account);
+            Fail(Said(QT_TRANSLATE_NOOP("cli", "no message with the unique id %1 on the server of %2"),
+                      {key.UniqueId, key.Account}));
             return kExitFailed;
         }
         if (!fetched->ExtractionError.empty())

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 
 #include <iostream>
@@ -26,15 +27,17 @@ TOptionMatch TakeTimeOut(const QStringList& args, qsizetype& i, std::int32_t& ti
     if (!joined && arg != QLatin1String("--timeout"))
         return TOptionMatch::NotThis;
     if (!joined && ++i >= args.size())
-        return BadTimeOut("--timeout needs a number of seconds (1 to " + std::to_string(kMostTimeOutSeconds) + ")");
+        return BadTimeOut(Said(QT_TRANSLATE_NOOP("cli", "--timeout needs a number of seconds (1 to %1)"),
+                               {std::to_string(kMostTimeOutSeconds)}));
     const QString text = joined ? arg.mid(10) : args[i];
     bool ok = false;
     const int seconds = text.toInt(&ok);
     if (!ok || text.isEmpty() || !text.front().isDigit())
-        return BadTimeOut("--timeout takes a whole number of seconds, not \"" + ConsoleText(text.toStdString()) + "\"");
+        return BadTimeOut(Said(QT_TRANSLATE_NOOP("cli", "--timeout takes a whole number of seconds, not \"%1\""),
+                               {ConsoleText(text.toStdString())}));
     if (seconds < 1 || seconds > kMostTimeOutSeconds)
-        return BadTimeOut("--timeout takes 1 to " + std::to_string(kMostTimeOutSeconds) + " seconds, not " +
-                          std::to_string(seconds));
+        return BadTimeOut(Said(QT_TRANSLATE_NOOP("cli", "--timeout takes 1 to %1 seconds, not %2"),
+                               {std::to_string(kMostTimeOutSeconds), std::to_string(seconds)}));
     timeOutMs = seconds * 1000;
     return TOptionMatch::Taken;
 }

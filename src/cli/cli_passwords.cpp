@@ -13,6 +13,7 @@
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "secrets/account_password.h"
 
 #include <algorithm>
@@ -38,11 +39,6 @@ bool Agreed(const std::string& question)
     return SameAsciiText(answer, "y") || SameAsciiText(answer, "yes");
 }
 
-std::string Passwords(size_t count)
-{
-    return count == 1 ? "1 password" : std::to_string(count) + " passwords";
-}
-
 bool SameAccount(const Account& one, const Account& other)
 {
     return one.Address == other.Address && one.AccountName == other.AccountName && one.Password == other.Password &&
@@ -61,7 +57,7 @@ int Write(const TAccountsState& asRead, const std::vector<Account>& moved)
             same = SameAccount(contents.Slots[slot], asRead.Slots[slot]);
         if (!same) {
             status = kExitAccountsFile;
-            why = AccountsFileText() + " was changed meanwhile; nothing was moved";
+            why = Said(QT_TRANSLATE_NOOP("cli", "%1 was changed meanwhile; nothing was moved"), {AccountsFileText()});
             return false;
         }
         contents.Slots = moved;
@@ -70,7 +66,7 @@ int Write(const TAccountsState& asRead, const std::vector<Account>& moved)
     if (why)
         return Fail(status, *why);
     if (result == TChangeResult::CannotWrite)
-        return Fail(kExitAccountsFile, std::string(kMsgWriteError) + " (" + AccountsFileText() + ")");
+        return Fail(kExitAccountsFile, TrMarked("skywren", kMsgWriteError) + " (" + AccountsFileText() + ")");
     return kExitOk;
 }
 
@@ -84,33 +80,38 @@ int ToKeyring(const TAccountsState& state)
     try {
         PutPasswordsIntoKeyring(keyring, moved);
     } catch (const ESecretError& error) {
-        return Fail(kExitFailed, std::string("nothing moved: ") + error.what());
+        return Fail(kExitFailed, Said(QT_TRANSLATE_NOOP("cli", "nothing moved: %1"), {error.what()}));
     }
     if (const int status = Write(state, moved); status != kExitOk)
         return status;
     ChooseKeyringPasswords(true);
-    std::cout << Passwords(count) << " moved into the desktop's keyring\n";
+    std::cout << TrFilled("cli", QT_TRANSLATE_N_NOOP("cli", "%n password(s) moved into the desktop's keyring"), {},
+                          static_cast<int>(count))
+              << '\n';
     return kExitOk;
 }
 
 int ToFile(const TAccountsState& state, bool yes)
 {
     if (!yes && !Agreed(kMoveToFileQuestion))
-        return Fail(kExitFailed, "nothing moved: the passwords stay in the desktop's keyring");
+        return Fail(kExitFailed,
+                    Said(QT_TRANSLATE_NOOP("cli", "nothing moved: the passwords stay in the desktop's keyring")));
     std::vector<Account> moved = state.Slots;
     TSecretService keyring(TUnlockPolicy::Refuse);
     std::vector<TSecretAttributes> taken;
     try {
         taken = TakePasswordsFromKeyring(keyring, moved);
     } catch (const std::exception& error) {
-        return Fail(kExitFailed, std::string("nothing moved: ") + error.what());
+        return Fail(kExitFailed, Said(QT_TRANSLATE_NOOP("cli", "nothing moved: %1"), {error.what()}));
     }
     if (const int status = Write(state, moved); status != kExitOk)
         return status;
     ChooseKeyringPasswords(false);
     if (const std::optional<std::string> failure = ForgetKeyringPasswords(keyring, taken))
-        Fail(kExitOk, "the keyring still holds the passwords as well: " + *failure);
-    std::cout << Passwords(taken.size()) << " moved into the accounts file\n";
+        Fail(kExitOk, Said(QT_TRANSLATE_NOOP("cli", "the keyring still holds the passwords as well: %1"), {*failure}));
+    std::cout << TrFilled("cli", QT_TRANSLATE_N_NOOP("cli", "%n password(s) moved into the accounts file"), {},
+                          static_cast<int>(taken.size()))
+              << '\n';
     return kExitOk;
 }
 

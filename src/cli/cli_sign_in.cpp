@@ -29,8 +29,12 @@ bool PumpFor(int ms)
 
 std::string Until(const QDateTime& when)
 {
-    return when.isValid() ? " (access token valid until " + when.toLocalTime().toString(Qt::ISODate).toStdString() + ")"
-                          : std::string();
+    if (!when.isValid())
+        return {};
+    std::string text(1, ' ');
+    text += Said(QT_TRANSLATE_NOOP("cli", "(access token valid until %1)"),
+                 {when.toLocalTime().toString(Qt::ISODate).toStdString()});
+    return text;
 }
 
 }  // namespace
@@ -65,10 +69,14 @@ int SignInCommand(const QStringList& args)
             break;
         }
     if (!account)
-        return Fail(kExitAccountsFile, "no account with the address " + wanted + " in the accounts file");
+        return Fail(kExitAccountsFile,
+                    Said(QT_TRANSLATE_NOOP("cli", "no account with the address %1 in the accounts file"), {wanted}));
     const auto settings = oauth::ReadOAuthSettings(wanted);
     if (!settings)
-        return Fail(kExitUsage, wanted + " signs in with a password, not OAuth (add it with --oauth PROVIDER)");
+        return Fail(
+            kExitUsage,
+            Said(QT_TRANSLATE_NOOP("cli", "%1 signs in with a password, not OAuth (add it with --oauth PROVIDER)"),
+                 {wanted}));
 
     try {
         oauth::THttpClient http;
@@ -77,29 +85,36 @@ int SignInCommand(const QStringList& args)
         if (device) {
             oauth::TDeviceSignIn how;
             how.Show = [](const oauth::TDeviceAuthorization& d) {
-                std::cerr << "On any device, open " << ConsoleText(d.VerificationUri) << " and enter the code "
-                          << ConsoleText(d.UserCode) << std::endl;
+                std::cerr << Said(QT_TRANSLATE_NOOP("cli", "On any device, open %1 and enter the code %2"),
+                                  {ConsoleText(d.VerificationUri), ConsoleText(d.UserCode)})
+                          << std::endl;
             };
             how.Wait = PumpFor;
             tokens = oauth::SignInAccountWithDevice(*account, *settings, keyring, http, how);
         } else {
             oauth::TBrowserSignIn how;
             how.OpenBrowser = [openBrowser](const std::string& url) {
-                std::cerr << "Sign in at this address (it opens in your browser):" << std::endl;
+                std::cerr << Said(QT_TRANSLATE_NOOP("cli", "Sign in at this address (it opens in your browser):"))
+                          << std::endl;
                 std::cout << url << std::endl;
                 if (openBrowser)
                     QProcess::startDetached("xdg-open", {QString::fromStdString(url)});
             };
             tokens = oauth::SignInAccount(*account, *settings, keyring, http, how);
         }
-        std::cerr << ConsoleText(wanted) << ": signed in" << Until(tokens.ExpiresAt) << std::endl;
+        std::cerr << ConsoleText(wanted) << ": " << Said(QT_TRANSLATE_NOOP("cli", "signed in"))
+                  << Until(tokens.ExpiresAt) << std::endl;
         return kExitOk;
     } catch (const oauth::EOAuthError& error) {
         return Fail(kExitFailed, wanted + ": " + error.Message());
     } catch (const ESecretError& error) {
-        return Fail(kExitFailed, wanted + ": the sign-in worked, but its token cannot be kept: " + error.Message());
+        return Fail(kExitFailed,
+                    Said(QT_TRANSLATE_NOOP("cli", "%1: the sign-in worked, but its token cannot be kept: %2"),
+                         {wanted, error.Message()}));
     } catch (const Exception& error) {
-        return Fail(kExitFailed, wanted + ": the sign-in worked, but its settings cannot be kept: " + error.Message());
+        return Fail(kExitFailed,
+                    Said(QT_TRANSLATE_NOOP("cli", "%1: the sign-in worked, but its settings cannot be kept: %2"),
+                         {wanted, error.Message()}));
     }
 }
 

@@ -346,7 +346,8 @@ int StatusCommand(const QStringList& args)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         // Nothing could ever tell us of a change: one line, and done.
-        std::cerr << "skywren-cli: no session bus; --watch shows one check and ends\n";
+        std::cerr << "skywren-cli: "
+                  << Said(QT_TRANSLATE_NOOP("cli", "no session bus; --watch shows one check and ends")) << '\n';
         int exitStatus = kExitOk;
         const TStatusState state = OwnCheck(options->TimeOut, &exitStatus);
         PrintLine(FormatStatus(state, options->Format, options->HideZero));

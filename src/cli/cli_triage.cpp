@@ -162,17 +162,22 @@ int UnsubscribeCommand(const QStringList& args)
     const TUnsubscribeOffer offer = UnsubscribeOffer(HeaderOf(*top));
     if (!offer.CanPost()) {
         if (!offer.Mailto.empty())
-            Say("The list takes unsubscriptions by mail only (" + offer.Mailto + "); nothing was sent");
+            Say(Said(QT_TRANSLATE_NOOP("cli", "The list takes unsubscriptions by mail only (%1); nothing was sent"),
+                     {offer.Mailto}));
         else if (!offer.Https.empty())
-            Say("The list offers no one-click unsubscription, only a web page (" + offer.Https + "); nothing was sent");
+            Say(Said(QT_TRANSLATE_NOOP(
+                         "cli", "The list offers no one-click unsubscription, only a web page (%1); nothing was sent"),
+                     {offer.Https}));
         else
-            Say("The message names no way to unsubscribe; nothing was sent");
+            Say(Said(QT_TRANSLATE_NOOP("cli", "The message names no way to unsubscribe; nothing was sent")));
         return kExitFailed;
     }
     std::string why;
     const std::optional<THttpsAddress> address = ParseHttpsAddress(offer.Https, why);
-    std::cerr << "Unsubscribing from " << OneLine(offer.ListName.empty() ? "the list" : offer.ListName) << " at "
-              << OneLine(address ? address->Host : offer.Https) << '\n';
+    std::cerr << OneLine(Said(QT_TRANSLATE_NOOP("cli", "Unsubscribing from %1 at %2"),
+                              {offer.ListName.empty() ? Said(QT_TRANSLATE_NOOP("cli", "the list")) : offer.ListName,
+                               address ? address->Host : offer.Https}))
+              << '\n';
     TUnsubscribeOptions unsubscribe;
     unsubscribe.TimeOut = options->TimeOut;
     unsubscribe.TotalTimeOut = options->TimeOut * 2;

@@ -5,6 +5,7 @@
 #include "oauth/oauth_login.h"
 #include "oauth/oauth_tokens.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
 #include "settings/account_security.h"
@@ -79,7 +80,10 @@ std::string SignInNeededReason(std::string_view reason)
 
 std::string SignInAdvice(const std::string& address)
 {
-    return "Sign in with the Settings' \"Sign in...\", or: skywren-cli accounts sign-in " + address;
+    return TrFilled("mail",
+                    QT_TRANSLATE_NOOP("mail", "Sign in with the Settings' \"Sign in...\", or: skywren-cli accounts "
+                                              "sign-in %1"),
+                    {address});
 }
 
 }  // namespace skywren

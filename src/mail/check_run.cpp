@@ -6,11 +6,14 @@
 #include "mail/login_delay.h"
 #include "mail/message_listing.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "pop3/extensions.h"
 #include "pop3/pop3_client.h"
 #include "secrets/account_password.h"
 #include "settings/account_health.h"
 #include "settings/accounts_file.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <set>
@@ -18,6 +21,18 @@
 namespace skywren {
 
 namespace {
+
+// A log line in the user's language with %1 (and %2) filled in, bytes shown as the windows show
+// them; n >= 0 fills in %n.
+std::string Filled(const char* text, const std::string& first, int n = -1)
+{
+    return QCoreApplication::translate("check", text, nullptr, n).arg(ToDisplay(first)).toStdString();
+}
+
+std::string Filled(const char* text, const std::string& first, const std::string& second)
+{
+    return QCoreApplication::translate("check", text).arg(ToDisplay(first), ToDisplay(second)).toStdString();
+}
 
 // Why an account failed, on one line (OneSafeLine): the time-out in words, the server's refusal
 // of the log-in, or the error's text, with the socket error a failed connect ended with.
@@ -44,18 +59,19 @@ const char* RefusalLine(TResponseCode code)
 {
     switch (code) {
     case TResponseCode::InUse:
-        return "Mailbox in use by another client; it is tried again at the next check.";
+        return QT_TRANSLATE_NOOP("check", "Mailbox in use by another client; it is tried again at the next check.");
     case TResponseCode::LoginDelay:
-        return "The server asks to wait before logging in again; it is tried again at the next check.";
+        return QT_TRANSLATE_NOOP(
+            "check", "The server asks to wait before logging in again; it is tried again at the next check.");
     case TResponseCode::SysTemp:
-        return "The server has a temporary problem; it is tried again at the next check.";
+        return QT_TRANSLATE_NOOP("check", "The server has a temporary problem; it is tried again at the next check.");
     case TResponseCode::SysPerm:
-        return "The server has a lasting problem; its administrator can tell more.";
+        return QT_TRANSLATE_NOOP("check", "The server has a lasting problem; its administrator can tell more.");
     case TResponseCode::Auth:  // the credentials themselves: the classic advice is the right one
     case TResponseCode::None:
         break;
     }
-    return "Authentification failed, Check you password.";
+    return QT_TRANSLATE_NOOP("check", "Authentification failed, Check you password.");
 }
 
 // When the server's log-in delay lets the account log in again; invalid when it may now. A
@@ -78,7 +94,8 @@ TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view)
     pop3_.OnAuthenticationFailed = [this](bool& handled) { POP3AuthenticationFailed(handled); };
     pop3_.OnFailure = [this](QObject*) { POP3Failure(); };
     pop3_.OnPlainTextLogin = [this](QObject*) {
-        view_.AddSummaryLine("Warning: password sent unencrypted to " + pop3_.Host);
+        view_.AddSummaryLine(
+            Filled(QT_TRANSLATE_NOOP("check", "Warning: password sent unencrypted to %1"), pop3_.Host));
     };
 }
 
@@ -86,27 +103,27 @@ TMailChecker::~TMailChecker() = default;
 
 void TMailChecker::POP3InvalidHost(bool& Handled)
 {
-    view_.AddSummaryLine(view_.TimeOfDay() + " Invalid Host.");
+    view_.AddSummaryLine(view_.TimeOfDay() + " " + TrText("check", "Invalid Host."));
     pop3_.Cancel();
     Handled = false;
 }
 
 void TMailChecker::POP3ConnectionFailed()
 {
-    view_.AddSummaryLine(view_.TimeOfDay() + " Connection Failed.");
+    view_.AddSummaryLine(view_.TimeOfDay() + " " + TrText("check", "Connection Failed."));
 }
 
 void TMailChecker::POP3AuthenticationFailed(bool& Handled)
 {
     refusal_ = pop3_.LastReply();
-    view_.AddSummaryLine(RefusalLine(ResponseCode(refusal_)));
+    view_.AddSummaryLine(TrMarked("check", RefusalLine(ResponseCode(refusal_))));
     pop3_.Cancel();
     Handled = true;
 }
 
 void TMailChecker::POP3Failure()
 {
-    view_.AddSummaryLine(view_.TimeOfDay() + " Operation failed.");
+    view_.AddSummaryLine(view_.TimeOfDay() + " " + TrText("check", "Operation failed."));
 }
 
 TCheckResult TMailChecker::CheckMail(TCheckKind kind)
@@ -190,11 +207,6 @@ bool SameMessage(const TMessageRow& a, const TMessageRow& b)
                                    a.Subject == b.Subject && a.MessageId == b.MessageId);
 }
 
-std::string MessagesText(size_t count)
-{
-    return count == 1 ? std::string("1 message") : std::to_string(count) + " messages";
-}
-
 }  // namespace
 
 TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind kind, TCheckResult& result)
@@ -223,7 +235,8 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
     }
     refusal_.clear();
     view_.AddSummaryLine("@@@ - " + account.Address + " - @@@");
-    view_.AddSummaryLine(view_.TimeOfDay() + " Connecting to: " + account.Server);
+    view_.AddSummaryLine(view_.TimeOfDay() + " " +
+                         Filled(QT_TRANSLATE_NOOP("check", "Connecting to: %1"), account.Server));
     TCheckOutcome record;
     TRowList listed;
     try {
@@ -239,13 +252,13 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
             LoginDelayFound(beforeLogIn, answered ? &pop3_.Capabilities() : nullptr, outcome.Health.LoginDelay);
         const int count = pop3_.MessageCount();
         if (count < 1) {
-            view_.AddSummaryLine("No Messages.");
+            view_.AddSummaryLine(TrText("check", "No Messages."));
         } else {
             // The unique ids let a later Delete or Open find each message again even when the
             // mailbox has been renumbered meanwhile, and spare a later check the headers it has.
             TResultRows rows(view_, outcome, listed);
             ListAccountMessages(pop3_, rows, *kept_, account, count);
-            view_.AddSummaryLine(view_.TimeOfDay() + " Finished.");
+            view_.AddSummaryLine(view_.TimeOfDay() + " " + TrText("check", "Finished."));
             view_.AddSummaryLine("");
         }
         lastListing_[account.Address] = {TKeptSummaries::MailboxOf(account), listed};  // shares the rows
@@ -255,14 +268,15 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
             // A check deletes nothing, so a log-out that the server refuses (or a connection
             // that ends on it) loses nothing: the listing stands, and the account is not failed.
             // Disconnect has closed the socket.
-            view_.AddSummaryLine("The server did not accept the log-out: " + FailureReason(error, {}, pop3_.TimeOut));
+            view_.AddSummaryLine(TrText("check", "The server did not accept the log-out:") + " " +
+                                 FailureReason(error, {}, pop3_.TimeOut));
         }
     } catch (const std::exception& error) {
         const bool signIn = NeedsSignIn(error);
         const std::string reason =
             signIn ? SignInNeededReason(error.what()) : FailureReason(error, refusal_, pop3_.TimeOut);
-        view_.AddSummaryLine("Error Connecting to " + account.Address);
-        view_.AddSummaryLine("Reason: " + reason);
+        view_.AddSummaryLine(TrText("check", "Error Connecting to ") + account.Address);
+        view_.AddSummaryLine(TrText("check", "Reason: ") + reason);
         if (signIn)
             view_.AddSummaryLine(SignInAdvice(account.Address));
         // What the server's refusal of the log-in says (RFC 2449 section 8, RFC 3206).
@@ -284,7 +298,8 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
             sleptDuringRun_ || tooSoon ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
         record.Reason = reason;
         if (sleptDuringRun_)
-            view_.AddSummaryLine("The machine slept during this check; the account is checked again shortly.");
+            view_.AddSummaryLine(
+                TrText("check", "The machine slept during this check; the account is checked again shortly."));
         // Leave no half-finished conversation behind for the next account: close without QUIT
         // (nothing was deleted, so nothing is lost).
         try {
@@ -309,7 +324,7 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
         TAccountHealthBook::RecordCheck(account.Address, record);
     } catch (const std::exception& error) {
         view_.AddSummaryLine(
-            std::string("The state of ").append(account.Address).append(" was not recorded: ").append(error.what()));
+            Filled(QT_TRANSLATE_NOOP("check", "The state of %1 was not recorded: %2"), account.Address, error.what()));
     }
     return outcome;
 }
@@ -325,10 +340,17 @@ bool TMailChecker::KeepLastRows(const Account& account, const QDateTime& nextLog
         return false;
     const TRowList& rows = last->second.Rows;
     outcome.RowsKept = true;
-    view_.AddSummaryLine(account.Address + ": " + MessagesText(rows.size()) +
-                         " of the last check kept, not refreshed; " +
-                         (nextLogin.isValid() ? "next log-in allowed at " + MomentText(nextLogin)
-                                              : std::string("it is tried again at the next check")));
+    const int count = static_cast<int>(rows.size());
+    view_.AddSummaryLine(
+        account.Address + ": " +
+        (nextLogin.isValid()
+             ? Filled(QT_TRANSLATE_N_NOOP("check", "%n message(s) of the last check kept, not refreshed; next log-in "
+                                                   "allowed at %1"),
+                      MomentText(nextLogin), count)
+             : TrMarked("check",
+                        QT_TRANSLATE_N_NOOP("check", "%n message(s) of the last check kept, not refreshed; it is "
+                                                     "tried again at the next check"),
+                        count)));
     for (const TMessageRow& row : rows) {
         ++outcome.Messages;
         view_.AddRow(row);
@@ -377,8 +399,8 @@ std::string AccountsFileMessage(TAccountsFileState state)
         break;
     }
     // The designed text, then where the file is: a new user learns where the accounts go.
-    return std::string(state == TAccountsFileState::Missing ? kMsgErrorReadingFile : kMsgFileCorrupted) + "\r\n\r\n" +
-           AccountsFileHint();
+    return TrMarked("skywren", state == TAccountsFileState::Missing ? kMsgErrorReadingFile : kMsgFileCorrupted) +
+           "\r\n\r\n" + AccountsFileHint();
 }
 
 }  // namespace skywren

@@ -95,7 +95,7 @@ bool MoreMailThanBefore(const std::vector<TMessageRow>& rowsBefore, const TCheck
 // where the file is.
 std::string AccountsFileMessage(TAccountsFileState state);
 
-inline constexpr const char* kGotMail = "You've got mail !";
+inline constexpr const char* kGotMail = QT_TRANSLATE_NOOP("skywren", "You've got mail !");
 // How long each wait for a server (connect, greeting, every reply line) may last, in ms: a
 // silent server fails its account instead of holding the run.
 inline constexpr int32_t kDefaultTimeOut = 60000;

@@ -2,7 +2,9 @@
 
 #include "mail/account_login.h"
 #include "mail/check_run.h"
+#include "platform/translations.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace skywren {
@@ -62,25 +64,24 @@ std::string NoticeLine(const TMessageRow& row)
 {
     QString sender = SenderName(QString::fromUtf8(row.DisplayFrom));
     if (sender.isEmpty())
-        sender = QStringLiteral("(no sender)");
+        sender = QCoreApplication::translate("notice", "(no sender)");
     QString subject = QString::fromUtf8(row.DisplaySubject).trimmed();
     if (subject.isEmpty())
-        subject = QStringLiteral("(no subject)");
+        subject = QCoreApplication::translate("notice", "(no subject)");
     return Cut(sender + QStringLiteral(": ") + subject).toStdString();
 }
 
 std::string NewMailNotice(const std::vector<TMessageRow>& fresh)
 {
-    std::string text = kGotMail;
+    std::string text = TrMarked("skywren", kGotMail);
     const int count = static_cast<int>(fresh.size());
     for (int i = 0; i < count && i < kNoticeMessages; ++i) {
         text += '\n';
         text += NoticeLine(fresh[static_cast<std::size_t>(i)]);
     }
     if (count > kNoticeMessages) {
-        text += "\nand ";
-        text += std::to_string(count - kNoticeMessages);
-        text += " more";
+        text += '\n';
+        text += TrMarked("notice", QT_TRANSLATE_N_NOOP("notice", "and %n more"), count - kNoticeMessages);
     }
     return text;
 }

@@ -5,10 +5,13 @@
 #include "net/socket_errors.h"
 #include "platform/exception.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "pop3/pop3_client.h"
 #include "pop3/pop3_error.h"
 #include "secrets/account_password.h"
 #include "settings/accounts_file.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -84,13 +87,13 @@ std::optional<int> ResolveMessage(TNMPOP3& pop3, const TUniqueIdListing& listing
 
 std::string SkippedLine(const TMessageRow& key)
 {
-    const std::string which =
-        key.Number > 0 ? std::to_string(key.Number) : std::string("with unique id ").append(key.UniqueId);
-    return std::string("Skipping message ")
-        .append(which)
-        .append(" from account: ")
-        .append(key.Account)
-        .append(" (no longer on the server as listed)");
+    const QString which = key.Number > 0
+                              ? QString::number(key.Number)
+                              : QCoreApplication::translate("mail", "with unique id %1").arg(ToDisplay(key.UniqueId));
+    return QCoreApplication::translate("mail",
+                                       "Skipping message %1 from account: %2 (no longer on the server as listed)")
+        .arg(which, ToDisplay(key.Account))
+        .toStdString();
 }
 
 TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys, TIdentityMode mode,
@@ -108,7 +111,7 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
         const std::optional<Account> account = LookUpAccount(address);
         if (!account)
             return TDeleteResult::AccountNotFound;
-        Log(log, "Connecting to server: " + account->Server);
+        Log(log, TrText("mail", "Connecting to server: ") + account->Server);
         login.Connect(pop3, *account);
         // The server counts this log-in towards its log-in delay as it counts a check's.
         RecordLogIn(address, pop3, QDateTime::currentDateTimeUtc(), log);
@@ -128,16 +131,16 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
             }
             for (const int number : numbers) {
                 const std::string text = std::to_string(number);
-                Log(log, std::string("Deleting message ").append(text).append(" from account: ").append(address));
+                Log(log, QCoreApplication::translate("mail", "Deleting message %1 from account: %2")
+                             .arg(QString::fromStdString(text), ToDisplay(address))
+                             .toStdString());
                 try {
                     pop3.DeleteMessage(number);
                 } catch (const std::exception& error) {
-                    throw Exception(std::string("Message ")
-                                        .append(text)
-                                        .append(" of ")
-                                        .append(address)
-                                        .append(" could not be deleted: ")
-                                        .append(OneSafeLine(error.what())));
+                    throw Exception(
+                        QCoreApplication::translate("mail", "Message %1 of %2 could not be deleted: %3")
+                            .arg(QString::fromStdString(text), ToDisplay(address), ToDisplay(OneSafeLine(error.what())))
+                            .toStdString());
                 }
             }
         } catch (...) {

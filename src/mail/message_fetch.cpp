@@ -3,11 +3,14 @@
 #include "mail/account_login.h"
 #include "mail/list_texts.h"
 #include "mail/login_delay.h"
+#include "platform/translations.h"
 #include "pop3/attachment_name.h"
 #include "pop3/pop3_client.h"
 #include "pop3/streams.h"
 #include "secrets/account_password.h"
 #include "settings/accounts_file.h"
+
+#include <QCoreApplication>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +85,7 @@ private:
 
 std::string ReceivingText(std::int64_t received, std::int64_t size)
 {
-    std::string text = "Receiving message ... ";
+    std::string text = TrText("mail", "Receiving message ...") + " ";
     if (size > 0)
         return text.append(std::to_string(TProgressMeter::Percent(received, size))).append("%");
     return text.append(SizeText(received));
@@ -96,7 +99,7 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
     TAccountPasswords passwords;
     TAccountLogin login(passwords);
     if (log)
-        log("Connecting to server: " + account.Server);
+        log(TrText("mail", "Connecting to server: ") + account.Server);
     login.Connect(pop3, account);
     // The server counts this log-in towards its log-in delay as it counts a check's.
     RecordLogIn(account.Address, pop3, QDateTime::currentDateTimeUtc(), log);
@@ -110,7 +113,7 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
                 log(SkippedLine(key));
         } else {
             if (log)
-                log("Receiving message ...");
+                log(TrText("mail", "Receiving message ..."));
             TProgressHook hook(pop3, progress, key.Bytes);
             pop3.RetrieveMessage(*number);
             if (log && !pop3.MailMessage().ExtractionError.empty())

@@ -3,9 +3,12 @@
 #include "mail/kept_summaries.h"
 #include "mail/list_headers.h"
 #include "mail/sender_warnings.h"
+#include "platform/translations.h"
 #include "pop3/display_text.h"
 #include "pop3/pop3_client.h"
 #include "settings/accounts_file.h"
+
+#include <QCoreApplication>
 
 #include <cstdint>
 #include <unordered_map>
@@ -93,11 +96,10 @@ private:
 
     void AddLine(int64_t number)
     {
-        view_.AddSummaryLine(std::string("Receiving message ")
-                                 .append(std::to_string(number))
-                                 .append(" of ")
-                                 .append(std::to_string(count_))
-                                 .append(" ..."));
+        view_.AddSummaryLine(QCoreApplication::translate("mail", "Receiving message %1 of %2 ...")
+                                 .arg(number)
+                                 .arg(count_)
+                                 .toStdString());
     }
 
     // The messages before `number` not yet listed: all of them have kept rows.

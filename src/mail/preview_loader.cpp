@@ -2,7 +2,11 @@
 
 #include "net/socket_errors.h"
 #include "platform/error_report.h"
+#include "platform/text.h"
+#include "platform/translations.h"
 #include "pop3/pop3_client.h"
+
+#include <QCoreApplication>
 
 namespace skywren {
 
@@ -109,7 +113,9 @@ void TPreviewLoader::Start()
     try {
         const std::optional<Account> account = FindAccountOf ? FindAccountOf(key.Account) : std::nullopt;
         if (!account) {
-            text = "No preview: the account " + key.Account + " is not in the accounts file";
+            text = QCoreApplication::translate("mail", "No preview: the account %1 is not in the accounts file")
+                       .arg(ToDisplay(key.Account))
+                       .toStdString();
         } else {
             pop3_->TimeOut = TimeOut;
             pop3_->ReportLevel = 0;
@@ -119,11 +125,11 @@ void TPreviewLoader::Start()
                 text = PreviewDisplayText(PreviewOf(*top, Lines), Lines);
                 made = true;
             } else {
-                text = "No preview: the message is no longer on the server as listed";
+                text = TrText("mail", "No preview: the message is no longer on the server as listed");
             }
         }
     } catch (const std::exception& error) {
-        text = "No preview: " + OneLine(error.what());
+        text = TrText("mail", "No preview:") + " " + OneLine(error.what());
     }
     running_ = false;
     const bool cancelled = cancelled_;

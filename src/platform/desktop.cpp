@@ -245,3 +245,4 @@ void AskDefaultApplication(const QString& mimeType, QObject* context, std::funct
 }  // namespace skywren
 
 #include "desktop.moc"
+#include "platform/translations.h"

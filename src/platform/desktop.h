@@ -23,7 +23,7 @@ struct TDesktop {
 };
 
 // The message when the desktop cannot open a file.
-inline constexpr const char* kMsgOpenFileError = "Error opening message file.";
+inline constexpr const char* kMsgOpenFileError = QT_TRANSLATE_NOOP("skywren", "Error opening message file.");
 
 // The desktop portal's name on the session bus.
 inline constexpr const char* kDesktopPortalService = "org.freedesktop.portal.Desktop";

@@ -92,8 +92,8 @@ bool TMessageService::AskYesNo(const std::string& text)
     QMessageBox box(QMessageBox::Warning, kWarningTitle, QString(), QMessageBox::NoButton, DialogParent());
     KeepAboveOnTopWindows(box);
     SetBoxText(box, text);
-    box.addButton("&Yes", QMessageBox::YesRole);
-    QPushButton* no = box.addButton("&No", QMessageBox::NoRole);
+    box.addButton(QCoreApplication::translate("skywren", "&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QCoreApplication::translate("skywren", "&No"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();

@@ -30,13 +30,13 @@ TfrmPassword::TfrmPassword(QWidget* parent)
     EdtPassword->setMaxLength(15);
     EdtPassword->setEchoMode(QLineEdit::Password);
 
-    btnOk = new QPushButton("OK", this);
+    btnOk = new QPushButton(tr("OK"), this);
     btnOk->setObjectName("btnOk");
     btnOk->setGeometry(8, 64, 75, 25);
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
-    btnCancel = new QPushButton("Cancel", this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(112, 64, 75, 25);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);  // Esc rejects as well

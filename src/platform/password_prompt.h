@@ -1,6 +1,7 @@
 #pragma once
 // The modal password prompt: a label with the question, a 15-character masked field, OK and Cancel.
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <string>
 
@@ -11,6 +12,8 @@ class QPushButton;
 namespace skywren {
 
 class TfrmPassword : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TfrmPassword)
+
 public:
     explicit TfrmPassword(QWidget* parent = nullptr);
 

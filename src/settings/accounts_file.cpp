@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/file_lock.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,14 +190,32 @@ bool HasControlCharacter(std::string_view text)
     return false;
 }
 
-std::optional<std::string> TextProblem(const char* field, const std::string& text, size_t room)
+// What is wrong with one text field, each in a sentence of its own (the user's language
+// needs the field's name in it).
+struct TFieldProblems {
+    const char* Empty;
+    const char* TooLong;  // %1: the room in bytes
+    const char* Control;
+};
+
+constexpr TFieldProblems kAddressProblems = {QT_TRANSLATE_NOOP("accounts", "the address is empty"),
+                                             QT_TRANSLATE_NOOP("accounts", "the address is longer than %1 bytes"),
+                                             QT_TRANSLATE_NOOP("accounts", "the address holds a control character")};
+constexpr TFieldProblems kUserProblems = {QT_TRANSLATE_NOOP("accounts", "the user name is empty"),
+                                          QT_TRANSLATE_NOOP("accounts", "the user name is longer than %1 bytes"),
+                                          QT_TRANSLATE_NOOP("accounts", "the user name holds a control character")};
+constexpr TFieldProblems kServerProblems = {QT_TRANSLATE_NOOP("accounts", "the server is empty"),
+                                            QT_TRANSLATE_NOOP("accounts", "the server is longer than %1 bytes"),
+                                            QT_TRANSLATE_NOOP("accounts", "the server holds a control character")};
+
+std::optional<std::string> TextProblem(const TFieldProblems& problems, const std::string& text, size_t room)
 {
     if (text.empty())
-        return std::string("the ") + field + " is empty";
+        return TrMarked("accounts", problems.Empty);
     if (text.size() > room)
-        return std::string("the ") + field + " is longer than " + std::to_string(room) + " bytes";
+        return TrFilled("accounts", problems.TooLong, {std::to_string(room)});
     if (HasControlCharacter(text))
-        return std::string("the ") + field + " holds a control character";
+        return TrMarked("accounts", problems.Control);
     return std::nullopt;
 }
 
@@ -205,23 +224,25 @@ std::optional<std::string> TextProblem(const char* field, const std::string& tex
 std::optional<TAccountProblem> AccountProblem(const Account& account, bool passwordRequired)
 {
     using F = TAccountField;
-    if (auto why = TextProblem("address", account.Address, kAddressRoom))
+    if (auto why = TextProblem(kAddressProblems, account.Address, kAddressRoom))
         return TAccountProblem{F::Address, *why};
-    if (auto why = TextProblem("user name", account.AccountName, kTextRoom))
+    if (auto why = TextProblem(kUserProblems, account.AccountName, kTextRoom))
         return TAccountProblem{F::AccountName, *why};
-    if (auto why = TextProblem("server", account.Server, kTextRoom))
+    if (auto why = TextProblem(kServerProblems, account.Server, kTextRoom))
         return TAccountProblem{F::Server, *why};
     if (account.Server.find(' ') != std::string::npos)
-        return TAccountProblem{F::Server, "the server holds a space"};
+        return TAccountProblem{F::Server, TrText("accounts", "the server holds a space")};
     if (account.Port < 1 || account.Port > 65535)
-        return TAccountProblem{F::Port, kMsgPortRange};
+        return TAccountProblem{F::Port, TrMarked("skywren", kMsgPortRange)};
     // A password is sent as it is; only a line end or a NUL could not be sent in PASS.
     if (account.Password.empty() && passwordRequired)
-        return TAccountProblem{F::Password, "the password is empty"};
+        return TAccountProblem{F::Password, TrText("accounts", "the password is empty")};
     if (account.Password.size() > kTextRoom)
-        return TAccountProblem{F::Password, "the password is longer than " + std::to_string(kTextRoom) + " bytes"};
+        return TAccountProblem{
+            F::Password, TrFilled("accounts", QT_TRANSLATE_NOOP("accounts", "the password is longer than %1 bytes"),
+                                  {std::to_string(kTextRoom)})};
     if (account.Password.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-        return TAccountProblem{F::Password, "the password holds a line end or a NUL byte"};
+        return TAccountProblem{F::Password, TrText("accounts", "the password holds a line end or a NUL byte")};
     return std::nullopt;
 }
 

@@ -67,12 +67,14 @@ inline constexpr size_t kAddressRoom = 30;
 inline constexpr size_t kTextRoom = 40;
 
 // What the user is told when a store is missing or damaged.
-inline constexpr const char* kMsgAccountsFileCorrupt = "Accounts file corrupt.";
-inline constexpr const char* kMsgErrorReadingFile = "Error reading from file.\r\nConfigure your mail account(s).";
-inline constexpr const char* kMsgFileCorrupted = "File corrupted";
-inline constexpr const char* kMsgAccountInfoError = "Error getting account informations from file.";
-inline constexpr const char* kMsgPortError = "Error in port number at line ";
-inline constexpr const char* kMsgWriteError = "I/O Error: Unable to write to disk";
+inline constexpr const char* kMsgAccountsFileCorrupt = QT_TRANSLATE_NOOP("skywren", "Accounts file corrupt.");
+inline constexpr const char* kMsgErrorReadingFile =
+    QT_TRANSLATE_NOOP("skywren", "Error reading from file.\r\nConfigure your mail account(s).");
+inline constexpr const char* kMsgFileCorrupted = QT_TRANSLATE_NOOP("skywren", "File corrupted");
+inline constexpr const char* kMsgAccountInfoError =
+    QT_TRANSLATE_NOOP("skywren", "Error getting account informations from file.");
+inline constexpr const char* kMsgPortError = QT_TRANSLATE_NOOP("skywren", "Error in port number at line ");
+inline constexpr const char* kMsgWriteError = QT_TRANSLATE_NOOP("skywren", "I/O Error: Unable to write to disk");
 
 // Byte i (1-based) becomes byte + 3 + i, modulo 256; no key. "abc" becomes "egi".
 std::string ScramblePassword(std::string_view text);
@@ -88,7 +90,7 @@ struct TAccountProblem {
     std::string Text;
 };
 std::optional<TAccountProblem> AccountProblem(const Account& account, bool passwordRequired);
-inline constexpr const char* kMsgPortRange = "the port must be a number from 1 to 65535";
+inline constexpr const char* kMsgPortRange = QT_TRANSLATE_NOOP("skywren", "the port must be a number from 1 to 65535");
 
 using TRecordBytes = std::array<char, kRecordSize>;
 // One record from an account whose Password is already scrambled; texts are cut to their room.

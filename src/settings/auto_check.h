@@ -2,6 +2,8 @@
 // The automatic-check setting: the value "AutoCheck" (a 32-bit integer) under the key
 // "Software\Skywren", an index into the table of intervals below.
 
+#include <QtGlobal>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -11,10 +13,18 @@ namespace skywren {
 inline constexpr const char* kSettingsKey = "Software\\Skywren";
 inline constexpr const char* kAutoCheckValue = "AutoCheck";
 
-inline constexpr std::array<const char*, 11> kAutoCheckItems = {
-    "No",           "Every 10 minutes", "Every 15 minutes", "Every 30 minutes", "Every 45 minutes",
-    "Every 1 hour", "Every 2 hours",    "Every 3 hours",    "Every 4 hours",    "Every 5 hours",
-    "Every 6 hours"};
+// The choices as the settings dialog shows them (translated there).
+inline constexpr std::array<const char*, 11> kAutoCheckItems = {QT_TRANSLATE_NOOP("TfrmSettings", "No"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 10 minutes"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 15 minutes"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 30 minutes"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 45 minutes"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 1 hour"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 2 hours"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 3 hours"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 4 hours"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 5 hours"),
+                                                                QT_TRANSLATE_NOOP("TfrmSettings", "Every 6 hours")};
 
 // The check timer's interval in ms for an index; none for a number outside the table.
 std::optional<int> AutoCheckInterval(int32_t index);

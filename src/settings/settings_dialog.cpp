@@ -11,6 +11,7 @@
 #include "platform/fonts.h"
 #include "platform/messages.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "secrets/account_password.h"
 #include "secrets/password_moves.h"
 #include "secrets/secret_service.h"
@@ -48,9 +49,10 @@ constexpr int kSecurityWidth = 66;  // the Security column
 // Frameless edits on the pale yellow get a frame while they have the focus.
 constexpr const char* kFocusFrame = "QLineEdit { border: 0px; background: rgb(255, 250, 215); }"
                                     "QLineEdit:focus { border: 1px solid palette(highlight); }";
-constexpr const char* kSecurityHelp =
+constexpr const char* kSecurityHelp = QT_TRANSLATE_NOOP(
+    "TfrmSettings",
     "Automatic: TLS on port 995, elsewhere STLS when the server offers it. TLS: TLS from the first byte, on any "
-    "port. STLS: STLS, or the account fails. None: plain text.";
+    "port. STLS: STLS, or the account fails. None: plain text.");
 
 QFont NavyBoldFont()
 {
@@ -186,10 +188,10 @@ public:
     {
         if (role == Qt::AccessibleTextRole) {
             const QString text = QTableWidgetItem::data(Qt::DisplayRole).toString();
-            const QString place = QStringLiteral("%1, row %2").arg(TfrmSettings::ColumnName(column_)).arg(row_);
+            const QString place = TfrmSettings::tr("%1, row %2").arg(TfrmSettings::ColumnName(column_)).arg(row_);
             if (column_ == TfrmSettings::colPassword)
                 return place;
-            return text.isEmpty() ? place + QStringLiteral(", empty") : text;
+            return text.isEmpty() ? place + TfrmSettings::tr(", empty") : text;
         }
         if (role == Qt::AccessibleDescriptionRole)
             return TfrmSettings::ColumnDescription(column_);
@@ -213,7 +215,7 @@ public:
         if (qobject_cast<QLineEdit*>(editor))
             editor->setStyleSheet(kFocusFrame);
         editor->setAccessibleName(
-            QStringLiteral("%1, row %2").arg(TfrmSettings::ColumnName(index.column())).arg(index.row() + 1));
+            TfrmSettings::tr("%1, row %2").arg(TfrmSettings::ColumnName(index.column())).arg(index.row() + 1));
         editor->setAccessibleDescription(TfrmSettings::ColumnDescription(index.column()));
         return editor;
     }
@@ -294,7 +296,7 @@ TfrmSettings::TfrmSettings(QWidget* parent)
 {
     InitSettingsResources();
     setObjectName("frmSettings");
-    setWindowTitle("Accounts Settings");
+    setWindowTitle(tr("Accounts Settings"));
     setFont(DesignFont());
     // The design's 248 pixels with the Security column to the right of the grid, and a strip
     // below for the row's password command.
@@ -347,14 +349,14 @@ TfrmSettings::TfrmSettings(QWidget* parent)
         Edits[static_cast<size_t>(n - 1)] = edit;
     }
 
-    CheckPass = new QCheckBox("Password protected.", this);
+    CheckPass = new QCheckBox(tr("Password protected."), this);
     CheckPass->setObjectName("CheckPass");
     CheckPass->setGeometry(8, 192, 153, 17);
     CheckPass->setChecked(true);
     MakeNavy(CheckPass);
     connect(CheckPass, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckPassClick(); }); });
 
-    CheckKeyring = new QCheckBox("Keep passwords in the desktop's keyring", this);
+    CheckKeyring = new QCheckBox(tr("Keep passwords in the desktop's keyring"), this);
     CheckKeyring->setObjectName("CheckKeyring");
     CheckKeyring->setGeometry(170, 192, 354, 17);
     MakeNavy(CheckKeyring);
@@ -367,9 +369,9 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     EdtPasswordCommand = new QLineEdit(this);
     EdtPasswordCommand->setObjectName("EdtPasswordCommand");
     EdtPasswordCommand->setGeometry(188, 249, 336 + kSecurityWidth, 21);
-    EdtPasswordCommand->setPlaceholderText("none: the password above, or from the keyring");
-    EdtPasswordCommand->setToolTip("A command whose first line of output is the row's password "
-                                   "(for example: pass show mail/me); it runs at each log-in.");
+    EdtPasswordCommand->setPlaceholderText(tr("none: the password above, or from the keyring"));
+    EdtPasswordCommand->setToolTip(tr("A command whose first line of output is the row's password "
+                                      "(for example: pass show mail/me); it runs at each log-in."));
     MakeNavy(EdtPasswordCommand);
     lblPasswordCommand->setBuddy(EdtPasswordCommand);
     connect(EdtPasswordCommand, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -381,14 +383,14 @@ TfrmSettings::TfrmSettings(QWidget* parent)
         ShowSignInOfRow(row + 1);
     });
 
-    CheckAutostart = new QCheckBox("Start at log-in", this);
+    CheckAutostart = new QCheckBox(tr("Start at log-in"), this);
     CheckAutostart->setObjectName("CheckAutostart");
     CheckAutostart->setGeometry(238, 216, 97, 17);
-    CheckAutostart->setToolTip("Starts Skywren minimised when you log in, with this accounts file");
+    CheckAutostart->setToolTip(tr("Starts Skywren minimised when you log in, with this accounts file"));
     MakeNavy(CheckAutostart);
     CheckAutostart->setFont(DesignFont());  // the room beside the interval fits it only in plain type
 
-    lblAutoCheck = new QLabel("Auto-Check :", this);
+    lblAutoCheck = new QLabel(tr("Auto-Check :"), this);
     lblAutoCheck->setObjectName("lblAutoCheck");
     lblAutoCheck->move(8, 216);
     MakeNavy(lblAutoCheck);
@@ -398,28 +400,28 @@ TfrmSettings::TfrmSettings(QWidget* parent)
     ComboAutoCheck->setObjectName("ComboAutoCheck");
     ComboAutoCheck->setGeometry(88, 214, 145, 21);
     for (const char* item : kAutoCheckItems)
-        ComboAutoCheck->addItem(item);
+        ComboAutoCheck->addItem(tr(item));
 
-    btnCancel = new QPushButton("&Cancel", this);
+    btnCancel = new QPushButton(tr("&Cancel"), this);
     btnCancel->setObjectName("btnCancel");
     btnCancel->setGeometry(336 + kSecurityWidth, 208, 83, 33);
     btnCancel->setAutoDefault(false);
     MakeNavy(btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { btnCancelClick(); }); });
 
-    btnOK = new QPushButton(QIcon(":/settings/save.png"), "&Save", this);
+    btnOK = new QPushButton(QIcon(":/settings/save.png"), tr("&Save"), this);
     btnOK->setObjectName("btnOK");
     btnOK->setGeometry(440 + kSecurityWidth, 208, 83, 33);
     btnOK->setAutoDefault(false);
     MakeNavy(btnOK);
     connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveClick(); }); });
 
-    btnSignIn = new QPushButton("Sign &in...", this);
+    btnSignIn = new QPushButton(tr("Sign &in..."), this);
     btnSignIn->setObjectName("btnSignIn");
     // At the end of the strip of the row's password command: both belong to the chosen row.
     btnSignIn->setGeometry(441 + kSecurityWidth, 248, 83, 23);
     btnSignIn->setAutoDefault(false);
-    btnSignIn->setToolTip("Signs the selected account in with its provider (OAuth 2.0) in the browser.");
+    btnSignIn->setToolTip(tr("Signs the selected account in with its provider (OAuth 2.0) in the browser."));
     btnSignIn->hide();
     MakeNavy(btnSignIn);
     {
@@ -444,28 +446,28 @@ void TfrmSettings::SetUpKeyboardAndNames()
         setTabOrder(order[i - 1], order[i]);
 
     // Mnemonics that are not there by design, none twice in the dialog.
-    CheckPass->setText(QStringLiteral("&Password protected."));
-    CheckKeyring->setText(QStringLiteral("&Keep passwords in the desktop's keyring"));
-    CheckAutostart->setText(QStringLiteral("Start at &log-in"));
-    lblAutoCheck->setText(QStringLiteral("&Auto-Check :"));
+    CheckPass->setText(tr("&Password protected."));
+    CheckKeyring->setText(tr("&Keep passwords in the desktop's keyring"));
+    CheckAutostart->setText(tr("Start at &log-in"));
+    lblAutoCheck->setText(tr("&Auto-Check :"));
     lblAutoCheck->setBuddy(ComboAutoCheck);
 
-    GrdAccounts->setAccessibleName(QStringLiteral("Accounts"));
+    GrdAccounts->setAccessibleName(tr("Accounts"));
     GrdAccounts->setAccessibleDescription(
-        QStringLiteral("One account a row: address, account, password, server, port and security. Tab moves from "
-                       "cell to cell; Ctrl+Tab leaves the grid."));
+        tr("One account a row: address, account, password, server, port and security. Tab moves from "
+           "cell to cell; Ctrl+Tab leaves the grid."));
     for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
         QLineEdit* edit = Edits[static_cast<size_t>(row - 1)];
-        edit->setAccessibleName(QStringLiteral("Password, row %1").arg(row));
+        edit->setAccessibleName(tr("Password, row %1").arg(row));
         edit->setAccessibleDescription(ColumnDescription(colPassword));
     }
-    CheckPass->setAccessibleDescription(QStringLiteral("Asks for a password at every start of Skywren"));
-    ComboAutoCheck->setAccessibleName(QStringLiteral("Auto-Check"));
-    ComboAutoCheck->setAccessibleDescription(QStringLiteral("How often the mail is checked without being asked"));
+    CheckPass->setAccessibleDescription(tr("Asks for a password at every start of Skywren"));
+    ComboAutoCheck->setAccessibleName(tr("Auto-Check"));
+    ComboAutoCheck->setAccessibleDescription(tr("How often the mail is checked without being asked"));
     EdtPasswordCommand->setAccessibleDescription(EdtPasswordCommand->toolTip());
     btnSignIn->setAccessibleDescription(btnSignIn->toolTip());
-    btnCancel->setAccessibleDescription(QStringLiteral("Closes the window without saving"));
-    btnOK->setAccessibleDescription(QStringLiteral("Saves the accounts and the settings, and closes the window"));
+    btnCancel->setAccessibleDescription(tr("Closes the window without saving"));
+    btnOK->setAccessibleDescription(tr("Saves the accounts and the settings, and closes the window"));
 
     // Out of the grid at once, from any of its cells.
     for (const bool forward : {true, false}) {
@@ -483,25 +485,26 @@ void TfrmSettings::SetUpKeyboardAndNames()
 
 QString TfrmSettings::ColumnName(int column)
 {
-    static const char* const kNames[colCount] = {"Address", "Account", "Password", "Server", "Port", "Security"};
-    return column >= 0 && column < colCount ? QString::fromLatin1(kNames[column]) : QString();
+    static const char* const kNames[colCount] = {QT_TR_NOOP("Address"), QT_TR_NOOP("Account"), QT_TR_NOOP("Password"),
+                                                 QT_TR_NOOP("Server"),  QT_TR_NOOP("Port"),    QT_TR_NOOP("Security")};
+    return column >= 0 && column < colCount ? tr(kNames[column]) : QString();
 }
 
 QString TfrmSettings::ColumnDescription(int column)
 {
     switch (column) {
     case colAddress:
-        return QStringLiteral("The account's e-mail address, at most 30 bytes; the list names the account by it");
+        return tr("The account's e-mail address, at most 30 bytes; the list names the account by it");
     case colAccount:
-        return QStringLiteral("The user name on the POP3 server, at most 40 bytes");
+        return tr("The user name on the POP3 server, at most 40 bytes");
     case colPassword:
-        return QStringLiteral("The password on the POP3 server, at most 40 bytes, shown as stars");
+        return tr("The password on the POP3 server, at most 40 bytes, shown as stars");
     case colServer:
-        return QStringLiteral("The POP3 server's name or address, at most 40 bytes, without blanks");
+        return tr("The POP3 server's name or address, at most 40 bytes, without blanks");
     case colPort:
-        return QStringLiteral("The POP3 server's port, 1 to 65535: usually 110, or 995 for TLS");
+        return tr("The POP3 server's port, 1 to 65535: usually 110, or 995 for TLS");
     case colSecurity:
-        return QString::fromLatin1(kSecurityHelp);
+        return tr(kSecurityHelp);
     default:
         return {};
     }
@@ -575,9 +578,8 @@ void TfrmSettings::FormCreate()
     }
 
     // 3. The header row.
-    const QStringList headers = QString("Address,Account,Password,Server,Port,Security").split(',');
     for (int c = 0; c < colCount; ++c)
-        SetCell(c, 0, headers[c]);
+        SetCell(c, 0, ColumnName(c));
 
     // 4 and 5. The slots, and the password edits over their cells.
     LoadSlots();
@@ -634,7 +636,7 @@ void TfrmSettings::btnSignInClick()
 
     signingIn_ = true;
     signInStopped_ = false;
-    btnSignIn->setText("Stop sign-&in");
+    btnSignIn->setText(tr("Stop sign-&in"));
     btnOK->setEnabled(false);
     btnCancel->setEnabled(false);
     struct TRestore {
@@ -642,7 +644,7 @@ void TfrmSettings::btnSignInClick()
         ~TRestore()
         {
             dialog.signingIn_ = false;
-            dialog.btnSignIn->setText("Sign &in...");
+            dialog.btnSignIn->setText(TfrmSettings::tr("Sign &in..."));
             dialog.btnOK->setEnabled(true);
             dialog.btnCancel->setEnabled(true);
             dialog.ShowSignInOfRow(dialog.GrdAccounts->currentRow() + 1);
@@ -659,31 +661,34 @@ void TfrmSettings::btnSignInClick()
         how.Cancelled = stopped;
         how.OpenBrowser = [](const std::string& url) {
             if (!Desktop().OpenUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)))
-                ShowMessage("No browser could be opened. To sign in, open this address in one:\r\n\r\n" + url);
+                ShowMessage(tr("No browser could be opened. To sign in, open this address in one:").toStdString() +
+                            "\r\n\r\n" + url);
         };
         oauth::SignInAccount(account, *settings, keyring, http, how);
-        ShowMessage(account.Address + " is signed in.");
+        ShowMessage(FromDisplay(tr("%1 is signed in.").arg(ToDisplay(account.Address))));
     } catch (const oauth::EOAuthError& error) {
         if (error.Kind != oauth::TOAuthErrorKind::Cancelled)
-            ShowMessage("The sign-in of " + account.Address + " failed: " + error.Message());
+            ShowMessage(FromDisplay(
+                tr("The sign-in of %1 failed: %2").arg(ToDisplay(account.Address), ToDisplay(error.Message()))));
     } catch (const ESecretError& error) {
-        ShowMessage("The sign-in of " + account.Address +
-                    " worked, but the desktop's keyring cannot keep it: " + error.Message());
+        ShowMessage(FromDisplay(tr("The sign-in of %1 worked, but the desktop's keyring cannot keep it: %2")
+                                    .arg(ToDisplay(account.Address), ToDisplay(error.Message()))));
     } catch (const Exception& error) {
-        ShowMessage("The sign-in of " + account.Address + " worked, but it could not be kept: " + error.Message());
+        ShowMessage(FromDisplay(tr("The sign-in of %1 worked, but it could not be kept: %2")
+                                    .arg(ToDisplay(account.Address), ToDisplay(error.Message()))));
     }
 }
 
 void TfrmSettings::ShowCommandOfRow(int row)
 {
     commandRow_ = row >= 1 && row <= static_cast<int>(kSlotCount) ? row : 0;
-    lblPasswordCommand->setText(commandRow_ ? QString("Password co&mmand, row %1:").arg(commandRow_)
-                                            : QString("Password co&mmand:"));
+    lblPasswordCommand->setText(commandRow_ ? tr("Password co&mmand, row %1:").arg(commandRow_)
+                                            : tr("Password co&mmand:"));
     // An account that signs in with OAuth 2.0 has no password, nor a command for one.
     const bool oauth = commandRow_ != 0 && oauth_[static_cast<size_t>(commandRow_ - 1)];
     EdtPasswordCommand->setEnabled(commandRow_ != 0 && !oauth);
-    EdtPasswordCommand->setPlaceholderText(oauth ? "none: the account signs in with OAuth (Sign in...)"
-                                                 : "none: the password above, or from the keyring");
+    EdtPasswordCommand->setPlaceholderText(oauth ? tr("none: the account signs in with OAuth (Sign in...)")
+                                                 : tr("none: the password above, or from the keyring"));
     EdtPasswordCommand->setText(commandRow_ ? ToDisplay(commands_[static_cast<size_t>(commandRow_ - 1)]) : QString());
 }
 
@@ -706,7 +711,7 @@ bool TfrmSettings::SavePasswordCommands(const std::vector<Account>& accounts)
             if (!accounts[slot].Address.empty())
                 WritePasswordCommand(accounts[slot].Address, commands_[slot]);
     } catch (const ERegistryException& error) {
-        ShowMessage(std::string("The password commands could not be saved: ") + error.what());
+        ShowMessage(tr("The password commands could not be saved:").toStdString() + " " + error.what());
         return false;
     }
     return true;
@@ -716,7 +721,7 @@ void TfrmSettings::LoadSlots()
 {
     const TAccountsStatus status = ReadAccountsFile(loaded_);
     if (status == TAccountsStatus::Corrupt)
-        ShowMessage(kMsgAccountsFileCorrupt);
+        ShowMessage(TrMarked("skywren", kMsgAccountsFileCorrupt));
     if (status == TAccountsStatus::Ok) {
         for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
             const Account& account = loaded_.Slots[static_cast<size_t>(row - 1)];
@@ -818,18 +823,18 @@ void TfrmSettings::CheckPassClick()
 {
     if (!CheckPass->isChecked())
         return;
-    const std::string first = AskPassword("Enter a password");
+    const std::string first = AskPassword(tr("Enter a password").toStdString());
     if (first.empty()) {
         CheckPass->setChecked(false);
         return;
     }
-    const std::string second = AskPassword("Verify your password");
+    const std::string second = AskPassword(tr("Verify your password").toStdString());
     if (second.empty()) {
         CheckPass->setChecked(false);
         return;
     }
     if (first != second) {
-        ShowMessage("Passwords don't match.");
+        ShowMessage(tr("Passwords don't match.").toStdString());
         CheckPass->setChecked(false);
         return;
     }
@@ -868,7 +873,8 @@ std::optional<std::array<std::optional<Account>, kSlotCount>> TfrmSettings::Type
         if (Cell(colPort, row).isEmpty())
             SetCell(colPort, row, "0");
         if (changed(colPort) && !TryStrToInt(FromDisplay(Cell(colPort, row)), account.Port)) {
-            ShowMessage(kMsgPortError + std::to_string(row) + ": " + kMsgPortRange);
+            ShowMessage(TrMarked("skywren", kMsgPortError) + std::to_string(row) + ": " +
+                        TrMarked("skywren", kMsgPortRange));
             GoToCell(colPort, row);
             return std::nullopt;
         }
@@ -878,8 +884,9 @@ std::optional<std::array<std::optional<Account>, kSlotCount>> TfrmSettings::Type
             if (const auto problem = AccountProblem(account, false)) {
                 static constexpr int kColumnOf[] = {colAddress, colAccount, colPassword, colServer, colPort};
                 const int column = kColumnOf[static_cast<int>(problem->Field)];
-                ShowMessage((column == colPort ? std::string(kMsgPortError) : std::string("Error at line ")) +
-                            std::to_string(row) + ": " + problem->Text);
+                ShowMessage(
+                    (column == colPort ? TrMarked("skywren", kMsgPortError) : tr("Error at line ").toStdString()) +
+                    std::to_string(row) + ": " + problem->Text);
                 GoToCell(column, row);
                 return std::nullopt;
             }
@@ -892,9 +899,11 @@ std::optional<std::array<std::optional<Account>, kSlotCount>> TfrmSettings::Type
             accounts[static_cast<size_t>(row - 1)] = filled ? account : Account{};
     }
     if (firstBehindEmpty != 0 &&
-        !Messages().AskYesNo("Line " + std::to_string(firstEmpty) +
-                             " has no account: the mail check stops there and does not reach line " +
-                             std::to_string(firstBehindEmpty) + " and the lines after it.\r\nSave anyway?")) {
+        !Messages().AskYesNo(tr("Line %1 has no account: the mail check stops there and does not reach line %2 and "
+                                "the lines after it.\r\nSave anyway?")
+                                 .arg(firstEmpty)
+                                 .arg(firstBehindEmpty)
+                                 .toStdString())) {
         GoToCell(colAddress, firstEmpty);
         return std::nullopt;
     }
@@ -927,9 +936,10 @@ void TfrmSettings::btnSaveClick()
     try {
         moves.Prepare(keyring, planned, keepInKeyring);
     } catch (const std::exception& error) {
-        ShowMessage(std::string(keepInKeyring ? "The passwords could not be kept in the desktop's keyring: "
-                                              : "The passwords could not be taken from the desktop's keyring: ") +
-                    error.what() + "\r\nNothing was saved.");
+        ShowMessage((keepInKeyring ? tr("The passwords could not be kept in the desktop's keyring:")
+                                   : tr("The passwords could not be taken from the desktop's keyring:"))
+                        .toStdString() +
+                    " " + error.what() + "\r\n" + tr("Nothing was saved.").toStdString());
         return;
     }
     for (size_t slot = 0; slot < kSlotCount; ++slot)
@@ -964,7 +974,7 @@ void TfrmSettings::btnSaveClick()
         return;
     }
     if (result == TChangeResult::CannotWrite) {
-        ShowMessage(kMsgWriteError);
+        ShowMessage(TrMarked("skywren", kMsgWriteError));
         return;
     }
     SaveSecurity(*security, *typed);
@@ -994,7 +1004,7 @@ std::optional<std::array<TSecurityMode, kSlotCount>> TfrmSettings::TypedSecurity
     for (int row = 1; row <= static_cast<int>(kSlotCount); ++row) {
         const auto choice = SecurityOfText(Cell(colSecurity, row));
         if (!choice) {
-            ShowMessage("Error at line " + std::to_string(row) + ": the security is Automatic, TLS, STLS or None");
+            ShowMessage(tr("Error at line %1: the security is Automatic, TLS, STLS or None").arg(row).toStdString());
             GoToCell(colSecurity, row);
             return std::nullopt;
         }
@@ -1024,7 +1034,7 @@ void TfrmSettings::SaveSecurity(const std::array<TSecurityMode, kSlotCount>& sec
         }
     } catch (const Exception& error) {
         // The accounts are saved; what could not be stored is automatic.
-        ShowMessage(std::string("The security of the accounts could not be stored: ") + error.what());
+        ShowMessage(tr("The security of the accounts could not be stored:").toStdString() + " " + error.what());
     }
 }
 
@@ -1047,7 +1057,7 @@ void TfrmSettings::CarryOAuthSettings(const std::array<std::optional<Account>, k
                 oauth::ForgetOAuthSettings(old);
         }
     } catch (const Exception& error) {
-        ShowMessage(std::string("The sign-in settings of the accounts could not be stored: ") + error.what());
+        ShowMessage(tr("The sign-in settings of the accounts could not be stored:").toStdString() + " " + error.what());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "settings/account_security.h"
 #include "settings/accounts_file.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <array>
 #include <optional>
@@ -25,6 +26,8 @@ namespace skywren {
 std::string& AccountsPassword();
 
 class TfrmSettings : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TfrmSettings)
+
 public:
     explicit TfrmSettings(QWidget* parent = nullptr);
 

@@ -2,7 +2,9 @@
 
 #include "mail/list_texts.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <algorithm>
 
@@ -11,18 +13,20 @@ namespace skywren {
 std::string WaitingText(int waiting)
 {
     if (waiting <= 0)
-        return "No messages waiting";
-    return std::to_string(waiting) + (waiting == 1 ? " message waiting" : " messages waiting");
+        return TrText("status", "No messages waiting");
+    return TrMarked("status", QT_TRANSLATE_N_NOOP("status", "%n message(s) waiting"), waiting);
 }
 
 std::string StatusTooltip(int waiting, const std::vector<TAccountStatus>& accounts, const QDateTime& now)
 {
     std::string text = kIconHint;
     text += '\n';
-    text += accounts.empty() ? std::string("No accounts set up") : WaitingText(waiting);
+    text += accounts.empty() ? TrText("status", "No accounts set up") : WaitingText(waiting);
     for (const TAccountStatus& account : accounts) {
         if (account.NeedsSignIn) {
-            text += std::string("\n").append(account.Address).append(" needs sign-in");
+            text +=
+                '\n' +
+                QCoreApplication::translate("status", "%1 needs sign-in").arg(ToDisplay(account.Address)).toStdString();
             continue;
         }
         if (!account.Health.Failing())
@@ -30,8 +34,10 @@ std::string StatusTooltip(int waiting, const std::vector<TAccountStatus>& accoun
         // A tooltip is no place for a long server reply: the summary window has it whole.
         constexpr size_t kMostReason = 60;
         const std::string& reason = account.Health.LastError;
-        text += std::string("\n").append(account.Address).append(" failed at ");
-        text += MomentText(account.Health.LastFailure, now);
+        text += '\n' + QCoreApplication::translate("status", "%1 failed at %2")
+                           .arg(ToDisplay(account.Address),
+                                QString::fromStdString(MomentText(account.Health.LastFailure, now)))
+                           .toStdString();
         if (!reason.empty())
             text += ": " + (reason.size() > kMostReason ? CutBytes(reason, kMostReason) + "..." : reason);
     }

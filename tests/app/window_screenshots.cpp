@@ -1,5 +1,6 @@
 // Saves pictures of the program's windows for review: window_screenshots <folder>.
-// Run under xvfb-run so that the desktop's real fonts and style are used.
+// Run under xvfb-run so that the desktop's real fonts and style are used; LANGUAGE=de gives the
+// German windows.
 
 #include "about/about_form.h"
 #include "app/main_window.h"
@@ -11,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/password_prompt.h"
+#include "platform/translations.h"
 #include "settings/accounts_file.h"
 #include "settings/settings_dialog.h"
 
@@ -70,6 +72,7 @@ void Wait(int ms)
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
+    InstallTranslations();  // the windows in the language LANGUAGE names, as the program shows them
     const QString out = argc > 1 ? QString(argv[1]) : QDir::currentPath();
     QTemporaryDir work;
     QDir::setCurrent(work.path());
@@ -207,6 +210,9 @@ int main(int argc, char** argv)
                     button->click();
         }
     });
-    Messages().AskYesNo("1 message(s) selected.\r\nConfirm deletion ?");
+    // The question as Delete asks it, in the language of the run.
+    Messages().AskYesNo(
+        QCoreApplication::translate("TfrmMain", "%n message(s) selected.\r\nConfirm deletion ?", nullptr, 1)
+            .toStdString());
     return 0;
 }

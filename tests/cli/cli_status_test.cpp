@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -136,6 +137,62 @@ TEST_F(CliStatus, AFailedAccountIsAnErrorAndThree)
             EXPECT_THAT(tooltip, testing::EndsWith(": Connection Failed (10061:Connection refused)"));
         }
     }
+}
+
+// What scripts read (rows, JSON, exit statuses) is the same in every language; only what people
+// read (standard error) follows the catalogue.
+TEST_F(CliStatus, MachineOutputIsTheSameInEveryLanguage)
+{
+    const QByteArray language = qgetenv("LANGUAGE");
+    const uint16_t closed = ClosedPort();
+    auto runIn = [closed](const char* lang, const QStringList& args, bool serve) {
+        qputenv("LANGUAGE", lang);
+        ScriptedPeer peer;
+        Serve(peer, 1);
+        if (serve)
+            peer.Start();
+        WriteFileBytes(kAccountsFileName,
+                       RawAccountsFile("", {Slot("bad@x", closed), Slot("good@x", serve ? peer.Port() : 1)}));
+        ProcessRun run = RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
+        // The times of the checks differ from run to run, not by language.
+        static const QRegularExpression kTimes(QStringLiteral(R"re("last_(check|success|failure)":"[^"]*")re"));
+        run.out = QString::fromStdString(run.out).replace(kTimes, QStringLiteral("TIME")).toStdString();
+        return run;
+    };
+    const struct {
+        QStringList args;
+        bool serve;
+        int exitCode;
+    } cases[] = {
+        {{"accounts", "list"}, false, 0},          {{"check"}, true, 3},
+        {{"check", "--format", "json"}, true, 3},  {{"check", "--count"}, true, 3},
+        {{"status", "--format", "json"}, true, 3}, {{"status", "--format", "waybar"}, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ProcessRun english = runIn("en", c.args, c.serve);
+        const ProcessRun german = runIn("de", c.args, c.serve);
+        const ProcessRun plain = runIn("C", c.args, c.serve);
+        EXPECT_EQ(english.exitCode, c.exitCode) << english.err;
+        EXPECT_EQ(german.exitCode, english.exitCode);
+        EXPECT_EQ(plain.exitCode, english.exitCode);
+        EXPECT_FALSE(english.out.empty());
+        if (c.args.contains("waybar")) {
+            // waybar shows its tooltip to people: only that may change.
+            QJsonObject german_ = JsonOf(german.out), english_ = JsonOf(english.out);
+            german_.remove("tooltip");
+            english_.remove("tooltip");
+            EXPECT_EQ(german_, english_);
+        } else {
+            EXPECT_EQ(german.out, english.out);
+        }
+        EXPECT_EQ(plain.out, english.out);
+    }
+    // The account lines on standard error are in the catalogue's language.
+    EXPECT_THAT(runIn("en", {"check"}, true).err, testing::HasSubstr("good@x: checked, 1 message\n"));
+    EXPECT_THAT(runIn("de", {"check"}, true).err, testing::HasSubstr("good@x: abgerufen, 1 Nachricht\n"));
+    EXPECT_THAT(runIn("de", {"bogus"}, false).err, testing::HasSubstr("(skywren-cli --help nennt"));
+    qputenv("LANGUAGE", language);
 }
 
 TEST_F(CliStatus, HideZeroOnlyWhenAllIsWell)

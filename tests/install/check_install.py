@@ -103,6 +103,15 @@ def check_files(prefix, app_id):
                   f"{package}'s copyright file is not in Debian's format")
             check("License: MIT" in text and "Copyright: 2026 Skywren developers" in text,
                   f"{package}'s copyright file does not name the MIT licence and its holders")
+    # The catalogues, found by the installed programs beside them: the help in German.
+    for language in ("en", "de"):
+        check(os.path.isfile(os.path.join(share, "skywren", "translations", f"skywren_{language}.qm")),
+              f"no share/skywren/translations/skywren_{language}.qm")
+    cli = os.path.join(prefix, "bin", "skywren-cli")
+    if os.path.isfile(cli):
+        german = subprocess.run([cli, "--help"], capture_output=True, text=True,
+                                env=dict(os.environ, LANGUAGE="de"))
+        check("Befehle:" in german.stdout, "the installed skywren-cli does not find its German catalogue")
     pages = {}
     for page in ("skywren.1", "skywren-cli.1"):
         found = [p for p in (os.path.join(share, "man", "man1", page + ext) for ext in (".gz", "")) if os.path.isfile(p)]
@@ -253,7 +262,9 @@ def package_check(args):
                         f"./usr/share/icons/hicolor/scalable/apps/{args.app_id}.svg",
                         "./usr/share/man/man1/skywren.1.gz", "./usr/share/doc/skywren/copyright"),
             "skywren-cli": ("./usr/bin/skywren-cli", "./usr/share/man/man1/skywren-cli.1.gz",
-                            "./usr/share/doc/skywren-cli/copyright"),
+                            "./usr/share/doc/skywren-cli/copyright",
+                            "./usr/share/skywren/translations/skywren_en.qm",
+                            "./usr/share/skywren/translations/skywren_de.qm"),
         }
         for name, paths in expected.items():
             contents = run(["dpkg-deb", "-c", debs[name]]).stdout

@@ -1,5 +1,6 @@
 #include "mail/list_texts.h"
 #include "status/status_text.h"
+#include "support/scoped_language.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,28 @@ TEST(StatusText, AMomentOfAnotherDayShowsItsDate)
     const std::string text = MomentText(yesterday, kNow);
     EXPECT_NE(text, TimeOfDay(yesterday.time()));
     EXPECT_NE(text.find(TimeOfDay(yesterday.time())), std::string::npos);
+}
+
+// Counted texts take the plural form of the catalogue's language.
+TEST(StatusText, CountsTakeTheLanguagesPluralForms)
+{
+    const struct {
+        const char* language;
+        int waiting;
+        std::string text;
+    } cases[] = {
+        {"en", 0, "No messages waiting"},  {"en", 1, "1 message waiting"},      {"en", 2, "2 messages waiting"},
+        {"en", 21, "21 messages waiting"}, {"de", 0, "Keine Nachrichten"},      {"de", 1, "1 Nachricht wartet"},
+        {"de", 2, "2 Nachrichten warten"}, {"de", 21, "21 Nachrichten warten"}, {"C", 1, "1 message waiting"},
+        {"fr", 2, "2 messages waiting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.waiting));
+        const test::ScopedLanguage language(c.language);
+        EXPECT_EQ(WaitingText(c.waiting), c.text);
+    }
+    const test::ScopedLanguage german("de");
+    EXPECT_EQ(StatusTooltip(1, {Failed("a@x", kNow.addSecs(-60), "refused")}, kNow),
+              "Skywren by Varrow\n1 Nachricht wartet\na@x fehlgeschlagen um " + TimeOfDay(kNow.addSecs(-60).time()) +
+                  ": refused");
 }

@@ -2,6 +2,7 @@
 // environment says otherwise) and a private configuration folder.
 
 #include "platform/application.h"
+#include "platform/translations.h"
 #include "support/temp_environment.h"
 
 #include <gtest/gtest.h>
@@ -13,5 +14,9 @@ int main(int argc, char** argv)
     skywren::test::TempEnvironment environment;  // XDG_CONFIG_HOME and a working folder of our own
     testing::InitGoogleTest(&argc, argv);
     skywren::TApplication app(argc, argv);
+    // English whatever the desktop's language is, here and in the programs the tests start;
+    // the English catalogue gives the plural forms of the counted texts.
+    qputenv("LANGUAGE", "en");
+    skywren::InstallTranslations();
     return RUN_ALL_TESTS();
 }
