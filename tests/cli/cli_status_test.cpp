@@ -156,7 +156,12 @@ TEST_F(CliStatus, MachineOutputIsTheSameInEveryLanguage)
         ProcessRun run = RunProcess(QStringLiteral(SKYWREN_CLI_PATH), args);
         // The times of the checks differ from run to run, not by language.
         static const QRegularExpression kTimes(QStringLiteral(R"re("last_(check|success|failure)":"[^"]*")re"));
-        run.out = QString::fromStdString(run.out).replace(kTimes, QStringLiteral("TIME")).toStdString();
+        // (and the tooltip's "failed at 12:44:15").
+        static const QRegularExpression kClock(QStringLiteral(R"re(\d\d:\d\d:\d\d)re"));
+        run.out = QString::fromStdString(run.out)
+                      .replace(kTimes, QStringLiteral("TIME"))
+                      .replace(kClock, QStringLiteral("TIME"))
+                      .toStdString();
         return run;
     };
     const struct {
