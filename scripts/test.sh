@@ -6,12 +6,15 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 jobs=$(nproc)
+# Most tests wait on a server, a time-out or a child process rather than compute: twice as many
+# at once as there are processors keeps the machine busy.
+test_jobs=$((jobs * 2))
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build (Release, -O3) at ${SECONDS} s"
 scripts/build.sh build -DSKYWREN_WERROR=ON -DCMAKE_BUILD_TYPE=Release
 echo "== tests (Release) at ${SECONDS} s"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$test_jobs"
 
 echo "== build (ASan + UBSan) at ${SECONDS} s"
 # Line tables are enough for the sanitizers' reports, and much cheaper to build and link than
@@ -23,7 +26,7 @@ echo "== tests (ASan + UBSan) at ${SECONDS} s"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$test_jobs"
 
 # The fuzz targets, where clang (libFuzzer) is present: each one built and run briefly on its
 # seed corpus, so that a reader that crashes on outside input fails the run. New inputs go to a
