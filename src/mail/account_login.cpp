@@ -50,6 +50,17 @@ void TAccountLogin::Connect(TNMPOP3& pop3, const Account& account)
     pop3.Connect(method);
 }
 
+void EndFailedConversation(TNMPOP3& pop3)
+{
+    try {
+        pop3.Disconnect();
+    } catch (...) {
+        // Ending the conversation has nothing to add to the error that ended it.
+    }
+    if (pop3.Connected())
+        pop3.Abort();
+}
+
 bool SignsInWithOAuth(const std::string& address)
 {
     return oauth::ReadOAuthSettings(address).has_value();

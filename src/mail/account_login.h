@@ -45,6 +45,12 @@ private:
     std::unique_ptr<oauth::TOAuthTokens> tokens_;
 };
 
+// Ends a conversation that failed after the log-in without leaving it open: QUIT where the
+// server still takes one (a refused command allows it), else the connection is dropped (a
+// response cut short has closed it already). Raises nothing. Not for Delete: its QUIT would
+// carry out the deletions.
+void EndFailedConversation(TNMPOP3& pop3);
+
 // The account signs in with OAuth 2.0 (the settings store names its provider).
 bool SignsInWithOAuth(const std::string& address);
 // Why the account must be signed in again before it can log in ("not signed in yet", the

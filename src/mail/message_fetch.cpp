@@ -120,15 +120,7 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
                 log(kExtractionFailed + pop3.MailMessage().ExtractionError);
         }
     } catch (...) {
-        // Leave no conversation open: a refused RETR still allows a QUIT; a response cut
-        // short has closed the connection already.
-        try {
-            pop3.Disconnect();
-        } catch (...) {
-            // Ending the conversation has nothing to add to the retrieval's own error.
-        }
-        if (pop3.Connected())
-            pop3.Abort();
+        EndFailedConversation(pop3);
         throw;
     }
     pop3.Disconnect();

@@ -37,15 +37,7 @@ std::optional<TLineList> TopOfListedMessage(TNMPOP3& pop3, const Account& accoun
             Log(log, SkippedLine(key));
         }
     } catch (...) {
-        // Leave no conversation open: a refused command still allows a QUIT; a response cut
-        // short has closed the connection already.
-        try {
-            pop3.Disconnect();
-        } catch (...) {
-            // Ending the conversation has nothing to add to the first error.
-        }
-        if (pop3.Connected())
-            pop3.Abort();
+        EndFailedConversation(pop3);
         throw;
     }
     pop3.Disconnect();
