@@ -1,13 +1,15 @@
 #include "pop3/hidden_characters.h"
 
+#include "platform/text.h"
+
 #include <optional>
 
 namespace skywren {
 
 namespace {
 
-// The length of the valid UTF-8 sequence at text[i] (1 to 4; shortest form, no surrogates, at
-// most U+10FFFF) and its code point; 0 when none starts there.
+// The length of the valid UTF-8 sequence at text[i] (1 for ASCII) and its code point; 0 when
+// none starts there.
 std::size_t DecodeAt(std::string_view text, std::size_t i, char32_t& codePoint)
 {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -15,30 +17,7 @@ std::size_t DecodeAt(std::string_view text, std::size_t i, char32_t& codePoint)
         codePoint = lead;
         return 1;
     }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    codePoint = value;
-    return length;
+    return Utf8SequenceAt(text, i, codePoint);
 }
 
 bool IsBidiControl(char32_t c)
