@@ -623,6 +623,10 @@ Trotzdem speichern?</translation>
         <source>the password holds a line end or a NUL byte</source>
         <translation>das Passwort enthält ein Zeilenende oder ein NUL-Byte</translation>
     </message>
+    <message>
+        <source>Skywren keeps the accounts in %1, a binary file: enter them under Settings or with &quot;skywren-cli accounts add&quot;, not in an editor.</source>
+        <translation>Skywren bewahrt die Konten in %1 auf, einer Binärdatei: Tragen Sie sie in den Einstellungen oder mit „skywren-cli accounts add“ ein, nicht in einem Editor.</translation>
+    </message>
 </context>
 <context>
     <name>check</name>
@@ -707,6 +711,17 @@ Trotzdem speichern?</translation>
             <numerusform>%n Nachricht des letzten Abrufs behalten, nicht aktualisiert; der nächste Abruf versucht es wieder</numerusform>
             <numerusform>%n Nachrichten des letzten Abrufs behalten, nicht aktualisiert; der nächste Abruf versucht es wieder</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>No answer from the server within %n second(s)</source>
+        <translation>
+            <numerusform>Keine Antwort vom Server innerhalb von %n Sekunde</numerusform>
+            <numerusform>Keine Antwort vom Server innerhalb von %n Sekunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>next log-in allowed at %1</source>
+        <translation>nächste Anmeldung erlaubt um %1</translation>
     </message>
 </context>
 <context>
@@ -1350,6 +1365,772 @@ Befehle:
         <source>the list</source>
         <translation>der Liste</translation>
     </message>
+    <message>
+        <source>Diagnosis of %1: user %2 at %3, port %4</source>
+        <translation>Diagnose von %1: Benutzer %2 auf %3, Port %4</translation>
+    </message>
+    <message>
+        <source>Note: an empty account slot comes before this account, and the check stops there: it never reaches this account.</source>
+        <translation>Hinweis: Vor diesem Konto liegt ein leerer Kontenplatz, und der Abruf endet dort: Er erreicht dieses Konto nie.</translation>
+    </message>
+    <message>
+        <source>The check of this account fails: see the steps marked FAILED.</source>
+        <translation>Der Abruf dieses Kontos schlägt fehl: siehe die mit FAILED markierten Schritte.</translation>
+    </message>
+    <message>
+        <source>Everything the check needs worked.</source>
+        <translation>Alles, was der Abruf braucht, hat funktioniert.</translation>
+    </message>
+    <message>
+        <source>What to do:</source>
+        <translation>Was zu tun ist:</translation>
+    </message>
+    <message>
+        <source>--oauth needs a provider: microsoft, google, custom, or the issuer&apos;s https URL</source>
+        <translation>--oauth braucht einen Anbieter: microsoft, google, custom oder die https-URL des Ausstellers</translation>
+    </message>
+    <message>
+        <source>unknown OAuth provider %1: give microsoft, google, custom, or the issuer&apos;s https URL (RFC 8414 metadata)</source>
+        <translation>unbekannter OAuth-Anbieter %1: geben Sie microsoft, google, custom oder die https-URL des Ausstellers an (Metadaten nach RFC 8414)</translation>
+    </message>
+    <message>
+        <source>an OAuth option is empty or holds a line end</source>
+        <translation>eine OAuth-Option ist leer oder enthält ein Zeilenende</translation>
+    </message>
+    <message>
+        <source>%1 is not an https URL (plain http only to this machine)</source>
+        <translation>%1 ist keine https-URL (einfaches http nur zu diesem Rechner)</translation>
+    </message>
+    <message>
+        <source>--oauth custom needs --token-url and --authorize-url (or --device-url)</source>
+        <translation>--oauth custom braucht --token-url und --authorize-url (oder --device-url)</translation>
+    </message>
+    <message>
+        <source>--oauth custom needs --client-id: %1</source>
+        <translation>--oauth custom braucht --client-id: %1</translation>
+    </message>
+    <message>
+        <source>the account was added, but its OAuth settings could not be stored (%1)</source>
+        <translation>das Konto wurde hinzugefügt, aber seine OAuth-Einstellungen konnten nicht gespeichert werden (%1)</translation>
+    </message>
+    <message>
+        <source>the settings store: %1</source>
+        <translation>der Einstellungsspeicher: %1</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s keyring may still hold the sign-in of %1: %2</source>
+        <translation>der Schlüsselbund des Desktops enthält vielleicht noch die Anmeldung von %1: %2</translation>
+    </message>
+    <message>
+        <source>usage:</source>
+        <translation>Aufruf:</translation>
+    </message>
+    <message>
+        <source>the password cannot be kept in the desktop&apos;s keyring: %1</source>
+        <translation>das Passwort kann nicht im Schlüsselbund des Desktops aufbewahrt werden: %1</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s keyring may still hold the password of %1: %2</source>
+        <translation>der Schlüsselbund des Desktops enthält vielleicht noch das Passwort von %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>diagnose</name>
+    <message>
+        <source>Outlook.com, Hotmail and Microsoft 365 (Exchange Online) accept only OAuth2 log-ins: Microsoft switched password log-ins off for Exchange Online in 2022 and 2023 and for Outlook.com in September 2024. Their POP3 servers refuse USER and PASS whatever the password. Add the account to sign in instead: skywren-cli accounts add ADDRESS ADDRESS outlook.office365.com 995 --oauth microsoft (with --client-id where this build has none), then skywren-cli accounts sign-in ADDRESS. In Microsoft 365 the administrator must allow POP for the mailbox.</source>
+        <translation>Outlook.com, Hotmail und Microsoft 365 (Exchange Online) nehmen nur OAuth2-Anmeldungen an: Microsoft hat die Anmeldung mit Passwort für Exchange Online 2022 und 2023 abgeschaltet, für Outlook.com im September 2024. Ihre POP3-Server lehnen USER und PASS ab, wie auch immer das Passwort lautet. Fügen Sie das Konto stattdessen mit Anmeldung hinzu: skywren-cli accounts add ADDRESS ADDRESS outlook.office365.com 995 --oauth microsoft (mit --client-id, wo dieser Build keine hat), dann skywren-cli accounts sign-in ADDRESS. In Microsoft 365 muss der Administrator POP für das Postfach erlauben.</translation>
+    </message>
+    <message>
+        <source>Gmail: POP must be switched on in Gmail&apos;s settings (See all settings, Forwarding and POP/IMAP, Enable POP). Google takes no account password from mail programs: switch on 2-Step Verification and log in with an app password (Google Account, Security, App passwords), or add the account with --oauth google and sign in. The user name is the whole address.</source>
+        <translation>Gmail: POP muss in den Gmail-Einstellungen eingeschaltet sein (Alle Einstellungen aufrufen, Weiterleitung und POP/IMAP, POP aktivieren). Google nimmt von Mailprogrammen kein Kontopasswort an: Schalten Sie die Bestätigung in zwei Schritten ein und melden Sie sich mit einem App-Passwort an (Google-Konto, Sicherheit, App-Passwörter), oder fügen Sie das Konto mit --oauth google hinzu und melden Sie es an. Der Benutzername ist die ganze Adresse.</translation>
+    </message>
+    <message>
+        <source>iCloud Mail has no POP3 service at all, only IMAP: Skywren cannot check an iCloud mailbox.</source>
+        <translation>iCloud Mail bietet überhaupt kein POP3, nur IMAP: Skywren kann ein iCloud-Postfach nicht abrufen.</translation>
+    </message>
+    <message>
+        <source>GMX: POP3 access must be switched on in the GMX web mail settings (POP3 &amp; IMAP) before a mail program can log in. The user name is the whole address.</source>
+        <translation>GMX: Der POP3-Zugriff muss in den Einstellungen von GMX FreeMail (POP3 &amp; IMAP) eingeschaltet sein, bevor sich ein Mailprogramm anmelden kann. Der Benutzername ist die ganze Adresse.</translation>
+    </message>
+    <message>
+        <source>WEB.DE: POP3 access must be switched on in the WEB.DE web mail settings (POP3 &amp; IMAP) before a mail program can log in.</source>
+        <translation>WEB.DE: Der POP3-Zugriff muss in den Einstellungen von WEB.DE FreeMail (POP3 &amp; IMAP) eingeschaltet sein, bevor sich ein Mailprogramm anmelden kann.</translation>
+    </message>
+    <message>
+        <source>Yahoo Mail refuses the account&apos;s own password from mail programs: create an app password (Account security, Generate app password) and use it here.</source>
+        <translation>Yahoo Mail lehnt das eigene Passwort des Kontos von Mailprogrammen ab: Erstellen Sie ein App-Passwort (Kontosicherheit, App-Passwort generieren) und verwenden Sie es hier.</translation>
+    </message>
+    <message>
+        <source>AOL Mail refuses the account&apos;s own password from mail programs: create an app password (Account security, Generate app password) and use it here.</source>
+        <translation>AOL Mail lehnt das eigene Passwort des Kontos von Mailprogrammen ab: Erstellen Sie ein App-Passwort (Kontosicherheit, App-Passwort generieren) und verwenden Sie es hier.</translation>
+    </message>
+    <message>
+        <source>Zoho Mail: POP access must be switched on in Zoho Mail&apos;s settings (Mail accounts, POP access); with two-factor authentication, log in with an application-specific password.</source>
+        <translation>Zoho Mail: Der POP-Zugriff muss in den Einstellungen von Zoho Mail eingeschaltet sein (Mail-Konten, POP-Zugriff); mit Zwei-Faktor-Authentifizierung melden Sie sich mit einem anwendungsspezifischen Passwort an.</translation>
+    </message>
+    <message>
+        <source>from the accounts file</source>
+        <translation>aus der Kontendatei</translation>
+    </message>
+    <message>
+        <source>from the desktop&apos;s keyring</source>
+        <translation>aus dem Schlüsselbund des Desktops</translation>
+    </message>
+    <message>
+        <source>from the password command</source>
+        <translation>vom Passwortbefehl</translation>
+    </message>
+    <message>
+        <source>Diagnosis</source>
+        <translation>Diagnose</translation>
+    </message>
+    <message>
+        <source>stopped: %1</source>
+        <translation>angehalten: %1</translation>
+    </message>
+    <message>
+        <source>stopped by an unknown error</source>
+        <translation>von einem unbekannten Fehler angehalten</translation>
+    </message>
+    <message>
+        <source>Capabilities after log-in</source>
+        <translation>Fähigkeiten nach der Anmeldung</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n second(s)</source>
+        <translation>
+            <numerusform>%n Sekunde</numerusform>
+            <numerusform>%n Sekunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>stopped, as the diagnosis took longer than %1 in all</source>
+        <translation>angehalten, da die Diagnose insgesamt länger als %1 dauerte</translation>
+    </message>
+    <message>
+        <source>no answer within %1</source>
+        <translation>keine Antwort innerhalb von %1</translation>
+    </message>
+    <message>
+        <source>%1 port %2</source>
+        <translation>%1 Port %2</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message>
+        <source>the account has no server</source>
+        <translation>das Konto hat keinen Server</translation>
+    </message>
+    <message>
+        <source>Enter the server&apos;s name in the window&apos;s Settings, or remove the account with skywren-cli accounts remove and add it again with its server.</source>
+        <translation>Tragen Sie den Namen des Servers in den Einstellungen des Fensters ein, oder entfernen Sie das Konto mit skywren-cli accounts remove und fügen Sie es mit seinem Server wieder hinzu.</translation>
+    </message>
+    <message>
+        <source>the server name holds a line break or a zero byte</source>
+        <translation>der Servername enthält einen Zeilenumbruch oder ein Nullbyte</translation>
+    </message>
+    <message>
+        <source>The accounts file holds a damaged server name: enter the account again.</source>
+        <translation>Die Kontendatei enthält einen beschädigten Servernamen: Tragen Sie das Konto neu ein.</translation>
+    </message>
+    <message>
+        <source>the port %1 is no TCP port (1 to 65535)</source>
+        <translation>der Port %1 ist kein TCP-Port (1 bis 65535)</translation>
+    </message>
+    <message>
+        <source>Use the server&apos;s POP3 port: 110 for POP3 (with STLS where the server offers it) or 995 for POP3 over TLS.</source>
+        <translation>Verwenden Sie den POP3-Port des Servers: 110 für POP3 (mit STLS, wo der Server es anbietet) oder 995 für POP3 über TLS.</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Passwort</translation>
+    </message>
+    <message>
+        <source>Run the account&apos;s password command in a terminal to see why it fails. It runs here without a terminal and with the check&apos;s time-out, so it cannot ask for a passphrase (gpg needs its agent running and unlocked).</source>
+        <translation>Führen Sie den Passwortbefehl des Kontos in einem Terminal aus, um zu sehen, warum er fehlschlägt. Hier läuft er ohne Terminal und mit der Zeitgrenze des Abrufs, daher kann er nicht nach einer Passphrase fragen (gpg braucht seinen Agenten, gestartet und entsperrt).</translation>
+    </message>
+    <message>
+        <source>Unlock the desktop&apos;s keyring (logging in to the desktop, or its password manager, unlocks it) and try again; skywren-cli never asks to unlock it.</source>
+        <translation>Entsperren Sie den Schlüsselbund des Desktops (die Anmeldung am Desktop oder seine Passwortverwaltung entsperrt ihn) und versuchen Sie es erneut; skywren-cli bittet nie darum, ihn zu entsperren.</translation>
+    </message>
+    <message>
+        <source>No desktop keyring runs here (over SSH or from cron there is often no session bus). Give the account a password command, or keep its password in the accounts file (skywren-cli accounts passwords --to-file, where the keyring can be reached).</source>
+        <translation>Hier läuft kein Schlüsselbund des Desktops (über SSH oder aus cron gibt es oft keinen Sitzungsbus). Geben Sie dem Konto einen Passwortbefehl, oder bewahren Sie sein Passwort in der Kontendatei auf (skywren-cli accounts passwords --to-file, wo der Schlüsselbund erreichbar ist).</translation>
+    </message>
+    <message>
+        <source>Store the account&apos;s password again: the window&apos;s Settings with &quot;Keep passwords in the desktop&apos;s keyring&quot; on, or skywren-cli accounts remove and add --keyring.</source>
+        <translation>Speichern Sie das Passwort des Kontos erneut: in den Einstellungen des Fensters mit eingeschaltetem „Passwörter im Schlüsselbund des Desktops“, oder mit skywren-cli accounts remove und add --keyring.</translation>
+    </message>
+    <message>
+        <source>the provider named no expiry</source>
+        <translation>der Anbieter nannte kein Ablaufdatum</translation>
+    </message>
+    <message>
+        <source>expired at %1</source>
+        <translation>abgelaufen um %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>valid until %1 (in %n minute(s))</source>
+        <translation>
+            <numerusform>gültig bis %1 (noch %n Minute)</numerusform>
+            <numerusform>gültig bis %1 (noch %n Minuten)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the token endpoint %1</source>
+        <translation>dem Token-Endpunkt %1</translation>
+    </message>
+    <message>
+        <source>the issuer %1</source>
+        <translation>dem Aussteller %1</translation>
+    </message>
+    <message>
+        <source>no client id</source>
+        <translation>keine Client-ID</translation>
+    </message>
+    <message>
+        <source>this build&apos;s client id</source>
+        <translation>Client-ID dieses Builds</translation>
+    </message>
+    <message>
+        <source>the account&apos;s client id</source>
+        <translation>Client-ID des Kontos</translation>
+    </message>
+    <message>
+        <source>Sign-in</source>
+        <translation>Anmeldung</translation>
+    </message>
+    <message>
+        <source>OAuth 2.0 with %1, %2</source>
+        <translation>OAuth 2.0 mit %1, %2</translation>
+    </message>
+    <message>
+        <source>Access token</source>
+        <translation>Zugriffstoken</translation>
+    </message>
+    <message>
+        <source>from the desktop&apos;s keyring: %1</source>
+        <translation>aus dem Schlüsselbund des Desktops: %1</translation>
+    </message>
+    <message>
+        <source>Sign the account in again: the window&apos;s Settings, Sign in..., or skywren-cli accounts sign-in %1.</source>
+        <translation>Melden Sie das Konto erneut an: Einstellungen des Fensters, Anmelden..., oder skywren-cli accounts sign-in %1.</translation>
+    </message>
+    <message>
+        <source>Unlock the desktop&apos;s keyring (it holds the account&apos;s sign-in) and try again; skywren-cli never asks to unlock it.</source>
+        <translation>Entsperren Sie den Schlüsselbund des Desktops (er enthält die Anmeldung des Kontos) und versuchen Sie es erneut; skywren-cli bittet nie darum, ihn zu entsperren.</translation>
+    </message>
+    <message>
+        <source>The provider no longer takes the account&apos;s sign-in (it was revoked, expired, or the password was changed), or the account was never signed in.</source>
+        <translation>Der Anbieter nimmt die Anmeldung des Kontos nicht mehr an (sie wurde widerrufen, ist abgelaufen, oder das Passwort wurde geändert), oder das Konto wurde nie angemeldet.</translation>
+    </message>
+    <message>
+        <source>The provider does not know the client id.</source>
+        <translation>Der Anbieter kennt die Client-ID nicht.</translation>
+    </message>
+    <message>
+        <source>The provider&apos;s token endpoint could not be reached: check this computer&apos;s network connection. The check tries again at its next run.</source>
+        <translation>Der Token-Endpunkt des Anbieters war nicht erreichbar: Prüfen Sie die Netzwerkverbindung dieses Rechners. Der Abruf versucht es beim nächsten Mal wieder.</translation>
+    </message>
+    <message>
+        <source>The provider&apos;s token endpoint refused to give an access token; its answer is above.</source>
+        <translation>Der Token-Endpunkt des Anbieters verweigerte ein Zugriffstoken; seine Antwort steht oben.</translation>
+    </message>
+    <message>
+        <source>unknown: the server has no CAPA, so it offers no SASL log-in</source>
+        <translation>unbekannt: Der Server kennt kein CAPA und bietet daher keine SASL-Anmeldung an</translation>
+    </message>
+    <message>
+        <source>the server offers no SASL log-in</source>
+        <translation>der Server bietet keine SASL-Anmeldung an</translation>
+    </message>
+    <message>
+        <source>offered: %1</source>
+        <translation>angeboten: %1</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>Log-in</source>
+        <translation>Anmeldung</translation>
+    </message>
+    <message>
+        <source>not tried: no access token (see the step Access token)</source>
+        <translation>nicht versucht: kein Zugriffstoken (siehe den Schritt Zugriffstoken)</translation>
+    </message>
+    <message>
+        <source> (its error status: %1)</source>
+        <translation> (sein Fehlerstatus: %1)</translation>
+    </message>
+    <message>
+        <source>access token accepted with %1 after a refresh; the token went encrypted</source>
+        <translation>Zugriffstoken mit %1 nach einer Erneuerung angenommen; das Token ging verschlüsselt</translation>
+    </message>
+    <message>
+        <source>access token accepted with %1 after a refresh; the token went in plain text</source>
+        <translation>Zugriffstoken mit %1 nach einer Erneuerung angenommen; das Token ging im Klartext</translation>
+    </message>
+    <message>
+        <source>access token accepted with %1; the token went encrypted</source>
+        <translation>Zugriffstoken mit %1 angenommen; das Token ging verschlüsselt</translation>
+    </message>
+    <message>
+        <source>access token accepted with %1; the token went in plain text</source>
+        <translation>Zugriffstoken mit %1 angenommen; das Token ging im Klartext</translation>
+    </message>
+    <message>
+        <source>refreshed: %1</source>
+        <translation>erneuert: %1</translation>
+    </message>
+    <message>
+        <source>not tried: the server offers neither OAUTHBEARER nor XOAUTH2</source>
+        <translation>nicht versucht: Der Server bietet weder OAUTHBEARER noch XOAUTH2 an</translation>
+    </message>
+    <message>
+        <source>This server does not take OAuth 2.0 access tokens over POP3. Check the server&apos;s name and port; if it takes a password instead, add the account again without --oauth.</source>
+        <translation>Dieser Server nimmt über POP3 keine OAuth-2.0-Zugriffstoken an. Prüfen Sie Namen und Port des Servers; nimmt er stattdessen ein Passwort an, fügen Sie das Konto ohne --oauth neu hinzu.</translation>
+    </message>
+    <message>
+        <source>the server refused the log-in with %1%2: %3</source>
+        <translation>der Server lehnte die Anmeldung mit %1 ab%2: %3</translation>
+    </message>
+    <message>
+        <source>the server refused the access token with %1, and a refreshed one as well%2: %3</source>
+        <translation>der Server lehnte das Zugriffstoken mit %1 ab, ein erneuertes ebenso%2: %3</translation>
+    </message>
+    <message>
+        <source>the server refused the access token with %1%2; a fresh one could not be had: %3</source>
+        <translation>der Server lehnte das Zugriffstoken mit %1 ab%2; ein neues war nicht zu bekommen: %3</translation>
+    </message>
+    <message>
+        <source>the server closed the connection during AUTH %1</source>
+        <translation>der Server schloss die Verbindung während AUTH %1</translation>
+    </message>
+    <message>
+        <source>Name look-up</source>
+        <translation>Namensauflösung</translation>
+    </message>
+    <message>
+        <source>%1 is an address: nothing to look up</source>
+        <translation>%1 ist eine Adresse: nichts aufzulösen</translation>
+    </message>
+    <message>
+        <source>%1 has the address %2</source>
+        <translation>%1 hat die Adresse %2</translation>
+    </message>
+    <message>
+        <source>%1 has the addresses %2</source>
+        <translation>%1 hat die Adressen %2</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>angehalten</translation>
+    </message>
+    <message>
+        <source>the name service gave no answer within %1</source>
+        <translation>der Namensdienst antwortete nicht innerhalb von %1</translation>
+    </message>
+    <message>
+        <source>Check that this computer is on line and that its name service (DNS) works, for example by opening a web page.</source>
+        <translation>Prüfen Sie, ob dieser Rechner online ist und sein Namensdienst (DNS) funktioniert, zum Beispiel, indem Sie eine Webseite öffnen.</translation>
+    </message>
+    <message>
+        <source>no address for %1 (%2)</source>
+        <translation>keine Adresse für %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The server name %1 cannot be found. Check its spelling in the accounts file (skywren-cli accounts list), and that this computer is on line and its name service (DNS) works.</source>
+        <translation>Der Servername %1 ist nicht zu finden. Prüfen Sie seine Schreibweise in der Kontendatei (skywren-cli accounts list) und ob dieser Rechner online ist und sein Namensdienst (DNS) funktioniert.</translation>
+    </message>
+    <message>
+        <source>Connection</source>
+        <translation>Verbindung</translation>
+    </message>
+    <message>
+        <source>no connection to %1: %2</source>
+        <translation>keine Verbindung zu %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 did not answer on port %2. A firewall on the way may drop connections to this port, or the server is down. Check the port: 110 for POP3, 995 for POP3 over TLS.</source>
+        <translation>%1 antwortete nicht auf Port %2. Eine Firewall auf dem Weg verwirft vielleicht Verbindungen zu diesem Port, oder der Server ist ausgefallen. Prüfen Sie den Port: 110 für POP3, 995 für POP3 über TLS.</translation>
+    </message>
+    <message>
+        <source>Nothing accepts connections on port %1 of %2. Check the port (110 for POP3, 995 for POP3 over TLS) and that the provider offers POP3 at all.</source>
+        <translation>Auf Port %1 von %2 nimmt niemand Verbindungen an. Prüfen Sie den Port (110 für POP3, 995 für POP3 über TLS) und ob der Anbieter überhaupt POP3 anbietet.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be reached. Check this computer&apos;s network connection; a firewall or the network on the way may block it.</source>
+        <translation>%1 ist nicht erreichbar. Prüfen Sie die Netzwerkverbindung dieses Rechners; eine Firewall oder das Netzwerk auf dem Weg blockiert sie vielleicht.</translation>
+    </message>
+    <message>
+        <source>connected to %1</source>
+        <translation>verbunden mit %1</translation>
+    </message>
+    <message>
+        <source>%1 with %2</source>
+        <translation>%1 mit %2</translation>
+    </message>
+    <message>
+        <source>Capabilities after STLS</source>
+        <translation>Fähigkeiten nach STLS</translation>
+    </message>
+    <message>
+        <source>Capabilities before log-in</source>
+        <translation>Fähigkeiten vor der Anmeldung</translation>
+    </message>
+    <message>
+        <source>the server agreed to encrypt the connection</source>
+        <translation>der Server willigte ein, die Verbindung zu verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Encryption</source>
+        <translation>Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>none: the server does not offer STLS, so the access token goes to it in plain text, as in the check</source>
+        <translation>keine: Der Server bietet kein STLS an, daher geht das Zugriffstoken im Klartext an ihn, wie beim Abruf</translation>
+    </message>
+    <message>
+        <source>none: the server does not offer STLS, so the password goes to it in plain text, as in the check</source>
+        <translation>keine: Der Server bietet kein STLS an, daher geht das Passwort im Klartext an ihn, wie beim Abruf</translation>
+    </message>
+    <message>
+        <source>Anybody on the way to %1 can read the access token. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).</source>
+        <translation>Jeder auf dem Weg zu %1 kann das Zugriffstoken lesen. Fragen Sie den Anbieter nach POP3 mit STLS oder nach POP3 über TLS (Port 995).</translation>
+    </message>
+    <message>
+        <source>Anybody on the way to %1 can read the password. Ask the provider for POP3 with STLS or for POP3 over TLS (port 995).</source>
+        <translation>Jeder auf dem Weg zu %1 kann das Passwort lesen. Fragen Sie den Anbieter nach POP3 mit STLS oder nach POP3 über TLS (Port 995).</translation>
+    </message>
+    <message>
+        <source>The server seems to offer only TLS 1.0 or 1.1, which are no longer safe; Skywren needs TLS 1.2 or newer. Ask the provider.</source>
+        <translation>Der Server scheint nur TLS 1.0 oder 1.1 anzubieten, die nicht mehr sicher sind; Skywren braucht TLS 1.2 oder neuer. Fragen Sie den Anbieter.</translation>
+    </message>
+    <message>
+        <source>Port %1 of %2 speaks plain POP3, not POP3 over TLS. Skywren uses TLS from the first byte on port 995 only; on any other port it asks for STLS.</source>
+        <translation>Port %1 von %2 spricht einfaches POP3, nicht POP3 über TLS. Skywren verwendet TLS ab dem ersten Byte nur auf Port 995; auf jedem anderen Port bittet es um STLS.</translation>
+    </message>
+    <message>
+        <source>The connection could not be encrypted, so the password was not sent. Check the port: 995 is POP3 over TLS, 110 is POP3 with STLS.</source>
+        <translation>Die Verbindung konnte nicht verschlüsselt werden, daher wurde das Passwort nicht gesendet. Prüfen Sie den Port: 995 ist POP3 über TLS, 110 ist POP3 mit STLS.</translation>
+    </message>
+    <message>
+        <source>subject: %1</source>
+        <translation>Inhaber: %1</translation>
+    </message>
+    <message>
+        <source>issuer: %1</source>
+        <translation>Aussteller: %1</translation>
+    </message>
+    <message>
+        <source>valid from %1 to %2</source>
+        <translation>gültig von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>SHA-256 fingerprint: %1</source>
+        <translation>SHA-256-Fingerabdruck: %1</translation>
+    </message>
+    <message>
+        <source>Certificate</source>
+        <translation>Zertifikat</translation>
+    </message>
+    <message>
+        <source>verified for %1</source>
+        <translation>geprüft für %1</translation>
+    </message>
+    <message>
+        <source>not verified (%1), but it is the one you accepted for this server</source>
+        <translation>nicht geprüft (%1), aber es ist das, das Sie für diesen Server angenommen haben</translation>
+    </message>
+    <message>
+        <source>not verified: %1</source>
+        <translation>nicht geprüft: %1</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate has expired (valid to %1): the provider has to renew it.</source>
+        <translation>Das Zertifikat des Servers ist abgelaufen (gültig bis %1): Der Anbieter muss es erneuern.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate is made out to another name (%1). When that name belongs to the same provider, use it as the server name.</source>
+        <translation>Das Zertifikat des Servers ist auf einen anderen Namen ausgestellt (%1). Gehört dieser Name zum selben Anbieter, verwenden Sie ihn als Servernamen.</translation>
+    </message>
+    <message>
+        <source>The server&apos;s certificate is not issued by an authority this computer trusts (it is self-signed or from a private authority).</source>
+        <translation>Das Zertifikat des Servers stammt nicht von einer Stelle, der dieser Rechner vertraut (es ist selbst signiert oder von einer privaten Stelle).</translation>
+    </message>
+    <message>
+        <source>The password was not sent. If you trust this certificate, compare its SHA-256 fingerprint with the one your provider publishes, then accept it once in the Skywren window; from then on Skywren and skywren-cli accept it for this server.</source>
+        <translation>Das Passwort wurde nicht gesendet. Wenn Sie diesem Zertifikat vertrauen, vergleichen Sie seinen SHA-256-Fingerabdruck mit dem, den Ihr Anbieter veröffentlicht, und nehmen Sie es dann einmal im Skywren-Fenster an; von da an nehmen Skywren und skywren-cli es für diesen Server an.</translation>
+    </message>
+    <message>
+        <source>Greeting</source>
+        <translation>Begrüßung</translation>
+    </message>
+    <message>
+        <source>not a POP3 welcome: %1</source>
+        <translation>keine POP3-Begrüßung: %1</translation>
+    </message>
+    <message>
+        <source>This is an IMAP server (its greeting starts with &quot;* OK&quot;). POP3 is usually on port 110, or 995 over TLS.</source>
+        <translation>Dies ist ein IMAP-Server (seine Begrüßung beginnt mit „* OK“). POP3 liegt meist auf Port 110, oder 995 über TLS.</translation>
+    </message>
+    <message>
+        <source>This is an SMTP or FTP server (its greeting starts with &quot;220&quot;). POP3 is usually on port 110, or 995 over TLS.</source>
+        <translation>Dies ist ein SMTP- oder FTP-Server (seine Begrüßung beginnt mit „220“). POP3 liegt meist auf Port 110, oder 995 über TLS.</translation>
+    </message>
+    <message>
+        <source>The server refuses the session or is not a POP3 server on this port: see its greeting.</source>
+        <translation>Der Server lehnt die Sitzung ab oder ist auf diesem Port kein POP3-Server: siehe seine Begrüßung.</translation>
+    </message>
+    <message>
+        <source>the server closed the connection without a greeting</source>
+        <translation>der Server schloss die Verbindung ohne Begrüßung</translation>
+    </message>
+    <message>
+        <source>The server closed the connection at once: it may refuse connections from this network, or be overloaded. Try again later.</source>
+        <translation>Der Server schloss die Verbindung sofort: Vielleicht lehnt er Verbindungen aus diesem Netzwerk ab, oder er ist überlastet. Versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>no greeting: %1</source>
+        <translation>keine Begrüßung: %1</translation>
+    </message>
+    <message>
+        <source>Port %1 of %2 speaks POP3 over TLS from the first byte. Skywren does that on port 995 only; on any other port it expects plain POP3 and STLS. Use port 995 if the server offers POP3 over TLS there, or its POP3 port with STLS (usually 110).</source>
+        <translation>Port %1 von %2 spricht POP3 über TLS ab dem ersten Byte. Skywren tut das nur auf Port 995; auf jedem anderen Port erwartet es einfaches POP3 und STLS. Verwenden Sie Port 995, wenn der Server dort POP3 über TLS anbietet, oder seinen POP3-Port mit STLS (meist 110).</translation>
+    </message>
+    <message>
+        <source>The server took the connection but said nothing. It may not be a POP3 server on this port, or it is overloaded: try again later.</source>
+        <translation>Der Server nahm die Verbindung an, sagte aber nichts. Vielleicht ist er auf diesem Port kein POP3-Server, oder er ist überlastet: Versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>the server does not answer CAPA (%1): it is older than RFC 2449, so what it supports is tried instead</source>
+        <translation>der Server beantwortet CAPA nicht (%1): Er ist älter als RFC 2449, daher wird stattdessen ausprobiert, was er unterstützt</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 und %2 weitere</translation>
+    </message>
+    <message>
+        <source>none listed</source>
+        <translation>keine aufgeführt</translation>
+    </message>
+    <message>
+        <source>CAPA failed: %1</source>
+        <translation>CAPA fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>refused: %1</source>
+        <translation>abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>the server closed the connection</source>
+        <translation>der Server schloss die Verbindung</translation>
+    </message>
+    <message>
+        <source>The server lists STLS but did not encrypt the connection, so the password was not sent; Skywren never falls back to plain text. Try again later, or ask the provider; POP3 over TLS on port 995 is another way.</source>
+        <translation>Der Server führt STLS auf, hat die Verbindung aber nicht verschlüsselt, daher wurde das Passwort nicht gesendet; Skywren weicht nie auf Klartext aus. Versuchen Sie es später erneut, oder fragen Sie den Anbieter; POP3 über TLS auf Port 995 ist ein anderer Weg.</translation>
+    </message>
+    <message>
+        <source>%1 offered STLS before and does not now: the password was not sent</source>
+        <translation>%1 bot früher STLS an und jetzt nicht: Das Passwort wurde nicht gesendet</translation>
+    </message>
+    <message>
+        <source>Somebody between this computer and the server may be taking the offer of encryption away to read the password. Try again from another network. If the provider has really stopped offering STLS, &quot;skywren -u&quot; makes Skywren forget what it remembers about servers (also accepted certificates).</source>
+        <translation>Vielleicht entfernt jemand zwischen diesem Rechner und dem Server das Angebot der Verschlüsselung, um das Passwort mitzulesen. Versuchen Sie es aus einem anderen Netzwerk. Hat der Anbieter STLS wirklich abgeschafft, lässt „skywren -u“ Skywren vergessen, was es sich über Server gemerkt hat (auch angenommene Zertifikate).</translation>
+    </message>
+    <message>
+        <source>not tried: no password (see the step Password)</source>
+        <translation>nicht versucht: kein Passwort (siehe den Schritt Passwort)</translation>
+    </message>
+    <message>
+        <source>the account has no user name in the accounts file: the log-in was not tried</source>
+        <translation>das Konto hat keinen Benutzernamen in der Kontendatei: Die Anmeldung wurde nicht versucht</translation>
+    </message>
+    <message>
+        <source>the account has no password in the accounts file: the log-in was not tried</source>
+        <translation>das Konto hat kein Passwort in der Kontendatei: Die Anmeldung wurde nicht versucht</translation>
+    </message>
+    <message>
+        <source>Enter the account again with its user name and password (the window&apos;s Settings, or skywren-cli accounts remove and add).</source>
+        <translation>Tragen Sie das Konto mit Benutzername und Passwort neu ein (Einstellungen des Fensters, oder skywren-cli accounts remove und add).</translation>
+    </message>
+    <message>
+        <source>the password holds a line break or a zero byte: the log-in was not tried</source>
+        <translation>das Passwort enthält einen Zeilenumbruch oder ein Nullbyte: Die Anmeldung wurde nicht versucht</translation>
+    </message>
+    <message>
+        <source>the user name holds a line break or a zero byte: the log-in was not tried</source>
+        <translation>der Benutzername enthält einen Zeilenumbruch oder ein Nullbyte: Die Anmeldung wurde nicht versucht</translation>
+    </message>
+    <message>
+        <source>The accounts file holds a damaged user name or password: enter the account again.</source>
+        <translation>Die Kontendatei enthält einen beschädigten Benutzernamen oder ein beschädigtes Passwort: Tragen Sie das Konto neu ein.</translation>
+    </message>
+    <message>
+        <source>the server refused the log-in: %1</source>
+        <translation>der Server lehnte die Anmeldung ab: %1</translation>
+    </message>
+    <message>
+        <source>the server refused the user name: %1</source>
+        <translation>der Server lehnte den Benutzernamen ab: %1</translation>
+    </message>
+    <message>
+        <source>the server closed the connection after %1</source>
+        <translation>der Server schloss die Verbindung nach %1</translation>
+    </message>
+    <message>
+        <source>user name and password accepted; the password went encrypted</source>
+        <translation>Benutzername und Passwort angenommen; das Passwort ging verschlüsselt</translation>
+    </message>
+    <message>
+        <source>user name and password accepted; the password went in plain text</source>
+        <translation>Benutzername und Passwort angenommen; das Passwort ging im Klartext</translation>
+    </message>
+    <message>
+        <source>Mailbox</source>
+        <translation>Postfach</translation>
+    </message>
+    <message>
+        <source>the server refused STAT: %1</source>
+        <translation>der Server lehnte STAT ab: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n message(s)</source>
+        <translation>
+            <numerusform>%n Nachricht</numerusform>
+            <numerusform>%n Nachrichten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, 1 byte</source>
+        <translation>%1, 1 Byte</translation>
+    </message>
+    <message>
+        <source>%1, %2 bytes</source>
+        <translation>%1, %2 Byte</translation>
+    </message>
+    <message>
+        <source>not supported: %1</source>
+        <translation>nicht unterstützt: %1</translation>
+    </message>
+    <message>
+        <source>Without unique ids (UIDL) the check lists this account&apos;s messages without them, and skywren-cli delete cannot delete from it.</source>
+        <translation>Ohne eindeutige Kennungen (UIDL) listet der Abruf die Nachrichten dieses Kontos ohne sie auf, und skywren-cli delete kann daraus nichts löschen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>supported, but %1 of %n id(s) are not what RFC 1939 allows (1 to 70 visible characters)</source>
+        <translation>
+            <numerusform>unterstützt, aber %1 von %n Kennung entsprechen nicht RFC 1939 (1 bis 70 sichtbare Zeichen)</numerusform>
+            <numerusform>unterstützt, aber %1 von %n Kennungen entsprechen nicht RFC 1939 (1 bis 70 sichtbare Zeichen)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Messages without a usable unique id cannot be deleted with skywren-cli delete.</source>
+        <translation>Nachrichten ohne brauchbare eindeutige Kennung kann skywren-cli delete nicht löschen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>supported: %n unique id(s)</source>
+        <translation>
+            <numerusform>unterstützt: %n eindeutige Kennung</numerusform>
+            <numerusform>unterstützt: %n eindeutige Kennungen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the header of message 1 could not be read: %1</source>
+        <translation>der Kopf von Nachricht 1 war nicht zu lesen: %1</translation>
+    </message>
+    <message>
+        <source>The check reads every message&apos;s header with TOP and its size with LIST; this server refuses that, so the check of this account fails. Ask the provider.</source>
+        <translation>Der Abruf liest den Kopf jeder Nachricht mit TOP und ihre Größe mit LIST; dieser Server verweigert das, daher schlägt der Abruf dieses Kontos fehl. Fragen Sie den Anbieter.</translation>
+    </message>
+    <message>
+        <source>supported: the header of message 1 was read</source>
+        <translation>unterstützt: Der Kopf von Nachricht 1 wurde gelesen</translation>
+    </message>
+    <message>
+        <source>listed (not tried: the mailbox is empty)</source>
+        <translation>aufgeführt (nicht versucht: Das Postfach ist leer)</translation>
+    </message>
+    <message>
+        <source>not listed (not tried: the mailbox is empty); the check needs it once a message arrives</source>
+        <translation>nicht aufgeführt (nicht versucht: Das Postfach ist leer); der Abruf braucht es, sobald eine Nachricht ankommt</translation>
+    </message>
+    <message>
+        <source>not tried: the mailbox is empty and the server has no CAPA</source>
+        <translation>nicht versucht: Das Postfach ist leer, und der Server kennt kein CAPA</translation>
+    </message>
+    <message>
+        <source>unknown: the server has no CAPA (the check then asks about one message at a time)</source>
+        <translation>unbekannt: Der Server kennt kein CAPA (der Abruf fragt dann nach einer Nachricht nach der anderen)</translation>
+    </message>
+    <message>
+        <source>offered: the check sends the questions about many messages at once</source>
+        <translation>angeboten: Der Abruf sendet die Fragen zu vielen Nachrichten auf einmal</translation>
+    </message>
+    <message>
+        <source>not offered: the check asks about one message at a time (slower with many messages)</source>
+        <translation>nicht angeboten: Der Abruf fragt nach einer Nachricht nach der anderen (langsamer bei vielen Nachrichten)</translation>
+    </message>
+    <message>
+        <source>Log-out</source>
+        <translation>Abmeldung</translation>
+    </message>
+    <message>
+        <source>The server did not end the session properly; the check of this account fails at its end.</source>
+        <translation>Der Server beendete die Sitzung nicht ordentlich; der Abruf dieses Kontos schlägt an seinem Ende fehl.</translation>
+    </message>
+    <message>
+        <source>The server answers too slowly: the whole diagnosis may take three times the time-out. Try again later, or with a longer --timeout.</source>
+        <translation>Der Server antwortet zu langsam: Die ganze Diagnose darf höchstens dreimal die Zeitgrenze dauern. Versuchen Sie es später erneut, oder mit einem längeren --timeout.</translation>
+    </message>
+    <message>
+        <source>The server stopped answering, closed the connection or sent what no POP3 server sends in the middle of the session. Try again later; a slow server may need a longer --timeout.</source>
+        <translation>Der Server hörte auf zu antworten, schloss die Verbindung oder sandte mitten in der Sitzung, was kein POP3-Server sendet. Versuchen Sie es später erneut; ein langsamer Server braucht vielleicht einen längeren --timeout.</translation>
+    </message>
+    <message>
+        <source>The server says another program is logged in to this mailbox right now ([IN-USE]). Close it, or wait until it has finished, and try again.</source>
+        <translation>Der Server meldet, dass gerade ein anderes Programm an diesem Postfach angemeldet ist ([IN-USE]). Schließen Sie es oder warten Sie, bis es fertig ist, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The server allows log-ins only every so often ([LOGIN-DELAY]): check this account less often.</source>
+        <translation>Der Server erlaubt Anmeldungen nur in gewissen Abständen ([LOGIN-DELAY]): Rufen Sie dieses Konto seltener ab.</translation>
+    </message>
+    <message>
+        <source>The server reports a passing problem of its own ([SYS/TEMP]): try again later.</source>
+        <translation>Der Server meldet ein vorübergehendes eigenes Problem ([SYS/TEMP]): Versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>The server reports a lasting problem of its own ([SYS/PERM]): ask the provider.</source>
+        <translation>Der Server meldet ein dauerhaftes eigenes Problem ([SYS/PERM]): Fragen Sie den Anbieter.</translation>
+    </message>
+    <message>
+        <source>The server says the user name or the password is wrong ([AUTH]).</source>
+        <translation>Der Server meldet, dass der Benutzername oder das Passwort falsch ist ([AUTH]).</translation>
+    </message>
+    <message>
+        <source>The server offers OAuth2 log-ins (SASL XOAUTH2 or OAUTHBEARER). A server that accepts only OAuth2 refuses user name and password whatever the password: add the account with skywren-cli accounts add ... --oauth PROVIDER and sign it in (skywren-cli accounts sign-in).</source>
+        <translation>Der Server bietet OAuth2-Anmeldungen an (SASL XOAUTH2 oder OAUTHBEARER). Ein Server, der nur OAuth2 annimmt, lehnt Benutzername und Passwort ab, wie auch immer das Passwort lautet: Fügen Sie das Konto mit skywren-cli accounts add ... --oauth PROVIDER hinzu und melden Sie es an (skywren-cli accounts sign-in).</translation>
+    </message>
+    <message>
+        <source>The server does not list USER among its capabilities: it may not take a user name and password at all.</source>
+        <translation>Der Server führt USER nicht unter seinen Fähigkeiten auf: Vielleicht nimmt er überhaupt keinen Benutzernamen und kein Passwort an.</translation>
+    </message>
+    <message>
+        <source>The server refused the access token. The user name must be the mailbox the token was given for (usually the whole address); the provider must allow POP3 for the mailbox (Microsoft 365: its administrator), and the account&apos;s scope must cover POP3 access.</source>
+        <translation>Der Server lehnte das Zugriffstoken ab. Der Benutzername muss das Postfach sein, für das das Token ausgestellt wurde (meist die ganze Adresse); der Anbieter muss POP3 für das Postfach erlauben (Microsoft 365: sein Administrator), und der Geltungsbereich (Scope) des Kontos muss den POP3-Zugriff umfassen.</translation>
+    </message>
+    <message>
+        <source>Check the user name and the password in the accounts file: the password is case-sensitive, many providers want the whole e-mail address as the user name, and some an app password instead of the account&apos;s own.</source>
+        <translation>Prüfen Sie Benutzername und Passwort in der Kontendatei: Beim Passwort zählt die Groß- und Kleinschreibung, viele Anbieter wollen die ganze E-Mail-Adresse als Benutzernamen, und manche ein App-Passwort statt des eigenen Passworts des Kontos.</translation>
+    </message>
 </context>
 <context>
     <name>mail</name>
@@ -1397,6 +2178,309 @@ Befehle:
         <source>Sign in with the Settings&apos; &quot;Sign in...&quot;, or: skywren-cli accounts sign-in %1</source>
         <translation>Melden Sie sich mit „Anmelden...“ in den Einstellungen an, oder: skywren-cli accounts sign-in %1</translation>
     </message>
+    <message>
+        <source>%1 answered %2</source>
+        <translation>%1 antwortete %2</translation>
+    </message>
+    <message>
+        <source>%1 answered %2 %3</source>
+        <translation>%1 antwortete %2 %3</translation>
+    </message>
+    <message>
+        <source>%1, to %2</source>
+        <translation>%1, weiter zu %2</translation>
+    </message>
+    <message>
+        <source>%1 sent the request on to %2, which was not followed (%3)</source>
+        <translation>%1 leitete die Anfrage an %2 weiter; dem wurde nicht gefolgt (%3)</translation>
+    </message>
+    <message>
+        <source>More than %1 redirects; the last was not followed</source>
+        <translation>Mehr als %1 Weiterleitungen; der letzten wurde nicht gefolgt</translation>
+    </message>
+    <message>
+        <source>No answer from %1: the time for unsubscribing ran out</source>
+        <translation>Keine Antwort von %1: Die Zeit für das Abmelden ist abgelaufen</translation>
+    </message>
+    <message>
+        <source>No answer from %1 in time</source>
+        <translation>Keine Antwort von %1 in der vorgesehenen Zeit</translation>
+    </message>
+    <message>
+        <source>No answer from %1: %2</source>
+        <translation>Keine Antwort von %1: %2</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 could not be verified (%2); nothing was sent</source>
+        <translation>Das Zertifikat von %1 konnte nicht geprüft werden (%2); nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>%1 did not answer in HTTP: %2</source>
+        <translation>%1 antwortete nicht mit HTTP: %2</translation>
+    </message>
+    <message>
+        <source>%1 sent an answer with more than %2 header lines</source>
+        <translation>%1 sandte eine Antwort mit mehr als %2 Kopfzeilen</translation>
+    </message>
+    <message>
+        <source>%1 sent a line longer than 65,536 bytes</source>
+        <translation>%1 sandte eine Zeile, die länger als 65.536 Byte ist</translation>
+    </message>
+    <message>
+        <source>%1 closed the connection before its answer was complete</source>
+        <translation>%1 schloss die Verbindung, bevor die Antwort vollständig war</translation>
+    </message>
+    <message>
+        <source>the address is longer than 4,096 bytes</source>
+        <translation>die Adresse ist länger als 4.096 Byte</translation>
+    </message>
+    <message>
+        <source>the address holds blanks, control characters or characters outside ASCII</source>
+        <translation>die Adresse enthält Leerzeichen, Steuerzeichen oder Zeichen außerhalb von ASCII</translation>
+    </message>
+    <message>
+        <source>not a valid address</source>
+        <translation>keine gültige Adresse</translation>
+    </message>
+    <message>
+        <source>not an https address</source>
+        <translation>keine https-Adresse</translation>
+    </message>
+    <message>
+        <source>the address holds a user name or password</source>
+        <translation>die Adresse enthält einen Benutzernamen oder ein Passwort</translation>
+    </message>
+    <message>
+        <source>the address names no host</source>
+        <translation>die Adresse nennt keinen Host</translation>
+    </message>
+    <message>
+        <source>the port is out of range</source>
+        <translation>der Port liegt außerhalb des gültigen Bereichs</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to %1: %2</source>
+        <translation>Nichts wurde an %1 gesendet: %2</translation>
+    </message>
+    <message>
+        <source>Latin</source>
+        <translation>Lateinisch</translation>
+    </message>
+    <message>
+        <source>Cyrillic</source>
+        <translation>Kyrillisch</translation>
+    </message>
+    <message>
+        <source>Greek</source>
+        <translation>Griechisch</translation>
+    </message>
+    <message>
+        <source>Armenian</source>
+        <translation>Armenisch</translation>
+    </message>
+    <message>
+        <source>Hebrew</source>
+        <translation>Hebräisch</translation>
+    </message>
+    <message>
+        <source>Arabic</source>
+        <translation>Arabisch</translation>
+    </message>
+    <message>
+        <source>Georgian</source>
+        <translation>Georgisch</translation>
+    </message>
+    <message>
+        <source>Cherokee</source>
+        <translation>Cherokee</translation>
+    </message>
+    <message>
+        <source>Han</source>
+        <translation>Han</translation>
+    </message>
+    <message>
+        <source>Hiragana</source>
+        <translation>Hiragana</translation>
+    </message>
+    <message>
+        <source>Katakana</source>
+        <translation>Katakana</translation>
+    </message>
+    <message>
+        <source>Hangul</source>
+        <translation>Hangul</translation>
+    </message>
+    <message>
+        <source>Bopomofo</source>
+        <translation>Bopomofo</translation>
+    </message>
+    <message>
+        <source>Thai</source>
+        <translation>Thai</translation>
+    </message>
+    <message>
+        <source>Devanagari</source>
+        <translation>Devanagari</translation>
+    </message>
+    <message>
+        <source>another script</source>
+        <translation>eine andere Schrift</translation>
+    </message>
+    <message>
+        <source>The receiving server</source>
+        <translation>Der empfangende Server</translation>
+    </message>
+    <message>
+        <source>%1 reports that the sender&apos;s domain failed its DMARC check (dmarc=fail)</source>
+        <translation>%1 meldet, dass die Domain des Absenders ihre DMARC-Prüfung nicht bestanden hat (dmarc=fail)</translation>
+    </message>
+    <message>
+        <source>%1 reports that the sending server is not allowed to send for the domain (spf=fail)</source>
+        <translation>%1 meldet, dass der sendende Server nicht für die Domain senden darf (spf=fail)</translation>
+    </message>
+    <message>
+        <source>%1 reports a signature that does not match the message (dkim=fail)</source>
+        <translation>%1 meldet eine Signatur, die nicht zur Nachricht passt (dkim=fail)</translation>
+    </message>
+    <message>
+        <source>The sender&apos;s name shows the address %1, but the message comes from %2</source>
+        <translation>Der Name des Absenders zeigt die Adresse %1, aber die Nachricht kommt von %2</translation>
+    </message>
+    <message>
+        <source>Replies go to %1, not to the sender&apos;s domain %2</source>
+        <translation>Antworten gehen an %1, nicht an die Domain des Absenders %2</translation>
+    </message>
+    <message>
+        <source>The sender&apos;s domain %1 is written in punycode; it reads %2</source>
+        <translation>Die Domain des Absenders %1 ist in Punycode geschrieben; sie lautet %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
+    </message>
+    <message>
+        <source>The sender&apos;s domain %1 mixes %2 letters</source>
+        <translation>Die Domain des Absenders %1 mischt Buchstaben der Schriften %2</translation>
+    </message>
+    <message>
+        <source>The sender and the subject hold characters that reverse the direction of the text (%1)</source>
+        <translation>Absender und Betreff enthalten Zeichen, die die Schreibrichtung umkehren (%1)</translation>
+    </message>
+    <message>
+        <source>The sender holds characters that reverse the direction of the text (%1)</source>
+        <translation>Der Absender enthält Zeichen, die die Schreibrichtung umkehren (%1)</translation>
+    </message>
+    <message>
+        <source>The subject holds characters that reverse the direction of the text (%1)</source>
+        <translation>Der Betreff enthält Zeichen, die die Schreibrichtung umkehren (%1)</translation>
+    </message>
+    <message>
+        <source>The sender and the subject hold invisible or control characters (%1)</source>
+        <translation>Absender und Betreff enthalten unsichtbare Zeichen oder Steuerzeichen (%1)</translation>
+    </message>
+    <message>
+        <source>The sender holds invisible or control characters (%1)</source>
+        <translation>Der Absender enthält unsichtbare Zeichen oder Steuerzeichen (%1)</translation>
+    </message>
+    <message>
+        <source>The subject holds invisible or control characters (%1)</source>
+        <translation>Der Betreff enthält unsichtbare Zeichen oder Steuerzeichen (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>net</name>
+    <message>
+        <source>Initializaton of windows sockets failed</source>
+        <translation>Initialisierung der Sockets fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Socket readln aborted</source>
+        <translation>Lesen vom Socket abgebrochen</translation>
+    </message>
+    <message>
+        <source>TLS error: %1</source>
+        <translation>TLS-Fehler: %1</translation>
+    </message>
+    <message>
+        <source>Host Lookup Failed</source>
+        <translation>Namensauflösung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Host Lookup Timed Out</source>
+        <translation>Zeitüberschreitung bei der Namensauflösung</translation>
+    </message>
+    <message>
+        <source>Host Lookup Canceled</source>
+        <translation>Namensauflösung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Already connected</source>
+        <translation>Bereits verbunden</translation>
+    </message>
+    <message>
+        <source>Null Remote Address</source>
+        <translation>Keine Gegenadresse</translation>
+    </message>
+    <message>
+        <source>Connection Timed out</source>
+        <translation>Zeitüberschreitung beim Verbinden</translation>
+    </message>
+    <message>
+        <source>Connection Canceled</source>
+        <translation>Verbindung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Connection Failed</source>
+        <translation>Verbindung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Socket send aborted</source>
+        <translation>Senden über den Socket abgebrochen</translation>
+    </message>
+    <message>
+        <source>The connection is already encrypted</source>
+        <translation>Die Verbindung ist bereits verschlüsselt</translation>
+    </message>
+    <message>
+        <source>%1 sent data before the TLS handshake</source>
+        <translation>%1 sandte Daten vor dem TLS-Handshake</translation>
+    </message>
+    <message>
+        <source>TLS handshake with %1 failed: the connection was closed</source>
+        <translation>TLS-Handshake mit %1 fehlgeschlagen: Die Verbindung wurde geschlossen</translation>
+    </message>
+    <message>
+        <source>TLS handshake with %1 failed: %2</source>
+        <translation>TLS-Handshake mit %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>TLS handshake with %1 timed out</source>
+        <translation>Zeitüberschreitung beim TLS-Handshake mit %1</translation>
+    </message>
+    <message>
+        <source>TLS handshake with %1 canceled</source>
+        <translation>TLS-Handshake mit %1 abgebrochen</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 could not be verified (%2)</source>
+        <translation>Das Zertifikat von %1 konnte nicht geprüft werden (%2)</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 could not be verified (%2); its SHA-256 fingerprint is %3. Accepting it once in the Skywren window trusts it for this server.</source>
+        <translation>Das Zertifikat von %1 konnte nicht geprüft werden (%2); sein SHA-256-Fingerabdruck ist %3. Wenn Sie es einmal im Skywren-Fenster annehmen, gilt es für diesen Server als vertrauenswürdig.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 was closed</source>
+        <translation>Die Verbindung zu %1 wurde geschlossen</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 was not accepted (%2)</source>
+        <translation>Das Zertifikat von %1 wurde nicht angenommen (%2)</translation>
+    </message>
+    <message>
+        <source>Line from the server longer than %1 bytes</source>
+        <translation>Zeile vom Server länger als %1 Byte</translation>
+    </message>
 </context>
 <context>
     <name>notice</name>
@@ -1414,6 +2498,105 @@ Befehle:
             <numerusform>und %n weitere</numerusform>
             <numerusform>und %n weitere</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>pop3</name>
+    <message>
+        <source>The server lists no SASL log-ins in its capabilities, so it takes no OAuth 2.0 access token; nothing was sent</source>
+        <translation>Der Server nennt in seinen Fähigkeiten keine SASL-Anmeldung und nimmt daher kein OAuth-2.0-Zugriffstoken an; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>The server takes no OAuth 2.0 access token: its SASL log-ins are %1, not XOAUTH2 or OAUTHBEARER; nothing was sent</source>
+        <translation>Der Server nimmt kein OAuth-2.0-Zugriffstoken an: Seine SASL-Anmeldungen sind %1, nicht XOAUTH2 oder OAUTHBEARER; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>The message is larger than %1 MiB</source>
+        <translation>Die Nachricht ist größer als %1 MiB</translation>
+    </message>
+    <message>
+        <source>The connection ended before the whole message arrived</source>
+        <translation>Die Verbindung endete, bevor die ganze Nachricht angekommen war</translation>
+    </message>
+    <message>
+        <source>the message is multipart but names no boundary</source>
+        <translation>die Nachricht ist mehrteilig, nennt aber keine Grenze (boundary)</translation>
+    </message>
+    <message>
+        <source>no line of the message is the boundary its header names</source>
+        <translation>keine Zeile der Nachricht ist die Grenze, die ihr Kopf nennt</translation>
+    </message>
+    <message>
+        <source>The message&apos;s first lines are larger than 4 MiB</source>
+        <translation>Die ersten Zeilen der Nachricht sind größer als 4 MiB</translation>
+    </message>
+    <message>
+        <source>Connection closed while reading the message&apos;s first lines</source>
+        <translation>Verbindung beim Lesen der ersten Zeilen der Nachricht geschlossen</translation>
+    </message>
+    <message>
+        <source>Connection closed</source>
+        <translation>Verbindung geschlossen</translation>
+    </message>
+    <message>
+        <source>The command contains a line break or a zero byte; nothing was sent</source>
+        <translation>Der Befehl enthält einen Zeilenumbruch oder ein Nullbyte; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>The response contains a line break or a zero byte; nothing was sent</source>
+        <translation>Die Antwort enthält einen Zeilenumbruch oder ein Nullbyte; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>The user name contains a line break or a zero byte; nothing was sent</source>
+        <translation>Der Benutzername enthält einen Zeilenumbruch oder ein Nullbyte; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>The password contains a line break or a zero byte; nothing was sent</source>
+        <translation>Das Passwort enthält einen Zeilenumbruch oder ein Nullbyte; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>The server name contains a line break or a zero byte; nothing was sent</source>
+        <translation>Der Servername enthält einen Zeilenumbruch oder ein Nullbyte; nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <source>%1 no longer offers encryption; the password was not sent</source>
+        <translation>%1 bietet keine Verschlüsselung mehr an; das Passwort wurde nicht gesendet</translation>
+    </message>
+    <message>
+        <source>%1 refused to encrypt the connection: %2</source>
+        <translation>%1 lehnte es ab, die Verbindung zu verschlüsseln: %2</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer to STAT is not a message count: %1</source>
+        <translation>Die Antwort des Servers auf STAT ist keine Nachrichtenanzahl: %1</translation>
+    </message>
+    <message>
+        <source>The capability list of %1 does not end</source>
+        <translation>Die Liste der Fähigkeiten von %1 endet nicht</translation>
+    </message>
+    <message>
+        <source>Connection closed while reading the unique-id listing</source>
+        <translation>Verbindung beim Lesen der Liste der eindeutigen Kennungen geschlossen</translation>
+    </message>
+    <message>
+        <source>Authentication failed</source>
+        <translation>Anmeldung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Connection closed while reading the message header</source>
+        <translation>Verbindung beim Lesen des Nachrichtenkopfs geschlossen</translation>
+    </message>
+    <message>
+        <source>Message header larger than 1 MiB</source>
+        <translation>Nachrichtenkopf größer als 1 MiB</translation>
+    </message>
+    <message>
+        <source>The connection to the server is in use by another operation</source>
+        <translation>Die Verbindung zum Server wird von einem anderen Vorgang benutzt</translation>
     </message>
 </context>
 <context>
@@ -1603,6 +2786,213 @@ Richten Sie Ihre Mailkonten ein.</translation>
     <message>
         <source>Skywren badge</source>
         <translation>Skywren-Abzeichen</translation>
+    </message>
+</context>
+<context>
+    <name>socket</name>
+    <message>
+        <source>Interrupted system call</source>
+        <translation>Systemaufruf unterbrochen</translation>
+    </message>
+    <message>
+        <source>Bad file number</source>
+        <translation>Ungültige Dateinummer</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>Bad address</source>
+        <translation>Ungültige Adresse</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>Ungültiges Argument</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Zu viele offene Dateien</translation>
+    </message>
+    <message>
+        <source>Operation would block</source>
+        <translation>Vorgang würde blockieren</translation>
+    </message>
+    <message>
+        <source>Operation now in progress</source>
+        <translation>Vorgang läuft jetzt</translation>
+    </message>
+    <message>
+        <source>Operation already in progress</source>
+        <translation>Vorgang läuft bereits</translation>
+    </message>
+    <message>
+        <source>Socket operation on non-socket</source>
+        <translation>Socket-Vorgang auf einem Nicht-Socket</translation>
+    </message>
+    <message>
+        <source>Destination address required</source>
+        <translation>Zieladresse erforderlich</translation>
+    </message>
+    <message>
+        <source>Message too long</source>
+        <translation>Nachricht zu lang</translation>
+    </message>
+    <message>
+        <source>Wrong protocol type for socket</source>
+        <translation>Falscher Protokolltyp für den Socket</translation>
+    </message>
+    <message>
+        <source>Bad protocol option</source>
+        <translation>Ungültige Protokolloption</translation>
+    </message>
+    <message>
+        <source>Protocol not supported</source>
+        <translation>Protokoll nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Socket type not supported</source>
+        <translation>Socket-Typ nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Operation not supported on socket</source>
+        <translation>Vorgang auf dem Socket nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Protocol family not supported</source>
+        <translation>Protokollfamilie nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Address family not supported by protocol family</source>
+        <translation>Adressfamilie von der Protokollfamilie nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Address already in use</source>
+        <translation>Adresse wird bereits verwendet</translation>
+    </message>
+    <message>
+        <source>Can&apos;t assign requested address</source>
+        <translation>Angeforderte Adresse kann nicht zugewiesen werden</translation>
+    </message>
+    <message>
+        <source>Network is down</source>
+        <translation>Netzwerk ist ausgefallen</translation>
+    </message>
+    <message>
+        <source>Network is unreachable</source>
+        <translation>Netzwerk ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Network dropped connection or reset</source>
+        <translation>Netzwerk hat die Verbindung verworfen oder zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>Software caused connection abort</source>
+        <translation>Verbindungsabbruch durch Software</translation>
+    </message>
+    <message>
+        <source>Connection reset by peer</source>
+        <translation>Verbindung von der Gegenseite zurückgesetzt</translation>
+    </message>
+    <message>
+        <source>No buffer space available</source>
+        <translation>Kein Pufferspeicher verfügbar</translation>
+    </message>
+    <message>
+        <source>Socket is already connected</source>
+        <translation>Socket ist bereits verbunden</translation>
+    </message>
+    <message>
+        <source>Socket is not connected</source>
+        <translation>Socket ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Can&apos;t send after socket shutdown</source>
+        <translation>Senden nach dem Schließen des Sockets nicht möglich</translation>
+    </message>
+    <message>
+        <source>Too many references, can&apos;t splice</source>
+        <translation>Zu viele Verweise, Verbinden nicht möglich</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Zeitüberschreitung der Verbindung</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Zu viele Ebenen symbolischer Verknüpfungen</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Dateiname zu lang</translation>
+    </message>
+    <message>
+        <source>Host is down</source>
+        <translation>Host ist ausgefallen</translation>
+    </message>
+    <message>
+        <source>No route to Host</source>
+        <translation>Keine Route zum Host</translation>
+    </message>
+    <message>
+        <source>Directory not empty</source>
+        <translation>Verzeichnis nicht leer</translation>
+    </message>
+    <message>
+        <source>Too many processes</source>
+        <translation>Zu viele Prozesse</translation>
+    </message>
+    <message>
+        <source>Too many users</source>
+        <translation>Zu viele Benutzer</translation>
+    </message>
+    <message>
+        <source>Disc quota exceeded</source>
+        <translation>Speicherkontingent überschritten</translation>
+    </message>
+    <message>
+        <source>Stale NFS file handle</source>
+        <translation>Veraltetes NFS-Datei-Handle</translation>
+    </message>
+    <message>
+        <source>Too many levels of remote in path</source>
+        <translation>Zu viele entfernte Ebenen im Pfad</translation>
+    </message>
+    <message>
+        <source>Network subsystem is unavailable</source>
+        <translation>Netzwerk-Subsystem nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Incompatible version of WINSOCK.DLL</source>
+        <translation>Inkompatible Version von WINSOCK.DLL</translation>
+    </message>
+    <message>
+        <source>Successful WSAStartup not yet performed</source>
+        <translation>WSAStartup noch nicht erfolgreich ausgeführt</translation>
+    </message>
+    <message>
+        <source>Host not found</source>
+        <translation>Host nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Non-Authoritative Host not found</source>
+        <translation>Host nicht gefunden (nicht maßgeblich)</translation>
+    </message>
+    <message>
+        <source>Non-Recoverable error: FORMERR, REFUSED, NOTIMP</source>
+        <translation>Nicht behebbarer Fehler: FORMERR, REFUSED, NOTIMP</translation>
+    </message>
+    <message>
+        <source>Valid name, no data record of requested type</source>
+        <translation>Gültiger Name, kein Datensatz des angeforderten Typs</translation>
+    </message>
+    <message>
+        <source>Unknown Error No. %1</source>
+        <translation>Unbekannter Fehler Nr. %1</translation>
     </message>
 </context>
 <context>

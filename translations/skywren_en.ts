@@ -30,6 +30,13 @@ Confirm deletion ?</numerusform>
             <numerusform>%n messages of the last check kept, not refreshed; it is tried again at the next check</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>No answer from the server within %n second(s)</source>
+        <translation>
+            <numerusform>No answer from the server within %n second</numerusform>
+            <numerusform>No answer from the server within %n seconds</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>cli</name>
@@ -52,6 +59,44 @@ Confirm deletion ?</numerusform>
         <translation>
             <numerusform>%n password moved into the accounts file</numerusform>
             <numerusform>%n passwords moved into the accounts file</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>diagnose</name>
+    <message numerus="yes">
+        <source>%n second(s)</source>
+        <translation>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>valid until %1 (in %n minute(s))</source>
+        <translation>
+            <numerusform>valid until %1 (in %n minute)</numerusform>
+            <numerusform>valid until %1 (in %n minutes)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n message(s)</source>
+        <translation>
+            <numerusform>%n message</numerusform>
+            <numerusform>%n messages</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>supported, but %1 of %n id(s) are not what RFC 1939 allows (1 to 70 visible characters)</source>
+        <translation>
+            <numerusform>supported, but %1 of %n id are not what RFC 1939 allows (1 to 70 visible characters)</numerusform>
+            <numerusform>supported, but %1 of %n ids are not what RFC 1939 allows (1 to 70 visible characters)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>supported: %n unique id(s)</source>
+        <translation>
+            <numerusform>supported: %n unique id</numerusform>
+            <numerusform>supported: %n unique ids</numerusform>
         </translation>
     </message>
 </context>

@@ -13,6 +13,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
 #include "cli/cli_oauth_accounts.h"
+#include "cli/cli_options.h"
 #include "cli/cli_passwords.h"
 #include "cli/cli_secret_input.h"
 #include "platform/convert.h"
@@ -45,7 +46,7 @@ constexpr const char* kUsage =
 
 int UsageError()
 {
-    std::cerr << kUsage;
+    std::cerr << UsageText(kUsage);
     return kExitUsage;
 }
 

@@ -48,7 +48,7 @@ std::optional<TAccountsState> LoadAccountsFile(bool mustExist, int& status)
         if (read.Status == TAccountsStatus::Ok)
             stored = ReadProtectionPassword();
     } catch (const std::exception& error) {
-        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + error.what());
+        status = Fail(kExitAccountsFile, AccountsFileText() + ": " + ShownText(error));
         return std::nullopt;
     }
     switch (read.Status) {

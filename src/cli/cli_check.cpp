@@ -120,7 +120,7 @@ public:
         if (account.Result != TAccountResult::Checked) {
             // Without the log, the one line that says which account was not checked and why.
             if (options_.Log != TLogLevel::Whole) {
-                std::string line = "skywren-cli: " + account.Address + ": " + account.Reason;
+                std::string line = "skywren-cli: " + account.Address + ": " + account.ReasonShown();
                 if (account.Result == TAccountResult::NeedsSignIn)
                     line += " (skywren-cli accounts sign-in " + account.Address + ")";
                 std::cerr << ConsoleText(line).append(1, '\n');
@@ -166,7 +166,7 @@ int CheckCommand(const QStringList& args)
 {
     const std::optional<TCheckOptions> options = ParseOptions(args);
     if (!options) {
-        std::cerr << kCheckUsage;
+        std::cerr << UsageText(kCheckUsage);
         return kExitUsage;
     }
 

@@ -40,14 +40,14 @@ int DeleteCommand(const QStringList& allArgs)
     QStringList args;
     for (qsizetype i = 0; i < allArgs.size(); ++i) {
         if (const TOptionMatch match = TakeTimeOut(allArgs, i, timeOut); match == TOptionMatch::Bad) {
-            std::cerr << kDeleteUsage;
+            std::cerr << UsageText(kDeleteUsage);
             return kExitUsage;
         } else if (match == TOptionMatch::NotThis) {
             args << allArgs[i];
         }
     }
     if (args.size() < 2) {
-        std::cerr << kDeleteUsage;
+        std::cerr << UsageText(kDeleteUsage);
         return kExitUsage;
     }
     std::vector<TMessageRow> keys;
@@ -59,7 +59,7 @@ int DeleteCommand(const QStringList& allArgs)
         if (!IsUniqueId(key.UniqueId)) {
             std::cerr << "skywren-cli: "
                       << Said(QT_TRANSLATE_NOOP("cli", "not a unique id: %1"), {ConsoleText(key.UniqueId)}) << '\n'
-                      << kDeleteUsage;
+                      << UsageText(kDeleteUsage);
             return kExitUsage;
         }
         keys.push_back(key);
@@ -74,7 +74,7 @@ int DeleteCommand(const QStringList& allArgs)
         if (result == TDeleteResult::AccountNotFound)
             return NoSuchAccount(address);
     } catch (const std::exception& error) {
-        std::cerr << "skywren-cli: " << OneSafeLine(error.what()) << '\n';
+        std::cerr << "skywren-cli: " << OneSafeLine(ShownText(error)) << '\n';
         return kExitFailed;
     }
     return kExitOk;

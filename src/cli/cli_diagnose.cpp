@@ -121,7 +121,7 @@ int DiagnoseCommand(const QStringList& args)
 {
     const std::optional<TDiagnoseOptions> options = ParseOptions(args);
     if (!options) {
-        std::cerr << kDiagnoseUsage;
+        std::cerr << UsageText(kDiagnoseUsage);
         return kExitUsage;
     }
     int status = kExitOk;
@@ -130,11 +130,14 @@ int DiagnoseCommand(const QStringList& args)
     if (!account)
         return status;
 
-    std::cout << "Diagnosis of " << ConsoleText(account->Address) << ": user " << ConsoleText(account->AccountName)
-              << " at " << ConsoleText(account->Server) << ", port " << account->Port << "\n";
+    std::cout << Said(QT_TRANSLATE_NOOP("cli", "Diagnosis of %1: user %2 at %3, port %4"),
+                      {ConsoleText(account->Address), ConsoleText(account->AccountName), ConsoleText(account->Server),
+                       std::to_string(account->Port)})
+              << "\n";
     if (unreachable)
-        std::cout << "Note: an empty account slot comes before this account, and the check stops there: it never "
-                     "reaches this account.\n";
+        std::cout << Said(QT_TRANSLATE_NOOP("cli", "Note: an empty account slot comes before this account, and the "
+                                                   "check stops there: it never reaches this account."))
+                  << "\n";
     std::cout << '\n' << std::flush;
 
     TServerDiagnosis diagnosis(*account, options->TimeOut);
@@ -142,10 +145,12 @@ int DiagnoseCommand(const QStringList& args)
     const TDiagnosisResult result = diagnosis.Run();
 
     std::cout << '\n'
-              << (result.Failed() ? "The check of this account fails: see the steps marked FAILED.\n"
-                                  : "Everything the check needs worked.\n");
+              << (result.Failed() ? Said(QT_TRANSLATE_NOOP("cli", "The check of this account fails: see the steps "
+                                                                  "marked FAILED."))
+                                  : Said(QT_TRANSLATE_NOOP("cli", "Everything the check needs worked.")))
+              << "\n";
     if (!result.Advice.empty()) {
-        std::cout << "\nWhat to do:\n";
+        std::cout << "\n" << Said(QT_TRANSLATE_NOOP("cli", "What to do:")) << "\n";
         for (const std::string& advice : result.Advice)
             PrintAdvice(ConsoleText(advice));
     }

@@ -36,7 +36,7 @@ constexpr const char* kFetchUsage = "usage: skywren-cli fetch ADDRESS NUMBER [--
 
 int UsageError()
 {
-    std::cerr << kFetchUsage;
+    std::cerr << UsageText(kFetchUsage);
     return kExitUsage;
 }
 
@@ -173,7 +173,7 @@ int FetchCommand(const QStringList& args)
             std::cout << file << '\n';
         std::cout << std::flush;
     } catch (const std::exception& error) {
-        Fail(error.what());
+        Fail(ShownText(error));
         return kExitFailed;
     }
     return kExitOk;

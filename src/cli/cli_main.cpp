@@ -9,6 +9,7 @@
 // command as well.
 
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
 #include "oauth/oauth_tokens.h"
 #include "platform/error_report.h"
 #include "platform/translations.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <iostream>
+#include <sstream>
 #include <string_view>
 
 #ifndef SKYWREN_VERSION
@@ -248,16 +250,16 @@ void PrintUsageLines(std::ostream& out, const TCommand& command, const char* fir
 
 int Usage()
 {
-    std::cerr << "usage: skywren-cli [--accounts FILE] COMMAND [ARGUMENTS]   "
+    std::cerr << cli::UsageText("usage: skywren-cli [--accounts FILE] COMMAND [ARGUMENTS]") << "   "
               << TrText("cli", "(skywren-cli --help for the commands)") << '\n';
     return cli::kExitUsage;
 }
 
 int Overview()
 {
-    std::cout << "usage: skywren-cli [--accounts FILE] COMMAND [ARGUMENTS]\n"
-                 "       skywren-cli help [COMMAND] | --help | --version\n"
-                 "\n"
+    std::cout << cli::UsageText("usage: skywren-cli [--accounts FILE] COMMAND [ARGUMENTS]\n"
+                                "       skywren-cli help [COMMAND] | --help | --version\n")
+              << "\n"
               << TrText("cli", "Skywren's mail check for scripts and status bars. It works on the same accounts\n"
                                "file as the window: Ferrolin.dat in the current folder when there is one there,\n"
                                "else $XDG_CONFIG_HOME/skywren/Ferrolin.dat (~/.config/skywren/Ferrolin.dat).\n"
@@ -277,7 +279,10 @@ int Overview()
 
 int CommandHelp(const TCommand& command)
 {
-    PrintUsageLines(std::cout, command, "usage: ", "       ");
+    // The command's lines as one usage text, so its lead is in the user's language.
+    std::ostringstream lines;
+    PrintUsageLines(lines, command, "usage: ", "       ");
+    std::cout << cli::UsageText(lines.str());
     std::cout << '\n' << TrMarked("cli", command.Help) << '\n' << TrMarked("cli", kExitStatuses);
     return cli::kExitOk;
 }

@@ -25,7 +25,8 @@ std::optional<std::string> OAuthSettingsOf(const TOAuthOptions& options, oauth::
     settings = {};
     const std::string provider = options.Provider.value_or("");
     if (provider.empty())
-        return "--oauth needs a provider: microsoft, google, custom, or the issuer's https URL";
+        return Said(QT_TRANSLATE_NOOP("cli", "--oauth needs a provider: microsoft, google, custom, or the issuer's "
+                                             "https URL"));
     if (SameAsciiText(provider, "microsoft") || SameAsciiText(provider, "google") ||
         SameAsciiText(provider, "custom")) {
         settings.Provider = provider;
@@ -34,8 +35,9 @@ std::optional<std::string> OAuthSettingsOf(const TOAuthOptions& options, oauth::
     } else if (oauth::IsKnownProvider(provider)) {
         settings.Provider = provider;  // an issuer: its metadata names the endpoints
     } else {
-        return "unknown OAuth provider " + provider +
-               ": give microsoft, google, custom, or the issuer's https URL (RFC 8414 metadata)";
+        return Said(QT_TRANSLATE_NOOP("cli", "unknown OAuth provider %1: give microsoft, google, custom, or the "
+                                             "issuer's https URL (RFC 8414 metadata)"),
+                    {provider});
     }
     const std::pair<const std::optional<std::string>*, std::string oauth::TOAuthSettings::*> fields[] = {
         {&options.ClientId, &oauth::TOAuthSettings::ClientId},
@@ -47,17 +49,19 @@ std::optional<std::string> OAuthSettingsOf(const TOAuthOptions& options, oauth::
     for (const auto& [given, field] : fields)
         if (given->has_value()) {
             if ((*given)->empty() || (*given)->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
-                return "an OAuth option is empty or holds a line end";
+                return Said(QT_TRANSLATE_NOOP("cli", "an OAuth option is empty or holds a line end"));
             settings.*field = **given;
         }
     for (const std::string* url : {&settings.AuthorizeUrl, &settings.TokenUrl, &settings.DeviceUrl})
         if (!url->empty() && !oauth::THttpClient::AllowedEndpoint(QUrl(QString::fromStdString(*url))))
-            return *url + " is not an https URL (plain http only to this machine)";
+            return Said(QT_TRANSLATE_NOOP("cli", "%1 is not an https URL (plain http only to this machine)"), {*url});
     if (settings.Provider == "custom") {
         if (settings.TokenUrl.empty() || (settings.AuthorizeUrl.empty() && settings.DeviceUrl.empty()))
-            return "--oauth custom needs --token-url and --authorize-url (or --device-url)";
+            return Said(
+                QT_TRANSLATE_NOOP("cli", "--oauth custom needs --token-url and --authorize-url (or --device-url)"));
         if (settings.ClientId.empty())
-            return "--oauth custom needs --client-id: " + oauth::ClientIdAdvice(settings.Provider);
+            return Said(QT_TRANSLATE_NOOP("cli", "--oauth custom needs --client-id: %1"),
+                        {oauth::ClientIdAdvice(settings.Provider)});
     } else if (oauth::IsBuiltInProvider(settings.Provider) && oauth::WithDefaults(settings).ClientId.empty()) {
         return oauth::ClientIdAdvice(settings.Provider);
     }
@@ -72,8 +76,10 @@ int KeepOAuthSettings(const std::string& address, const std::optional<oauth::TOA
         if (settings)
             oauth::WriteOAuthSettings(address, *settings);
     } catch (const Exception& error) {
-        return Fail(kExitAccountsFile, "the account was added, but its OAuth settings could not be stored (" +
-                                           std::string(error.what()) + ")");
+        return Fail(
+            kExitAccountsFile,
+            Said(QT_TRANSLATE_NOOP("cli", "the account was added, but its OAuth settings could not be stored (%1)"),
+                 {error.Shown()}));
     }
     return kExitOk;
 }
@@ -87,7 +93,7 @@ void ForgetOAuthOfAccount(const Account& removed, const std::vector<Account>& re
         if (!any([&](const Account& account) { return account.Address == removed.Address; }))
             oauth::ForgetOAuthSettings(removed.Address);
     } catch (const Exception& error) {
-        Fail(kExitOk, std::string("the settings store: ") + error.what());
+        Fail(kExitOk, Said(QT_TRANSLATE_NOOP("cli", "the settings store: %1"), {error.Shown()}));
     }
     if (!oauthAccount)
         return;
@@ -102,7 +108,8 @@ void ForgetOAuthOfAccount(const Account& removed, const std::vector<Account>& re
         service.Remove(oauth::TOAuthTokens::RefreshTokenAttributes(removed));
         service.Remove(oauth::TOAuthTokens::AccessTokenAttributes(removed));
     } catch (const ESecretError& error) {
-        Fail(kExitOk, "the desktop's keyring may still hold the sign-in of " + removed.Address + ": " + error.what());
+        Fail(kExitOk, Said(QT_TRANSLATE_NOOP("cli", "the desktop's keyring may still hold the sign-in of %1: %2"),
+                           {removed.Address, error.Shown()}));
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "platform/translations.h"
 
+#include <QString>
 #include <iostream>
 
 namespace skywren::cli {
@@ -19,6 +21,35 @@ TOptionMatch BadTimeOut(const std::string& why)
 }
 
 }  // namespace
+
+std::string UsageText(std::string_view usage)
+{
+    constexpr std::string_view kWord = "usage:";
+    if (!usage.starts_with(kWord))
+        return std::string(usage);
+    const std::string word = TrText("cli", "usage:");
+    // Columns, not bytes: the lines below line up under the first one's syntax.
+    const qsizetype wider = QString::fromStdString(word).size() - static_cast<qsizetype>(kWord.size());
+    std::string out = word;
+    usage.remove_prefix(kWord.size());
+    size_t start = 0;
+    while (start < usage.size()) {
+        size_t end = usage.find('\n', start);
+        end = end == std::string_view::npos ? usage.size() : end + 1;
+        std::string_view line = usage.substr(start, end - start);
+        if (start > 0) {
+            if (wider > 0) {
+                out.append(static_cast<size_t>(wider), ' ');
+            } else {
+                for (qsizetype cut = -wider; cut > 0 && line.starts_with(' '); --cut)
+                    line.remove_prefix(1);
+            }
+        }
+        out.append(line);
+        start = end;
+    }
+    return out;
+}
 
 TOptionMatch TakeTimeOut(const QStringList& args, qsizetype& i, std::int32_t& timeOutMs)
 {

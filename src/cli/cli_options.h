@@ -3,6 +3,8 @@
 
 #include <QStringList>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace skywren::cli {
 
@@ -16,5 +18,10 @@ enum class TOptionMatch {
 // day: into timeOutMs, with i moved past a separate value. A missing or unusable value is
 // said on standard error (why it cannot be used) before Bad comes back.
 TOptionMatch TakeTimeOut(const QStringList& args, qsizetype& i, std::int32_t& timeOutMs);
+
+// A command's usage lines as written ("usage: skywren-cli ...", further lines set in by as many
+// blanks) with "usage:" in the user's language and the other lines set in to match. The
+// syntax itself (commands, options, their values) is the same in every language.
+std::string UsageText(std::string_view usage);
 
 }  // namespace skywren::cli

@@ -12,6 +12,7 @@
 
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
 #include "platform/text.h"
 #include "platform/translations.h"
 #include "secrets/account_password.h"
@@ -124,13 +125,15 @@ int KeepPasswordOutsideTheFile(Account& account, bool keyring, const std::string
         if (!command.empty() || !(keyring || KeyringPasswordsChosen()))
             return kExitOk;
     } catch (const ERegistryException& error) {
-        return Fail(kExitAccountsFile, std::string("the settings store: ") + error.what());
+        return Fail(kExitAccountsFile, Said(QT_TRANSLATE_NOOP("cli", "the settings store: %1"), {ShownText(error)}));
     }
     try {
         TSecretService service(TUnlockPolicy::Refuse);
         StoreAccountPassword(service, account);
     } catch (const ESecretError& error) {
-        return Fail(kExitFailed, std::string("the password cannot be kept in the desktop's keyring: ") + error.what());
+        return Fail(kExitFailed,
+                    Said(QT_TRANSLATE_NOOP("cli", "the password cannot be kept in the desktop's keyring: %1"),
+                         {ShownText(error)}));
     }
     account.Password.clear();
     return kExitOk;
@@ -145,7 +148,7 @@ void ForgetPasswordOutsideTheFile(const Account& removed, const std::vector<Acco
         if (!any([&](const Account& account) { return account.Address == removed.Address; }))
             ForgetAccountPasswordSettings(removed.Address);
     } catch (const ERegistryException& error) {
-        Fail(kExitOk, std::string("the settings store: ") + error.what());
+        Fail(kExitOk, Said(QT_TRANSLATE_NOOP("cli", "the settings store: %1"), {ShownText(error)}));
     }
     if (!removed.Password.empty() || !command.empty())
         return;
@@ -159,7 +162,8 @@ void ForgetPasswordOutsideTheFile(const Account& removed, const std::vector<Acco
         TSecretService service(TUnlockPolicy::Refuse);
         service.Remove(item);
     } catch (const ESecretError& error) {
-        Fail(kExitOk, "the desktop's keyring may still hold the password of " + removed.Address + ": " + error.what());
+        Fail(kExitOk, Said(QT_TRANSLATE_NOOP("cli", "the desktop's keyring may still hold the password of %1: %2"),
+                           {removed.Address, ShownText(error)}));
     }
 }
 
@@ -176,10 +180,10 @@ int PasswordsCommand(const QStringList& args)
         else if (arg == QLatin1String("--yes") || arg == QLatin1String("-y"))
             yes = true;
         else
-            return std::cerr << kUsage, kExitUsage;
+            return std::cerr << UsageText(kUsage), kExitUsage;
     }
     if (toKeyring == toFile)
-        return std::cerr << kUsage, kExitUsage;
+        return std::cerr << UsageText(kUsage), kExitUsage;
 
     int status = kExitOk;
     const std::optional<TAccountsState> state = LoadAccountsFile(true, status);
@@ -188,7 +192,7 @@ int PasswordsCommand(const QStringList& args)
     try {
         return toKeyring ? ToKeyring(*state) : ToFile(*state, yes);
     } catch (const ERegistryException& error) {
-        return Fail(kExitAccountsFile, std::string("the settings store: ") + error.what());
+        return Fail(kExitAccountsFile, Said(QT_TRANSLATE_NOOP("cli", "the settings store: %1"), {ShownText(error)}));
     }
 }
 

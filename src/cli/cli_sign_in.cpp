@@ -4,6 +4,7 @@
 #include "cli/cli_accounts_file.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_console_text.h"
+#include "cli/cli_options.h"
 #include "oauth/account_sign_in.h"
 #include "oauth/http_client.h"
 #include "oauth/oauth_account.h"
@@ -50,12 +51,12 @@ int SignInCommand(const QStringList& args)
         else if (arg == QLatin1String("--no-browser"))
             openBrowser = false;
         else if (arg.startsWith('-') || !address.isEmpty())
-            return Fail(kExitUsage, "usage: skywren-cli accounts sign-in ADDRESS [--device] [--no-browser]");
+            return Fail(kExitUsage, UsageText("usage: skywren-cli accounts sign-in ADDRESS [--device] [--no-browser]"));
         else
             address = arg;
     }
     if (address.isEmpty())
-        return Fail(kExitUsage, "usage: skywren-cli accounts sign-in ADDRESS [--device] [--no-browser]");
+        return Fail(kExitUsage, UsageText("usage: skywren-cli accounts sign-in ADDRESS [--device] [--no-browser]"));
 
     int status = kExitOk;
     const auto state = LoadAccountsFile(true, status);
@@ -106,15 +107,15 @@ int SignInCommand(const QStringList& args)
                   << Until(tokens.ExpiresAt) << std::endl;
         return kExitOk;
     } catch (const oauth::EOAuthError& error) {
-        return Fail(kExitFailed, wanted + ": " + error.Message());
+        return Fail(kExitFailed, wanted + ": " + error.Shown());
     } catch (const ESecretError& error) {
         return Fail(kExitFailed,
                     Said(QT_TRANSLATE_NOOP("cli", "%1: the sign-in worked, but its token cannot be kept: %2"),
-                         {wanted, error.Message()}));
+                         {wanted, error.Shown()}));
     } catch (const Exception& error) {
         return Fail(kExitFailed,
                     Said(QT_TRANSLATE_NOOP("cli", "%1: the sign-in worked, but its settings cannot be kept: %2"),
-                         {wanted, error.Message()}));
+                         {wanted, error.Shown()}));
     }
 }
 

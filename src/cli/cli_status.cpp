@@ -94,8 +94,8 @@ TStatusState OwnCheck(int32_t timeOut, int* exitStatus = nullptr)
         void AccountDone(const TAccountOutcome& account) override
         {
             if (account.Result != TAccountResult::Checked)
-                std::cerr << "skywren-cli: " << ConsoleText(account.Address) << ": " << ConsoleText(account.Reason)
-                          << '\n';
+                std::cerr << "skywren-cli: " << ConsoleText(account.Address) << ": "
+                          << ConsoleText(account.ReasonShown()) << '\n';
         }
     } view;
     TNMPOP3 pop3;
@@ -337,7 +337,7 @@ int StatusCommand(const QStringList& args)
 {
     const std::optional<TStatusOptions> options = ParseOptions(args);
     if (!options) {
-        std::cerr << kUsage;
+        std::cerr << UsageText(kUsage);
         return kExitUsage;
     }
     if (!options->Watch)

@@ -115,7 +115,7 @@ std::optional<TLineList> FetchTop(const TTriageOptions& options, int lines, int&
             status = kExitFailed;
         return top;
     } catch (const std::exception& error) {
-        Say(error.what());
+        Say(ShownText(error));
         status = kExitFailed;
         return std::nullopt;
     }
@@ -127,7 +127,7 @@ int PreviewCommand(const QStringList& args)
 {
     const std::optional<TTriageOptions> options = ParseOptions(args, true);
     if (!options) {
-        std::cerr << kPreviewUsage;
+        std::cerr << UsageText(kPreviewUsage);
         return kExitUsage;
     }
     int status = kExitOk;
@@ -152,7 +152,7 @@ int UnsubscribeCommand(const QStringList& args)
 {
     const std::optional<TTriageOptions> options = ParseOptions(args, false);
     if (!options) {
-        std::cerr << kUnsubscribeUsage;
+        std::cerr << UsageText(kUnsubscribeUsage);
         return kExitUsage;
     }
     int status = kExitOk;

@@ -9,7 +9,8 @@ namespace skywren {
 
 struct TProviderRule {
     std::string_view Provider;  // "Gmail"
-    std::string_view Advice;    // what the user has to know or do, one paragraph
+    std::string_view Advice;    // what the user has to know or do, one paragraph; marked for the
+                                // catalogues (context "diagnose")
 };
 
 // The rule for a server's host name: the host is one of a rule's domains or lies below one

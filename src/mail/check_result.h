@@ -37,12 +37,16 @@ struct TAccountOutcome {
     TAccountResult Result = TAccountResult::Checked;
     int Messages = 0;       // rows listed for it (for a failed account, those before the failure)
     std::string Reason;     // Failed, Slept, NeedsSignIn: why, on one line; Held: when it may log
-                            // in again, or the server's refusal
+                            // in again, or the server's refusal. English, as the health record
+                            // keeps it for scripts.
     QDateTime NextLogin;    // Held, and kept rows: the earliest next log-in (invalid: not known)
     TAccountHealth Health;  // as this check leaves it
     // Not logged in to (Held, or refused with [IN-USE]): the rows are those of its last listing,
     // not refreshed, less the messages deleted since.
     bool RowsKept = false;
+    std::string ShownReason{};  // Reason in the user's language, for showing it
+
+    const std::string& ReasonShown() const { return ShownReason.empty() ? Reason : ShownReason; }
 };
 
 struct TCheckResult {

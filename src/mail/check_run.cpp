@@ -35,22 +35,27 @@ std::string Filled(const char* text, const std::string& first, const std::string
 }
 
 // Why an account failed, on one line (OneSafeLine): the time-out in words, the server's refusal
-// of the log-in, or the error's text, with the socket error a failed connect ended with.
-std::string FailureReason(const std::exception& error, const std::string& refusal, int32_t timeOut)
+// of the log-in, or the error's text, with the socket error a failed connect ended with. English
+// as the health record keeps it, and in the user's language.
+TTwoTexts FailureReason(const std::exception& error, const std::string& refusal, int32_t timeOut)
 {
     const auto* abort = dynamic_cast<const EAbortError*>(&error);
-    if (abort && abort->TimedOut())
-        return "No answer from the server within " + std::to_string(timeOut / 1000) +
-               (timeOut / 1000 == 1 ? " second" : " seconds");
+    if (abort && abort->TimedOut()) {
+        const int seconds = timeOut / 1000;
+        return {
+            "No answer from the server within " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"),
+            TrMarked("check", QT_TRANSLATE_N_NOOP("check", "No answer from the server within %n second(s)"), seconds)};
+    }
     // A refused log-in ends with the cancel of the retry: the refusal is what the user needs.
     if (!refusal.empty())
-        return OneSafeLine(refusal, 200);
+        return {OneSafeLine(refusal, 200), OneSafeLine(refusal, 200)};
     const auto* sockError = dynamic_cast<const ESockError*>(&error);
     if (!sockError)
-        return OneSafeLine(error.what(), 200);
+        return {OneSafeLine(error.what(), 200), OneSafeLine(ShownText(error), 200)};
     // A server's text is cut short; our own reasons for refusing encryption name a certificate's
     // fingerprint and what to do, and are kept whole.
-    return OneSafeLine(sockError->FullText(), IsSecurityFailure(sockError->Kind()) ? 1000 : 200);
+    const size_t most = IsSecurityFailure(sockError->Kind()) ? 1000 : 200;
+    return {OneSafeLine(sockError->FullText(), most), OneSafeLine(sockError->ShownFullText(), most)};
 }
 
 // The line that says why the server refused the log-in: what its response code (RFC 2449,
@@ -220,15 +225,19 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
     if (kind == TCheckKind::Automatic && heldUntil.isValid()) {
         outcome.Result = TAccountResult::Held;
         outcome.NextLogin = heldUntil;
-        outcome.Reason = "next log-in allowed at " + MomentText(heldUntil);
+        TTwoTexts reason =
+            TrBoth("check", QT_TRANSLATE_NOOP("check", "next log-in allowed at %1"), {MomentText(heldUntil)});
+        outcome.Reason = std::move(reason.English);
+        outcome.ShownReason = std::move(reason.Shown);
         if (!KeepLastRows(account, heldUntil, outcome, result))
-            view_.AddSummaryLine(account.Address + ": " + outcome.Reason);
+            view_.AddSummaryLine(account.Address + ": " + outcome.ShownReason);
         return outcome;
     }
     // An account that must be signed in again is left alone until it has been.
     if (const std::optional<std::string> reason = SignInNeeded(account.Address)) {
         outcome.Result = TAccountResult::NeedsSignIn;
         outcome.Reason = SignInNeededReason(*reason);
+        outcome.ShownReason = outcome.Reason;
         view_.AddSummaryLine(account.Address + ": " + outcome.Reason);
         view_.AddSummaryLine(SignInAdvice(account.Address));
         return outcome;
@@ -269,14 +278,14 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
             // that ends on it) loses nothing: the listing stands, and the account is not failed.
             // Disconnect has closed the socket.
             view_.AddSummaryLine(TrText("check", "The server did not accept the log-out:") + " " +
-                                 FailureReason(error, {}, pop3_.TimeOut));
+                                 FailureReason(error, {}, pop3_.TimeOut).Shown);
         }
     } catch (const std::exception& error) {
         const bool signIn = NeedsSignIn(error);
-        const std::string reason =
-            signIn ? SignInNeededReason(error.what()) : FailureReason(error, refusal_, pop3_.TimeOut);
+        TTwoTexts reason = signIn ? TTwoTexts{SignInNeededReason(error.what()), SignInNeededReason(error.what())}
+                                  : FailureReason(error, refusal_, pop3_.TimeOut);
         view_.AddSummaryLine(TrText("check", "Error Connecting to ") + account.Address);
-        view_.AddSummaryLine(TrText("check", "Reason: ") + reason);
+        view_.AddSummaryLine(TrText("check", "Reason: ") + reason.Shown);
         if (signIn)
             view_.AddSummaryLine(SignInAdvice(account.Address));
         // What the server's refusal of the log-in says (RFC 2449 section 8, RFC 3206).
@@ -293,10 +302,11 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
                          : signIn        ? TAccountResult::NeedsSignIn
                          : tooSoon       ? TAccountResult::Held
                                          : TAccountResult::Failed;
-        outcome.Reason = reason;
+        outcome.Reason = reason.English;
+        outcome.ShownReason = std::move(reason.Shown);
         record.Result =
             sleptDuringRun_ || tooSoon ? TCheckOutcome::TResult::NotCounted : TCheckOutcome::TResult::Failed;
-        record.Reason = reason;
+        record.Reason = std::move(reason.English);
         if (sleptDuringRun_)
             view_.AddSummaryLine(
                 TrText("check", "The machine slept during this check; the account is checked again shortly."));
@@ -323,8 +333,8 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
     try {
         TAccountHealthBook::RecordCheck(account.Address, record);
     } catch (const std::exception& error) {
-        view_.AddSummaryLine(
-            Filled(QT_TRANSLATE_NOOP("check", "The state of %1 was not recorded: %2"), account.Address, error.what()));
+        view_.AddSummaryLine(Filled(QT_TRANSLATE_NOOP("check", "The state of %1 was not recorded: %2"), account.Address,
+                                    ShownText(error)));
     }
     return outcome;
 }

@@ -137,10 +137,10 @@ TDeleteResult DeleteMessages(TNMPOP3& pop3, const std::vector<TMessageRow>& keys
                 try {
                     pop3.DeleteMessage(number);
                 } catch (const std::exception& error) {
-                    throw Exception(
-                        QCoreApplication::translate("mail", "Message %1 of %2 could not be deleted: %3")
-                            .arg(QString::fromStdString(text), ToDisplay(address), ToDisplay(OneSafeLine(error.what())))
-                            .toStdString());
+                    throw Exception(QCoreApplication::translate("mail", "Message %1 of %2 could not be deleted: %3")
+                                        .arg(QString::fromStdString(text), ToDisplay(address),
+                                             ToDisplay(OneSafeLine(ShownText(error))))
+                                        .toStdString());
                 }
             }
         } catch (...) {

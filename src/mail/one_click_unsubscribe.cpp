@@ -3,6 +3,7 @@
 #include "net/known_servers.h"
 #include "net/powersock.h"
 #include "net/socket_errors.h"
+#include "platform/translations.h"
 #include "pop3/hidden_characters.h"
 
 #include <QTimer>
@@ -18,6 +19,12 @@ constexpr std::size_t kMostUriBytes = 4096;
 // An answer's head: at most this many lines, each at most the transport's line.
 constexpr int kMostHeadLines = 100;
 constexpr const char* kBody = "List-Unsubscribe=One-Click";
+
+// A line of the exchange in the user's language, %1 to %9 filled in.
+std::string Said(const char* text, std::initializer_list<std::string_view> values = {})
+{
+    return TrFilled("mail", text, values);
+}
 
 std::string Lower(std::string_view text)
 {
@@ -91,8 +98,11 @@ public:
                 return result;
             }
             result.Status = answer.Status;
-            const std::string answered = address.Host + " answered " + std::to_string(answer.Status) +
-                                         (answer.Reason.empty() ? "" : " ") + Shown(answer.Reason);
+            const std::string answered =
+                answer.Reason.empty()
+                    ? Said(QT_TRANSLATE_NOOP("mail", "%1 answered %2"), {address.Host, std::to_string(answer.Status)})
+                    : Said(QT_TRANSLATE_NOOP("mail", "%1 answered %2 %3"),
+                           {address.Host, std::to_string(answer.Status), Shown(answer.Reason)});
             const bool redirect = answer.Status == 301 || answer.Status == 302 || answer.Status == 303 ||
                                   answer.Status == 307 || answer.Status == 308;
             if (!redirect || answer.Location.empty()) {
@@ -106,17 +116,19 @@ public:
             const QUrl next = QUrl(QString::fromStdString(address.Text()))
                                   .resolved(QUrl(QString::fromStdString(answer.Location), QUrl::TolerantMode));
             const std::string nextText = next.toString(QUrl::FullyEncoded).toStdString();
-            Log(answered + ", to " + Shown(nextText));
+            Log(Said(QT_TRANSLATE_NOOP("mail", "%1, to %2"), {answered, Shown(nextText)}));
             std::string why;
             const std::optional<THttpsAddress> nextAddress = ParseHttpsAddress(nextText, why);
             if (!nextAddress) {
-                result.Answer = address.Host + " sent the request on to " + Shown(nextText) +
-                                ", which was not followed (" + why + ")";
+                result.Answer =
+                    Said(QT_TRANSLATE_NOOP("mail", "%1 sent the request on to %2, which was not followed (%3)"),
+                         {address.Host, Shown(nextText), why});
                 Log(result.Answer);
                 return result;
             }
             if (redirects == kMostRedirects) {
-                result.Answer = "More than " + std::to_string(kMostRedirects) + " redirects; the last was not followed";
+                result.Answer = Said(QT_TRANSLATE_NOOP("mail", "More than %1 redirects; the last was not followed"),
+                                     {std::to_string(kMostRedirects)});
                 Log(result.Answer);
                 return result;
             }
@@ -145,32 +157,33 @@ private:
             throw;
         } catch (const EAbortError& error) {
             Close();
-            throw EExchangeFailed{Failure(address, error.what(), true)};
+            throw EExchangeFailed{Failure(address, ShownText(error), true)};
         } catch (const ESockError& error) {
             Close();
             if (error.Kind() == TSockErrorKind::CertificateRejected && !certificateProblem_.empty())
                 throw EExchangeFailed{CertificateFailure(address, certificateProblem_)};
             const bool timedOut = error.Kind() == TSockErrorKind::TimedOut || error.Kind() == TSockErrorKind::Canceled;
-            throw EExchangeFailed{Failure(address, error.what(), timedOut)};
+            throw EExchangeFailed{Failure(address, ShownText(error), timedOut)};
         } catch (const std::exception& error) {
             Close();
-            throw EExchangeFailed{Failure(address, error.what(), false)};
+            throw EExchangeFailed{Failure(address, ShownText(error), false)};
         }
     }
 
     std::string Failure(const THttpsAddress& address, const std::string& what, bool ended)
     {
         if (totalExpired_)
-            return "No answer from " + address.Host + ": the time for unsubscribing ran out";
+            return Said(QT_TRANSLATE_NOOP("mail", "No answer from %1: the time for unsubscribing ran out"),
+                        {address.Host});
         if (ended)
-            return "No answer from " + address.Host + " in time";
-        return "No answer from " + address.Host + ": " + Shown(Trimmed(what));
+            return Said(QT_TRANSLATE_NOOP("mail", "No answer from %1 in time"), {address.Host});
+        return Said(QT_TRANSLATE_NOOP("mail", "No answer from %1: %2"), {address.Host, Shown(Trimmed(what))});
     }
 
     static std::string CertificateFailure(const THttpsAddress& address, const std::string& problem)
     {
-        return "The certificate of " + address.Host + " could not be verified (" + Shown(problem) +
-               "); nothing was sent";
+        return Said(QT_TRANSLATE_NOOP("mail", "The certificate of %1 could not be verified (%2); nothing was sent"),
+                    {address.Host, Shown(problem)});
     }
 
     void Close()
@@ -221,13 +234,15 @@ private:
             !std::isdigit(static_cast<unsigned char>(statusLine[10])) ||
             !std::isdigit(static_cast<unsigned char>(statusLine[11])) ||
             (statusLine.size() > 12 && statusLine[12] != ' '))
-            throw EExchangeFailed{address.Host + " did not answer in HTTP: " + Shown(statusLine)};
+            throw EExchangeFailed{
+                Said(QT_TRANSLATE_NOOP("mail", "%1 did not answer in HTTP: %2"), {address.Host, Shown(statusLine)})};
         answer.Status = std::stoi(statusLine.substr(9, 3));
         answer.Reason = statusLine.size() > 13 ? Trimmed(statusLine.substr(13)) : std::string();
         for (int lines = 0;; ++lines) {
             if (lines == kMostHeadLines)
-                throw EExchangeFailed{address.Host + " sent an answer with more than " +
-                                      std::to_string(kMostHeadLines) + " header lines"};
+                throw EExchangeFailed{
+                    Said(QT_TRANSLATE_NOOP("mail", "%1 sent an answer with more than %2 header lines"),
+                         {address.Host, std::to_string(kMostHeadLines)})};
             const std::string line = ReadLine(address);
             if (line.empty())
                 break;
@@ -245,10 +260,12 @@ private:
         try {
             line = sock_.ReadLn();
         } catch (const ELineTooLong&) {
-            throw EExchangeFailed{address.Host + " sent a line longer than 65,536 bytes"};
+            throw EExchangeFailed{
+                Said(QT_TRANSLATE_NOOP("mail", "%1 sent a line longer than 65,536 bytes"), {address.Host})};
         }
         if (line.empty())
-            throw EExchangeFailed{address.Host + " closed the connection before its answer was complete"};
+            throw EExchangeFailed{Said(
+                QT_TRANSLATE_NOOP("mail", "%1 closed the connection before its answer was complete"), {address.Host})};
         line.pop_back();
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -284,35 +301,35 @@ std::string THttpsAddress::Text() const
 std::optional<THttpsAddress> ParseHttpsAddress(std::string_view uri, std::string& why)
 {
     if (uri.size() > kMostUriBytes) {
-        why = "the address is longer than 4,096 bytes";
+        why = TrText("mail", "the address is longer than 4,096 bytes");
         return std::nullopt;
     }
     for (const char c : uri)
         if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F) {
-            why = "the address holds blanks, control characters or characters outside ASCII";
+            why = TrText("mail", "the address holds blanks, control characters or characters outside ASCII");
             return std::nullopt;
         }
     const QUrl url(QString::fromLatin1(uri.data(), static_cast<qsizetype>(uri.size())), QUrl::StrictMode);
     if (!url.isValid()) {
-        why = "not a valid address";
+        why = TrText("mail", "not a valid address");
         return std::nullopt;
     }
     if (url.scheme() != QLatin1String("https")) {
-        why = "not an https address";
+        why = TrText("mail", "not an https address");
         return std::nullopt;
     }
     if (url.authority(QUrl::FullyEncoded).contains(QLatin1Char('@'))) {
-        why = "the address holds a user name or password";
+        why = TrText("mail", "the address holds a user name or password");
         return std::nullopt;
     }
     const QString host = url.host(QUrl::EncodeUnicode);
     if (host.isEmpty()) {
-        why = "the address names no host";
+        why = TrText("mail", "the address names no host");
         return std::nullopt;
     }
     const int port = url.port(443);
     if (port < 1 || port > 65535) {
-        why = "the port is out of range";
+        why = TrText("mail", "the port is out of range");
         return std::nullopt;
     }
     THttpsAddress address;
@@ -334,7 +351,7 @@ TUnsubscribeResult PostOneClickUnsubscribe(const std::string& uri, const TUnsubs
     const std::optional<THttpsAddress> address = ParseHttpsAddress(uri, why);
     if (!address) {
         TUnsubscribeResult result;
-        result.Answer = "Nothing was sent to " + Shown(uri) + ": " + why;
+        result.Answer = Said(QT_TRANSLATE_NOOP("mail", "Nothing was sent to %1: %2"), {Shown(uri), why});
         if (log)
             log(result.Answer);
         return result;

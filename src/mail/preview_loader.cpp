@@ -129,7 +129,7 @@ void TPreviewLoader::Start()
             }
         }
     } catch (const std::exception& error) {
-        text = TrText("mail", "No preview:") + " " + OneLine(error.what());
+        text = TrText("mail", "No preview:") + " " + OneLine(ShownText(error));
     }
     running_ = false;
     const bool cancelled = cancelled_;

@@ -1,6 +1,7 @@
 #include "mail/sender_warnings.h"
 
 #include "mail/list_headers.h"
+#include "platform/translations.h"
 #include "pop3/display_text.h"
 #include "pop3/hidden_characters.h"
 
@@ -194,41 +195,42 @@ bool SameOrganisation(std::string_view a, std::string_view b)
     return !a.empty() && OrganisationDomain(a) == OrganisationDomain(b);
 }
 
+// The name of a script, marked for the catalogues.
 const char* ScriptName(QChar::Script script)
 {
     switch (script) {
     case QChar::Script_Latin:
-        return "Latin";
+        return QT_TRANSLATE_NOOP("mail", "Latin");
     case QChar::Script_Cyrillic:
-        return "Cyrillic";
+        return QT_TRANSLATE_NOOP("mail", "Cyrillic");
     case QChar::Script_Greek:
-        return "Greek";
+        return QT_TRANSLATE_NOOP("mail", "Greek");
     case QChar::Script_Armenian:
-        return "Armenian";
+        return QT_TRANSLATE_NOOP("mail", "Armenian");
     case QChar::Script_Hebrew:
-        return "Hebrew";
+        return QT_TRANSLATE_NOOP("mail", "Hebrew");
     case QChar::Script_Arabic:
-        return "Arabic";
+        return QT_TRANSLATE_NOOP("mail", "Arabic");
     case QChar::Script_Georgian:
-        return "Georgian";
+        return QT_TRANSLATE_NOOP("mail", "Georgian");
     case QChar::Script_Cherokee:
-        return "Cherokee";
+        return QT_TRANSLATE_NOOP("mail", "Cherokee");
     case QChar::Script_Han:
-        return "Han";
+        return QT_TRANSLATE_NOOP("mail", "Han");
     case QChar::Script_Hiragana:
-        return "Hiragana";
+        return QT_TRANSLATE_NOOP("mail", "Hiragana");
     case QChar::Script_Katakana:
-        return "Katakana";
+        return QT_TRANSLATE_NOOP("mail", "Katakana");
     case QChar::Script_Hangul:
-        return "Hangul";
+        return QT_TRANSLATE_NOOP("mail", "Hangul");
     case QChar::Script_Bopomofo:
-        return "Bopomofo";
+        return QT_TRANSLATE_NOOP("mail", "Bopomofo");
     case QChar::Script_Thai:
-        return "Thai";
+        return QT_TRANSLATE_NOOP("mail", "Thai");
     case QChar::Script_Devanagari:
-        return "Devanagari";
+        return QT_TRANSLATE_NOOP("mail", "Devanagari");
     default:
-        return "another script";
+        return QT_TRANSLATE_NOOP("mail", "another script");
     }
 }
 
@@ -408,8 +410,11 @@ std::string OrganisationDomain(std::string_view domain)
 
 std::vector<TSenderWarning> SenderWarnings(const TStringList& header)
 {
+    // The reasons are for the person reading the list, in their language; scripts read the names.
     std::vector<TSenderWarning> warnings;
-    const auto warn = [&](const char* name, std::string reason) { warnings.push_back({name, std::move(reason)}); };
+    const auto warn = [&](const char* name, const char* reason, std::initializer_list<std::string_view> values) {
+        warnings.push_back({name, TrFilled("mail", reason, values)});
+    };
 
     const std::string fromField = UnfoldedField(header, "From");
     const std::vector<TMailbox> from = ParseMailboxes(fromField);
@@ -423,15 +428,22 @@ std::vector<TSenderWarning> SenderWarnings(const TStringList& header)
     const std::vector<std::string> reports = UnfoldedFields(header, "Authentication-Results");
     if (!reports.empty()) {
         const TAuthReport report = ParseAuthenticationResults(reports.front());
-        const std::string server = Shown(report.ServerId.empty() ? "The receiving server" : report.ServerId);
+        const std::string server =
+            report.ServerId.empty() ? TrText("mail", "The receiving server") : Shown(report.ServerId);
         const bool dmarcPass = Reports(report, "dmarc", "pass");
         if (Reports(report, "dmarc", "fail"))
-            warn(kWarnDmarcFail, server + " reports that the sender's domain failed its DMARC check (dmarc=fail)");
+            warn(kWarnDmarcFail,
+                 QT_TRANSLATE_NOOP("mail", "%1 reports that the sender's domain failed its DMARC check (dmarc=fail)"),
+                 {server});
         if (Reports(report, "spf", "fail") && !dmarcPass && !forwarded)
             warn(kWarnSpfFail,
-                 server + " reports that the sending server is not allowed to send for the domain (spf=fail)");
+                 QT_TRANSLATE_NOOP(
+                     "mail", "%1 reports that the sending server is not allowed to send for the domain (spf=fail)"),
+                 {server});
         if (Reports(report, "dkim", "fail") && !dmarcPass && !Reports(report, "dkim", "pass"))
-            warn(kWarnDkimFail, server + " reports a signature that does not match the message (dkim=fail)");
+            warn(kWarnDkimFail,
+                 QT_TRANSLATE_NOOP("mail", "%1 reports a signature that does not match the message (dkim=fail)"),
+                 {server});
     }
 
     // A name that shows another address than the one the message comes from.
@@ -439,8 +451,9 @@ std::vector<TSenderWarning> SenderWarnings(const TStringList& header)
         const std::string name = DecodeHeaderText(from.front().DisplayName);
         for (const std::string& shown : AddressesIn(name))
             if (!SameAddress(shown, address)) {
-                warn(kWarnDisplayNameAddress, "The sender's name shows the address " + Shown(shown) +
-                                                  ", but the message comes from " + Shown(address));
+                warn(kWarnDisplayNameAddress,
+                     QT_TRANSLATE_NOOP("mail", "The sender's name shows the address %1, but the message comes from %2"),
+                     {Shown(shown), Shown(address)});
                 break;
             }
     }
@@ -457,8 +470,8 @@ std::vector<TSenderWarning> SenderWarnings(const TStringList& header)
                 continue;
             if (list.IsList && (atList(replyDomain) || atList(domain)))
                 continue;
-            warn(kWarnReplyToDomain, "Replies go to " + Shown(reply.Address) + ", not to the sender's domain " +
-                                         Shown(UnicodeDomain(domain).toStdString()));
+            warn(kWarnReplyToDomain, QT_TRANSLATE_NOOP("mail", "Replies go to %1, not to the sender's domain %2"),
+                 {Shown(reply.Address), Shown(UnicodeDomain(domain).toStdString())});
             break;
         }
     }
@@ -470,36 +483,48 @@ std::vector<TSenderWarning> SenderWarnings(const TStringList& header)
         for (const QString& label : QString::fromStdString(domain).split(QLatin1Char('.')))
             punycode = punycode || label.startsWith(QLatin1String("xn--"), Qt::CaseInsensitive);
         if (punycode)
-            warn(kWarnPunycodeDomain, "The sender's domain " + Shown(domain) + " is written in punycode; it reads " +
-                                          Shown(readable.toStdString()));
+            warn(kWarnPunycodeDomain,
+                 QT_TRANSLATE_NOOP("mail", "The sender's domain %1 is written in punycode; it reads %2"),
+                 {Shown(domain), Shown(readable.toStdString())});
         if (const std::set<QChar::Script> scripts = MixedScripts(readable); !scripts.empty()) {
             std::string names;
-            for (const QChar::Script script : scripts)
-                names += (names.empty() ? "" : " and ") + std::string(ScriptName(script));
-            warn(kWarnMixedScriptDomain,
-                 "The sender's domain " + Shown(readable.toStdString()) + " mixes " + names + " letters");
+            for (const QChar::Script script : scripts) {
+                const std::string name = TrMarked("mail", ScriptName(script));
+                names = names.empty() ? name : TrFilled("mail", QT_TRANSLATE_NOOP("mail", "%1 and %2"), {names, name});
+            }
+            warn(kWarnMixedScriptDomain, QT_TRANSLATE_NOOP("mail", "The sender's domain %1 mixes %2 letters"),
+                 {Shown(readable.toStdString()), names});
         }
     }
 
     // Characters that reorder or hide part of the sender or the subject.
     const THiddenFound sender = HiddenIn(fromField);
     const THiddenFound subject = HiddenIn(UnfoldedField(header, "Subject"));
-    const auto where = [](const std::vector<THiddenCharacter>& inSender,
-                          const std::vector<THiddenCharacter>& inSubject) {
+    // texts: what the sender and the subject, the sender alone or the subject alone holds
+    const auto warnHidden = [&](const char* name, const std::vector<THiddenCharacter>& inSender,
+                                const std::vector<THiddenCharacter>& inSubject, const char* const(&texts)[3]) {
         std::vector<THiddenCharacter> all = inSender;
         all.insert(all.end(), inSubject.begin(), inSubject.end());
-        const std::string place = !inSender.empty() && !inSubject.empty() ? "The sender and the subject hold"
-                                  : !inSender.empty()                     ? "The sender holds"
-                                                                          : "The subject holds";
-        return std::make_pair(place, CodePointList(all));
+        warn(name,
+             texts[!inSender.empty() && !inSubject.empty() ? 0
+                   : !inSender.empty()                     ? 1
+                                                           : 2],
+             {CodePointList(all)});
     };
     if (!sender.Bidi.empty() || !subject.Bidi.empty()) {
-        const auto [place, list] = where(sender.Bidi, subject.Bidi);
-        warn(kWarnBidiControls, place + " characters that reverse the direction of the text (" + list + ")");
+        static const char* const kBidi[3] = {
+            QT_TRANSLATE_NOOP("mail",
+                              "The sender and the subject hold characters that reverse the direction of the text (%1)"),
+            QT_TRANSLATE_NOOP("mail", "The sender holds characters that reverse the direction of the text (%1)"),
+            QT_TRANSLATE_NOOP("mail", "The subject holds characters that reverse the direction of the text (%1)")};
+        warnHidden(kWarnBidiControls, sender.Bidi, subject.Bidi, kBidi);
     }
     if (!sender.Invisible.empty() || !subject.Invisible.empty()) {
-        const auto [place, list] = where(sender.Invisible, subject.Invisible);
-        warn(kWarnInvisibleCharacters, place + " invisible or control characters (" + list + ")");
+        static const char* const kInvisible[3] = {
+            QT_TRANSLATE_NOOP("mail", "The sender and the subject hold invisible or control characters (%1)"),
+            QT_TRANSLATE_NOOP("mail", "The sender holds invisible or control characters (%1)"),
+            QT_TRANSLATE_NOOP("mail", "The subject holds invisible or control characters (%1)")};
+        warnHidden(kWarnInvisibleCharacters, sender.Invisible, subject.Invisible, kInvisible);
     }
     return warnings;
 }

@@ -30,7 +30,8 @@ namespace skywren {
 
 struct TSenderWarning {
     std::string Name;    // one of the names below
-    std::string Reason;  // one sentence for a person, UTF-8, hidden characters shown as marks
+    std::string Reason;  // one sentence for a person in their language, UTF-8, hidden characters shown as
+                         // marks; the names are what scripts read
 
     bool operator==(const TSenderWarning&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "net/tls_stream.h"
 #include "platform/error_report.h"
+#include "platform/translations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +31,12 @@ bool IsDeferredConnectError(int code)
 {
     return code == kWsaConnRefused || code == 10051 /* network unreachable */ || code == 10065 /* host unreachable */ ||
            code == 10060 /* timed out */;
+}
+
+// A failure's text as written and in the user's language.
+TTwoTexts NetText(const char* text, std::initializer_list<std::string_view> values = {})
+{
+    return TrBoth("net", text, values);
 }
 
 }  // namespace
@@ -105,7 +112,8 @@ void TPowersock::InitWinsock()
     } catch (const Exception&) {
         // The component is not made; the one failure it reports is the start-up's.
         --gWinsockUsers;
-        throw ESockError("Initializaton of windows sockets failed", TSockErrorKind::StartUpFailed);
+        throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Initializaton of windows sockets failed")),
+                         TSockErrorKind::StartUpFailed);
     }
 }
 
@@ -207,7 +215,7 @@ void TPowersock::ProcessWaitingEvents()
     QCoreApplication::processEvents();
     if (canceled_) {
         canceled_ = false;
-        throw EAbortError("Socket readln aborted");
+        throw EAbortError(NetText(QT_TRANSLATE_NOOP("net", "Socket readln aborted")));
     }
 }
 
@@ -233,7 +241,7 @@ ESockError TPowersock::SocketError(int Error)
     if (Error == kTlsStreamError) {
         // Not in the table: the TLS stream said what went wrong.
         const std::string& why = tls_ && !tls_->FailureText().empty() ? tls_->FailureText() : tlsFailure_;
-        return ESockError("TLS error: " + why, TSockErrorKind::TlsFailed, Error);
+        return ESockError(NetText(QT_TRANSLATE_NOOP("net", "TLS error: %1"), {why}), TSockErrorKind::TlsFailed, Error);
     }
     StatusMessage(8, "Looking Up Error Message");
     return ESockError::FromCode(Error);
@@ -254,7 +262,7 @@ void TPowersock::ResolveHost()
     // A host name cannot hold a zero byte, and none is longer than the buffer it is copied to
     // for resolution: such a text fails like a look-up that found nothing, without a look-up.
     if (THostLookup::Unusable(Host))
-        throw ESockError("Host Lookup Failed", TSockErrorKind::HostNotFound);
+        throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Host Lookup Failed")), TSockErrorKind::HostNotFound);
     if (const auto literal = THostLookup::Literal(Host)) {
         if (!literal->IsNull())
             remoteAddresses_.push_back(*literal);
@@ -271,15 +279,15 @@ void TPowersock::ResolveHost()
     }
     switch (outcome) {
     case TWaitOutcome::TimedOut:
-        throw ESockError("Host Lookup Timed Out", TSockErrorKind::TimedOut);
+        throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Host Lookup Timed Out")), TSockErrorKind::TimedOut);
     case TWaitOutcome::Canceled:
-        throw ESockError("Host Lookup Canceled", TSockErrorKind::Canceled);
+        throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Host Lookup Canceled")), TSockErrorKind::Canceled);
     case TWaitOutcome::Ready:
         break;
     }
     if (!lookup_.Found()) {
         lastErrorCode_ = lookup_.ErrorCode();
-        throw ESockError("Host Lookup Failed", TSockErrorKind::HostNotFound);
+        throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Host Lookup Failed")), TSockErrorKind::HostNotFound);
     }
     remoteAddresses_ = lookup_.Addresses();
     if (OnHostResolved)
@@ -291,7 +299,7 @@ void TPowersock::Connect()
     StatusMessage(8, "Connecting");
     canceled_ = false;
     if (Connected())
-        throw ESockError("Already connected", TSockErrorKind::AlreadyConnected);
+        throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Already connected")), TSockErrorKind::AlreadyConnected);
 
     int tries = 0;
     for (;;) {
@@ -307,11 +315,11 @@ void TPowersock::Connect()
         if (!remoteAddresses_.empty())
             break;
         if (tries >= 1 || !OnInvalidHost)
-            throw ESockError("Null Remote Address", TSockErrorKind::HostNotFound);
+            throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Null Remote Address")), TSockErrorKind::HostNotFound);
         bool handled = false;
         OnInvalidHost(handled);
         if (!handled)
-            throw ESockError("Null Remote Address", TSockErrorKind::HostNotFound);
+            throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "Null Remote Address")), TSockErrorKind::HostNotFound);
         ++tries;  // the handler may have changed Host: one more resolution
     }
 
@@ -380,11 +388,13 @@ void TPowersock::Connect()
             lastErrorCode_ = connectError_ = kWsaTimedOut;
     }
 
-    const ESockError failure = outcome == TWaitOutcome::TimedOut
-                                   ? ESockError("Connection Timed out", TSockErrorKind::TimedOut)
-                               : outcome == TWaitOutcome::Canceled
-                                   ? ESockError("Connection Canceled", TSockErrorKind::Canceled)
-                                   : ESockError("Connection Failed", TSockErrorKind::ConnectFailed, connectError_);
+    const ESockError failure =
+        outcome == TWaitOutcome::TimedOut
+            ? ESockError(NetText(QT_TRANSLATE_NOOP("net", "Connection Timed out")), TSockErrorKind::TimedOut)
+        : outcome == TWaitOutcome::Canceled
+            ? ESockError(NetText(QT_TRANSLATE_NOOP("net", "Connection Canceled")), TSockErrorKind::Canceled)
+            : ESockError(NetText(QT_TRANSLATE_NOOP("net", "Connection Failed")), TSockErrorKind::ConnectFailed,
+                         connectError_);
     // A socket whose connect was abandoned may still be connecting (a second connect on it
     // would fail with "Operation already in progress"); the next Connect gets a fresh one.
     if (Connected())
@@ -629,7 +639,7 @@ void TPowersock::SendBuffer(const char* Data, size_t Length)
     }
     if (canceled_ || wait_.TimedOut()) {
         canceled_ = false;
-        throw EAbortError("Socket send aborted", wait_.TimedOut());
+        throw EAbortError(NetText(QT_TRANSLATE_NOOP("net", "Socket send aborted")), wait_.TimedOut());
     }
 }
 
@@ -654,7 +664,7 @@ std::string TPowersock::ReadLn(size_t limit)
             // line stays in the read-ahead for the next call (unless part of it was taken).
             if (canceled_) {
                 canceled_ = false;
-                throw EAbortError("Socket readln aborted", wait_.TimedOut());
+                throw EAbortError(NetText(QT_TRANSLATE_NOOP("net", "Socket readln aborted")), wait_.TimedOut());
             }
             std::string line = readAhead_.Take(length);
             UpdateReadWatch();
@@ -717,7 +727,7 @@ std::string TPowersock::ReadLn(size_t limit)
         socket_.WatchWrite(false);
         if (outcome != TWaitOutcome::Ready || canceled_) {
             canceled_ = false;
-            throw EAbortError("Socket readln aborted", wait_.TimedOut());
+            throw EAbortError(NetText(QT_TRANSLATE_NOOP("net", "Socket readln aborted")), wait_.TimedOut());
         }
     }
 }
@@ -791,12 +801,14 @@ void TPowersock::StartTls()
     if (state_ != TConnectionState::Connected)
         throw SocketError(kWsaNotConnected);
     if (tls_)
-        throw ESockError("The connection is already encrypted", TSockErrorKind::TlsFailed);
+        throw ESockError(NetText(QT_TRANSLATE_NOOP("net", "The connection is already encrypted")),
+                         TSockErrorKind::TlsFailed);
     const std::string host = Host;
     // Whatever came before the handshake was sent in plain text by anybody on the way; taken
     // as encrypted data it would be a command's answer nobody can vouch for.
     if (!readAhead_.Empty())
-        FailTls(ESockError(host + " sent data before the TLS handshake", TSockErrorKind::TlsFailed));
+        FailTls(ESockError(NetText(QT_TRANSLATE_NOOP("net", "%1 sent data before the TLS handshake"), {host}),
+                           TSockErrorKind::TlsFailed));
     try {
         tls_ = std::make_unique<TTlsStream>(socket_, host, static_cast<uint16_t>(Port & 0xFFFF));
     } catch (const ESockError&) {
@@ -813,14 +825,17 @@ void TPowersock::StartTls()
         TimerScope scope(this);
         for (;;) {
             if (!tls_)  // closed while the handshake waited
-                FailTls(ESockError("TLS handshake with " + host + " failed: the connection was closed",
-                                   TSockErrorKind::TlsFailed));
+                FailTls(ESockError(
+                    NetText(QT_TRANSLATE_NOOP("net", "TLS handshake with %1 failed: the connection was closed"),
+                            {host}),
+                    TSockErrorKind::TlsFailed));
             const TTlsStream::THandshake step = tls_->Handshake();
             if (step == TTlsStream::THandshake::Done)
                 break;
             if (step == TTlsStream::THandshake::Failed)
-                FailTls(ESockError("TLS handshake with " + host + " failed: " + tls_->FailureText(),
-                                   tls_->VersionRefused() ? TSockErrorKind::TlsTooOld : TSockErrorKind::TlsFailed));
+                FailTls(ESockError(
+                    NetText(QT_TRANSLATE_NOOP("net", "TLS handshake with %1 failed: %2"), {host, tls_->FailureText()}),
+                    tls_->VersionRefused() ? TSockErrorKind::TlsTooOld : TSockErrorKind::TlsFailed));
             const unsigned seen = ioEvents_;
             if (step == TTlsStream::THandshake::WantRead)
                 socket_.WatchRead(true);
@@ -836,8 +851,10 @@ void TPowersock::StartTls()
     if (outcome != TWaitOutcome::Ready) {
         canceled_ = false;  // this failure is the cancellation's answer
         FailTls(outcome == TWaitOutcome::TimedOut
-                    ? ESockError("TLS handshake with " + host + " timed out", TSockErrorKind::TimedOut)
-                    : ESockError("TLS handshake with " + host + " canceled", TSockErrorKind::Canceled));
+                    ? ESockError(NetText(QT_TRANSLATE_NOOP("net", "TLS handshake with %1 timed out"), {host}),
+                                 TSockErrorKind::TimedOut)
+                    : ESockError(NetText(QT_TRANSLATE_NOOP("net", "TLS handshake with %1 canceled"), {host}),
+                                 TSockErrorKind::Canceled));
     }
 
     AcceptCertificate();
@@ -854,16 +871,19 @@ void TPowersock::AcceptCertificate()
         return;
     const TCertificateInfo info = tls_->PeerCertificate();
     if (info.Fingerprint.empty())
-        FailTls(
-            ECertificateError("The certificate of " + info.Host + " could not be verified (" + problem + ")", info));
+        FailTls(ECertificateError(
+            NetText(QT_TRANSLATE_NOOP("net", "The certificate of %1 could not be verified (%2)"), {info.Host, problem}),
+            info));
     // The one certificate the user accepted for this server, and no other.
     if (KnownServers->TrustedCertificate(info.Host, info.Port) == info.Fingerprint)
         return;
     if (!OnUntrustedCertificate)
-        FailTls(ECertificateError("The certificate of " + info.Host + " could not be verified (" + problem +
-                                      "); its SHA-256 fingerprint is " + info.Fingerprint +
-                                      ". Accepting it once in the Skywren window trusts it for this server.",
-                                  info));
+        FailTls(ECertificateError(
+            NetText(QT_TRANSLATE_NOOP("net",
+                                      "The certificate of %1 could not be verified (%2); its SHA-256 fingerprint "
+                                      "is %3. Accepting it once in the Skywren window trusts it for this server."),
+                    {info.Host, problem, info.Fingerprint}),
+            info));
     bool accepted = false;
     try {
         accepted = OnUntrustedCertificate(info);
@@ -871,12 +891,15 @@ void TPowersock::AcceptCertificate()
         DropAfterTlsFailure();
         throw;
     } catch (const std::exception& error) {
-        FailTls(ECertificateError(error.what(), info));
+        FailTls(ECertificateError(TTwoTexts{error.what(), ShownText(error)}, info));
     }
     if (!tls_)  // closed while the question was open (Stop, the time-out of another wait)
-        FailTls(ESockError("The connection to " + info.Host + " was closed", TSockErrorKind::Canceled));
+        FailTls(ESockError(NetText(QT_TRANSLATE_NOOP("net", "The connection to %1 was closed"), {info.Host}),
+                           TSockErrorKind::Canceled));
     if (!accepted)
-        FailTls(ECertificateError("The certificate of " + info.Host + " was not accepted (" + problem + ")", info));
+        FailTls(ECertificateError(
+            NetText(QT_TRANSLATE_NOOP("net", "The certificate of %1 was not accepted (%2)"), {info.Host, problem}),
+            info));
     try {
         KnownServers->TrustCertificate(info.Host, info.Port, info.Fingerprint);
     } catch (const Exception&) {

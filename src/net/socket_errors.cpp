@@ -1,5 +1,9 @@
 #include "net/socket_errors.h"
 
+#include "platform/translations.h"
+
+#include <QtGlobal>
+
 #include <cerrno>
 #include <iterator>
 
@@ -12,58 +16,59 @@ struct ErrorEntry {
     const char* message;
 };
 
-// Searched from the start to the end.
+// Searched from the start to the end. The messages are English as stored; ShownSocketErrorText
+// looks them up in the user's language.
 constexpr ErrorEntry kErrorTable[] = {
-    {10004, "Interrupted system call"},
-    {10009, "Bad file number"},
-    {10013, "Permission denied"},
-    {10014, "Bad address"},
-    {10022, "Invalid argument"},
-    {10024, "Too many open files"},
-    {10035, "Operation would block"},
-    {10036, "Operation now in progress"},
-    {10037, "Operation already in progress"},
-    {10038, "Socket operation on non-socket"},
-    {10039, "Destination address required"},
-    {10040, "Message too long"},
-    {10041, "Wrong protocol type for socket"},
-    {10042, "Bad protocol option"},
-    {10043, "Protocol not supported"},
-    {10044, "Socket type not supported"},
-    {10045, "Operation not supported on socket"},
-    {10046, "Protocol family not supported"},
-    {10047, "Address family not supported by protocol family"},
-    {10048, "Address already in use"},
-    {10049, "Can't assign requested address"},
-    {10050, "Network is down"},
-    {10051, "Network is unreachable"},
-    {10052, "Network dropped connection or reset"},
-    {10053, "Software caused connection abort"},
-    {10054, "Connection reset by peer"},
-    {10055, "No buffer space available"},
-    {10056, "Socket is already connected"},
-    {10057, "Socket is not connected"},
-    {10058, "Can't send after socket shutdown"},
-    {10059, "Too many references, can't splice"},
-    {10060, "Connection timed out"},
-    {10061, "Connection refused"},
-    {10062, "Too many levels of symbolic links"},
-    {10063, "File name too long"},
-    {10064, "Host is down"},
-    {10065, "No route to Host"},
-    {10066, "Directory not empty"},
-    {10067, "Too many processes"},
-    {10068, "Too many users"},
-    {10069, "Disc quota exceeded"},
-    {10070, "Stale NFS file handle"},
-    {10071, "Too many levels of remote in path"},
-    {10091, "Network subsystem is unavailable"},
-    {10092, "Incompatible version of WINSOCK.DLL"},
-    {10093, "Successful WSAStartup not yet performed"},
-    {11001, "Host not found"},
-    {11002, "Non-Authoritative Host not found"},
-    {11003, "Non-Recoverable error: FORMERR, REFUSED, NOTIMP"},
-    {11004, "Valid name, no data record of requested type"},
+    {10004, QT_TRANSLATE_NOOP("socket", "Interrupted system call")},
+    {10009, QT_TRANSLATE_NOOP("socket", "Bad file number")},
+    {10013, QT_TRANSLATE_NOOP("socket", "Permission denied")},
+    {10014, QT_TRANSLATE_NOOP("socket", "Bad address")},
+    {10022, QT_TRANSLATE_NOOP("socket", "Invalid argument")},
+    {10024, QT_TRANSLATE_NOOP("socket", "Too many open files")},
+    {10035, QT_TRANSLATE_NOOP("socket", "Operation would block")},
+    {10036, QT_TRANSLATE_NOOP("socket", "Operation now in progress")},
+    {10037, QT_TRANSLATE_NOOP("socket", "Operation already in progress")},
+    {10038, QT_TRANSLATE_NOOP("socket", "Socket operation on non-socket")},
+    {10039, QT_TRANSLATE_NOOP("socket", "Destination address required")},
+    {10040, QT_TRANSLATE_NOOP("socket", "Message too long")},
+    {10041, QT_TRANSLATE_NOOP("socket", "Wrong protocol type for socket")},
+    {10042, QT_TRANSLATE_NOOP("socket", "Bad protocol option")},
+    {10043, QT_TRANSLATE_NOOP("socket", "Protocol not supported")},
+    {10044, QT_TRANSLATE_NOOP("socket", "Socket type not supported")},
+    {10045, QT_TRANSLATE_NOOP("socket", "Operation not supported on socket")},
+    {10046, QT_TRANSLATE_NOOP("socket", "Protocol family not supported")},
+    {10047, QT_TRANSLATE_NOOP("socket", "Address family not supported by protocol family")},
+    {10048, QT_TRANSLATE_NOOP("socket", "Address already in use")},
+    {10049, QT_TRANSLATE_NOOP("socket", "Can't assign requested address")},
+    {10050, QT_TRANSLATE_NOOP("socket", "Network is down")},
+    {10051, QT_TRANSLATE_NOOP("socket", "Network is unreachable")},
+    {10052, QT_TRANSLATE_NOOP("socket", "Network dropped connection or reset")},
+    {10053, QT_TRANSLATE_NOOP("socket", "Software caused connection abort")},
+    {10054, QT_TRANSLATE_NOOP("socket", "Connection reset by peer")},
+    {10055, QT_TRANSLATE_NOOP("socket", "No buffer space available")},
+    {10056, QT_TRANSLATE_NOOP("socket", "Socket is already connected")},
+    {10057, QT_TRANSLATE_NOOP("socket", "Socket is not connected")},
+    {10058, QT_TRANSLATE_NOOP("socket", "Can't send after socket shutdown")},
+    {10059, QT_TRANSLATE_NOOP("socket", "Too many references, can't splice")},
+    {10060, QT_TRANSLATE_NOOP("socket", "Connection timed out")},
+    {10061, QT_TRANSLATE_NOOP("socket", "Connection refused")},
+    {10062, QT_TRANSLATE_NOOP("socket", "Too many levels of symbolic links")},
+    {10063, QT_TRANSLATE_NOOP("socket", "File name too long")},
+    {10064, QT_TRANSLATE_NOOP("socket", "Host is down")},
+    {10065, QT_TRANSLATE_NOOP("socket", "No route to Host")},
+    {10066, QT_TRANSLATE_NOOP("socket", "Directory not empty")},
+    {10067, QT_TRANSLATE_NOOP("socket", "Too many processes")},
+    {10068, QT_TRANSLATE_NOOP("socket", "Too many users")},
+    {10069, QT_TRANSLATE_NOOP("socket", "Disc quota exceeded")},
+    {10070, QT_TRANSLATE_NOOP("socket", "Stale NFS file handle")},
+    {10071, QT_TRANSLATE_NOOP("socket", "Too many levels of remote in path")},
+    {10091, QT_TRANSLATE_NOOP("socket", "Network subsystem is unavailable")},
+    {10092, QT_TRANSLATE_NOOP("socket", "Incompatible version of WINSOCK.DLL")},
+    {10093, QT_TRANSLATE_NOOP("socket", "Successful WSAStartup not yet performed")},
+    {11001, QT_TRANSLATE_NOOP("socket", "Host not found")},
+    {11002, QT_TRANSLATE_NOOP("socket", "Non-Authoritative Host not found")},
+    {11003, QT_TRANSLATE_NOOP("socket", "Non-Recoverable error: FORMERR, REFUSED, NOTIMP")},
+    {11004, QT_TRANSLATE_NOOP("socket", "Valid name, no data record of requested type")},
 };
 
 }  // namespace
@@ -183,7 +188,15 @@ std::string SocketErrorText(int code)
     return std::to_string(code) + ":" + message;
 }
 
-std::string ELineTooLong::LineTooLongText(size_t most)
+std::string ShownSocketErrorText(int code)
+{
+    const std::string message = SocketErrorMessage(code);
+    if (message.empty())
+        return TrFilled("socket", QT_TRANSLATE_NOOP("socket", "Unknown Error No. %1"), {std::to_string(code)});
+    return std::to_string(code) + ":" + TrMarked("socket", message.c_str());
+}
+
+TTwoTexts ELineTooLong::LineTooLongText(size_t most)
 {
     // Thousands apart with commas, as the limit is written everywhere: 65,536.
     const std::string digits = std::to_string(most);
@@ -193,7 +206,7 @@ std::string ELineTooLong::LineTooLongText(size_t most)
             grouped += ',';
         grouped += digits[i];
     }
-    return "Line from the server longer than " + grouped + " bytes";
+    return TrBoth("net", QT_TRANSLATE_NOOP("net", "Line from the server longer than %1 bytes"), {grouped});
 }
 
 int SocketErrorTableSize()

@@ -39,6 +39,8 @@ int SocketErrorTableSize();
 // The text of a socket error number: "10061:Connection refused", or "Unknown Error No. <code>"
 // for a number that is not in the table.
 std::string SocketErrorText(int code);
+// The same in the user's language ("10061:Verbindung abgelehnt"), for showing it.
+std::string ShownSocketErrorText(int code);
 
 // What went wrong, so that callers decide by kind and never by the text.
 enum class TSockErrorKind {
@@ -74,10 +76,14 @@ public:
     explicit ESockError(std::string message, TSockErrorKind kind = TSockErrorKind::Other, int code = 0)
         : Exception(std::move(message)), kind_(kind), code_(code)
     {}
+    ESockError(TTwoTexts texts, TSockErrorKind kind, int code = 0)
+        : Exception(std::move(texts)), kind_(kind), code_(code)
+    {}
     // The failure of a socket call with error number code, with the text of that number.
     static ESockError FromCode(int code)
     {
-        return ESockError(SocketErrorText(code), TSockErrorKind::SocketError, code);
+        return ESockError(TTwoTexts{SocketErrorText(code), ShownSocketErrorText(code)}, TSockErrorKind::SocketError,
+                          code);
     }
 
     TSockErrorKind Kind() const noexcept { return kind_; }
@@ -91,6 +97,13 @@ public:
             return Message() + " (" + SocketErrorText(code_) + ")";
         return Message();
     }
+    // The same in the user's language.
+    std::string ShownFullText() const
+    {
+        if (kind_ == TSockErrorKind::ConnectFailed && code_ != 0)
+            return Shown() + " (" + ShownSocketErrorText(code_) + ")";
+        return Shown();
+    }
 
 private:
     TSockErrorKind kind_;
@@ -103,6 +116,9 @@ class EAbortError : public ESockError {
 public:
     explicit EAbortError(std::string message, bool timedOut = false)
         : ESockError(std::move(message), TSockErrorKind::Aborted), timedOut_(timedOut)
+    {}
+    explicit EAbortError(TTwoTexts texts, bool timedOut = false)
+        : ESockError(std::move(texts), TSockErrorKind::Aborted), timedOut_(timedOut)
     {}
     bool TimedOut() const noexcept { return timedOut_; }
 
@@ -118,7 +134,7 @@ public:
     explicit ELineTooLong(size_t most = 65536) : ESockError(LineTooLongText(most), TSockErrorKind::Protocol) {}
 
 private:
-    static std::string LineTooLongText(size_t most);
+    static TTwoTexts LineTooLongText(size_t most);
 };
 
 // A server certificate that could not be verified and was not accepted, with the certificate
@@ -127,6 +143,9 @@ class ECertificateError : public ESockError {
 public:
     ECertificateError(std::string message, TCertificateInfo certificate)
         : ESockError(std::move(message), TSockErrorKind::CertificateRejected), certificate_(std::move(certificate))
+    {}
+    ECertificateError(TTwoTexts texts, TCertificateInfo certificate)
+        : ESockError(std::move(texts), TSockErrorKind::CertificateRejected), certificate_(std::move(certificate))
     {}
     const TCertificateInfo& Certificate() const noexcept { return certificate_; }
 

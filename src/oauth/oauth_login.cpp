@@ -4,6 +4,7 @@
 #include "oauth/oauth_error.h"
 #include "oauth/oauth_tokens.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "pop3/extensions.h"
 #include "pop3/pop3_client.h"
 #include "pop3/pop3_error.h"
@@ -43,14 +44,16 @@ bool ListsWord(std::string_view words, std::string_view word)
     return false;
 }
 
-std::string NoMechanismText(const std::optional<std::string>& offered)
+TTwoTexts NoMechanismText(const std::optional<std::string>& offered)
 {
     if (!offered)
-        return "The server lists no SASL log-ins in its capabilities, so it takes no OAuth 2.0 access token; "
-               "nothing was sent";
+        return TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The server lists no SASL log-ins in its capabilities, so it "
+                                                        "takes no OAuth 2.0 access token; nothing was sent"));
     const std::string listed = OneSafeLine(TrimBlanks(*offered), kMostReplyShown);
-    return "The server takes no OAuth 2.0 access token: its SASL log-ins are " + (listed.empty() ? "none" : listed) +
-           ", not XOAUTH2 or OAUTHBEARER; nothing was sent";
+    return TrBoth("pop3",
+                  QT_TRANSLATE_NOOP("pop3", "The server takes no OAuth 2.0 access token: its SASL log-ins are %1, not "
+                                            "XOAUTH2 or OAUTHBEARER; nothing was sent"),
+                  {listed.empty() ? std::string_view("none") : std::string_view(listed)});
 }
 
 // A token failure that means a new sign-in: the provider no longer takes the refresh token,

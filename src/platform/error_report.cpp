@@ -1,5 +1,7 @@
 #include "platform/error_report.h"
 
+#include "platform/exception.h"
+
 #include <cstdio>
 
 namespace skywren {
@@ -32,7 +34,7 @@ void SetErrorReporter(TErrorReporter* reporter)
 
 void ReportException(const std::exception& error)
 {
-    Reporter().Report(error.what());
+    Reporter().Report(ShownText(error));
 }
 
 void ReportUnknownException()

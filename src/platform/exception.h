@@ -1,20 +1,36 @@
 #pragma once
-// The error types every layer raises. Each carries the text the user sees.
+// The error types every layer raises. Each carries its text as written in the source (English:
+// what is stored, logged for scripts and compared) and, where it was made with one, the same text
+// in the user's language for showing it.
 
 #include <exception>
 #include <string>
 
 namespace skywren {
 
+// A text twice: as written in the source, and in the user's language (platform/translations.h:
+// TrBoth makes both from one marked text).
+struct TTwoTexts {
+    std::string English;
+    std::string Shown;
+};
+
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
+    explicit Exception(TTwoTexts texts) : message_(std::move(texts.English)), shown_(std::move(texts.Shown)) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& Message() const noexcept { return message_; }
+    // The text in the user's language; the message itself when it was made without one.
+    const std::string& Shown() const noexcept { return shown_.empty() ? message_ : shown_; }
 
 private:
     std::string message_;
+    std::string shown_;
 };
+
+// The text of any error as the user reads it: Shown() of ours, what() of any other.
+std::string ShownText(const std::exception& error);
 
 // A text that is not a number ("'%s' is not a valid integer value").
 class EConvertError : public Exception {

@@ -131,4 +131,19 @@ std::string TrFilled(const char* context, const char* text, std::initializer_lis
     return out.toStdString();
 }
 
+TTwoTexts TrBoth(const char* context, const char* text, std::initializer_list<std::string_view> values)
+{
+    // The text as written, filled in one pass over its bytes, so a value is never re-encoded.
+    std::string english;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9' && static_cast<size_t>(c[1] - '1') < values.size()) {
+            english += *(values.begin() + (c[1] - '1'));
+            ++c;
+            continue;
+        }
+        english += *c;
+    }
+    return {std::move(english), TrFilled(context, text, values)};
+}
+
 }  // namespace skywren

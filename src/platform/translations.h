@@ -5,6 +5,8 @@
 // counted texts ("%n message(s) waiting"), so it is always installed; a second catalogue for the
 // user's language goes on top of it.
 
+#include "platform/exception.h"
+
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -40,5 +42,9 @@ std::string TrMarked(const char* context, const char* text, int n = -1);
 // A marked text in the user's language with %1 to %9 filled in, in one pass (a value that holds
 // "%2" stays as it is). The values are bytes, shown as the windows show them.
 std::string TrFilled(const char* context, const char* text, std::initializer_list<std::string_view> values, int n = -1);
+
+// A marked text with %1 to %9 filled in, both as written (the values' bytes as they are, for
+// what is stored or read by scripts) and in the user's language (as TrFilled makes it).
+TTwoTexts TrBoth(const char* context, const char* text, std::initializer_list<std::string_view> values = {});
 
 }  // namespace skywren

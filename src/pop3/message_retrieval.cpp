@@ -15,6 +15,7 @@
 // leaves the message unsplit, removes the files it wrote, and says why in ExtractionError.
 
 #include "platform/private_folder.h"
+#include "platform/translations.h"
 #include "pop3/attachment_name.h"
 #include "pop3/busy_scope.h"
 #include "pop3/mime_header.h"
@@ -22,6 +23,7 @@
 #include "pop3/quoted_printable.h"
 #include "pop3/streams.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -187,7 +189,8 @@ void TNMPOP3::TakeMessage()
         RemoveWrittenFiles();
         message.Attachments.Clear();
         message.BodyText = message.RawLines;
-        message.ExtractionError = *error.what() != '\0' ? error.what() : "unknown error";
+        // Shown, not stored: in the user's language.
+        message.ExtractionError = *error.what() != '\0' ? ShownText(error) : TrText("pop3", "unknown error");
     }
     writtenFiles_.clear();
 }
@@ -240,7 +243,8 @@ void TNMPOP3::ReadWholeMessage()
 
 Exception TNMPOP3::TooLarge() const
 {
-    return Exception("The message is larger than " + std::to_string(MaxMessageBytes / (1024 * 1024)) + " MiB");
+    return Exception(TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The message is larger than %1 MiB"),
+                            {std::to_string(MaxMessageBytes / (1024 * 1024))}));
 }
 
 bool TNMPOP3::ReadMessageLine(std::string& line)
@@ -256,7 +260,9 @@ bool TNMPOP3::ReadMessageLine(std::string& line)
     // The empty text means the connection has ended: before the "." line, or in the middle of
     // a line (a "." without its CR LF among them).
     if (line.empty())
-        throw ESockError("The connection ended before the whole message arrived", TSockErrorKind::Closed);
+        throw ESockError(
+            TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The connection ended before the whole message arrived")),
+            TSockErrorKind::Closed);
     messageBytes_ += static_cast<std::int64_t>(line.size());
     if (messageBytes_ > MaxMessageBytes)
         throw TooLarge();
@@ -319,12 +325,13 @@ void TNMPOP3::SplitMultipart()
     TMailMessage& message = *mailMessage_;
     const TLineList& raw = message.RawLines;
     if (message.Boundary.empty())
-        throw Exception("the message is multipart but names no boundary");
+        throw Exception(TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "the message is multipart but names no boundary")));
     // The preamble, up to and including the first delimiter line.
     while (LineCursor < raw.Count() && !IsDelimiter(raw[LineCursor], message.Boundary))
         ++LineCursor;
     if (LineCursor >= raw.Count())
-        throw Exception("no line of the message is the boundary its header names");
+        throw Exception(
+            TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "no line of the message is the boundary its header names")));
     ++LineCursor;
     bool closed = false;
     do {

@@ -2,6 +2,7 @@
 // (RFC 1939 section 7), for looking at a message without retrieving it.
 
 #include "net/socket_errors.h"
+#include "platform/translations.h"
 #include "pop3/busy_scope.h"
 #include "pop3/pop3_client.h"
 
@@ -27,17 +28,24 @@ void TNMPOP3::RetrieveTop(int MsgNum, int Lines, TLineList& message)
             } catch (const ELineTooLong&) {
                 total += kBufferSize;
                 if (total > kMaxTopBytes)
-                    throw ESockError("The message's first lines are larger than 4 MiB", TSockErrorKind::Protocol);
+                    throw ESockError(
+                        TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The message's first lines are larger than 4 MiB")),
+                        TSockErrorKind::Protocol);
                 if (!inLongLine)
                     message.Add("\u2026");  // the line is left out: its start is gone
                 inLongLine = true;
                 continue;
             }
             if (line.empty())
-                throw ESockError("Connection closed while reading the message's first lines", TSockErrorKind::Closed);
+                throw ESockError(
+                    TrBoth("pop3",
+                           QT_TRANSLATE_NOOP("pop3", "Connection closed while reading the message's first lines")),
+                    TSockErrorKind::Closed);
             total += line.size();
             if (total > kMaxTopBytes)
-                throw ESockError("The message's first lines are larger than 4 MiB", TSockErrorKind::Protocol);
+                throw ESockError(
+                    TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The message's first lines are larger than 4 MiB")),
+                    TSockErrorKind::Protocol);
             if (inLongLine) {
                 inLongLine = false;
                 continue;

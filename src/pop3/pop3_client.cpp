@@ -2,10 +2,12 @@
 
 #include "platform/convert.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 #include "pop3/busy_scope.h"
 #include "pop3/extensions.h"
 #include "pop3/pop3_error.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -16,7 +18,7 @@ namespace skywren {
 
 namespace {
 
-const char* const kConnectionClosed = "Connection closed";
+const char* const kConnectionClosed = QT_TRANSLATE_NOOP("pop3", "Connection closed");
 constexpr int kImplicitTlsPort = 995;
 // More capability lines than any server sends: a reply that goes on is not a capability list.
 constexpr size_t kMaxCapabilities = 1000;
@@ -29,11 +31,11 @@ bool FitsInACommand(const std::string& text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
 }
 
-void CheckFitsInACommand(const std::string& text, const char* what)
+// failure: the marked text that names what holds the line break
+void CheckFitsInACommand(const std::string& text, const char* failure)
 {
     if (!FitsInACommand(text))
-        throw EPop3Error(std::string("The ") + what + " contains a line break or a zero byte; nothing was sent",
-                         TPop3ErrorKind::UnsafeText);
+        throw EPop3Error(TrBoth("pop3", failure), TPop3ErrorKind::UnsafeText);
 }
 
 // A reply without its line end (CR LF, or a lone LF).
@@ -112,31 +114,36 @@ void TNMPOP3::CheckAccepted(const std::string& reply)
         throw EPop3Error::Refusal(reply);
 }
 
-std::string TNMPOP3::Exchange(const std::string& line, const char* what)
+std::string TNMPOP3::Exchange(const std::string& line, const char* unsafeText)
 {
-    CheckFitsInACommand(line, what);
+    CheckFitsInACommand(line, unsafeText);
     const std::string reply = Transaction(line);
     // The empty text is no reply at all: the connection has been closed.
     if (reply.empty())
-        throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
+        throw ESockError(TrBoth("pop3", kConnectionClosed), TSockErrorKind::Closed);
     return reply;
 }
 
 std::string TNMPOP3::Command(const std::string& command)
 {
-    return Exchange(command, "command");
+    return Exchange(command,
+                    QT_TRANSLATE_NOOP("pop3", "The command contains a line break or a zero byte; nothing was sent"));
 }
 
 std::string TNMPOP3::Respond(const std::string& line)
 {
-    return Exchange(line, "response");
+    return Exchange(line,
+                    QT_TRANSLATE_NOOP("pop3", "The response contains a line break or a zero byte; nothing was sent"));
 }
 
 void TNMPOP3::CheckAccountTexts() const
 {
-    CheckFitsInACommand(UserID, "user name");
-    CheckFitsInACommand(Password, "password");
-    CheckFitsInACommand(Host, "server name");
+    CheckFitsInACommand(
+        UserID, QT_TRANSLATE_NOOP("pop3", "The user name contains a line break or a zero byte; nothing was sent"));
+    CheckFitsInACommand(
+        Password, QT_TRANSLATE_NOOP("pop3", "The password contains a line break or a zero byte; nothing was sent"));
+    CheckFitsInACommand(
+        Host, QT_TRANSLATE_NOOP("pop3", "The server name contains a line break or a zero byte; nothing was sent"));
 }
 
 void TNMPOP3::Connect()
@@ -256,7 +263,7 @@ std::string TNMPOP3::ReadGreeting()
     BeginStage(TLoginStage::Greeting);
     const std::string greeting = ReadLn();
     if (greeting.empty())
-        throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
+        throw ESockError(TrBoth("pop3", kConnectionClosed), TSockErrorKind::Closed);
     CheckAccepted(greeting);
     EndStage(TLoginStage::Greeting);
     return greeting;
@@ -287,7 +294,9 @@ void TNMPOP3::Secure()
     BeginStage(TLoginStage::Encryption);
     // Somebody on the way may have taken STLS out of the list: the password stays here.
     if (Security == TSecurityMode::Automatic && KnownServers->OffersStls(Host, port))
-        throw ESockError(Host + " no longer offers encryption; the password was not sent",
+        throw ESockError(TrBoth("pop3",
+                                QT_TRANSLATE_NOOP("pop3", "%1 no longer offers encryption; the password was not sent"),
+                                {Host}),
                          TSockErrorKind::EncryptionUnavailable);
     if (OnPlainTextLogin)
         OnPlainTextLogin(this);
@@ -299,7 +308,8 @@ void TNMPOP3::StartStls()
     BeginStage(TLoginStage::Stls);
     const std::string reply = Command("STLS");
     if (!IsAcceptance(reply))
-        throw ESockError(Host + " refused to encrypt the connection: " + WithoutLineEnd(reply),
+        throw ESockError(TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "%1 refused to encrypt the connection: %2"),
+                                {Host, WithoutLineEnd(reply)}),
                          TSockErrorKind::EncryptionUnavailable);
     EndStage(TLoginStage::Stls);
     BeginStage(TLoginStage::Tls);
@@ -331,7 +341,9 @@ std::string TNMPOP3::Stat()
     int count = 0;
     // A count the program cannot read must not pass for an empty mailbox.
     if (!StatCount(reply, count))
-        throw ESockError(std::string("The server's answer to STAT is not a message count: ").append(Trimmed(reply)),
+        throw ESockError(TrBoth("pop3",
+                                QT_TRANSLATE_NOOP("pop3", "The server's answer to STAT is not a message count: %1"),
+                                {Trimmed(reply)}),
                          TSockErrorKind::Protocol);
     messageCount_ = count;
     EndStage(TLoginStage::Stat);
@@ -349,7 +361,7 @@ bool TNMPOP3::Capa()
         const std::string received = ReadLn();
         if (received.empty()) {
             capabilities_.clear();
-            throw ESockError(kConnectionClosed, TSockErrorKind::Closed);
+            throw ESockError(TrBoth("pop3", kConnectionClosed), TSockErrorKind::Closed);
         }
         std::string line = WithoutLineEnd(received);
         if (line == ".") {
@@ -358,7 +370,9 @@ bool TNMPOP3::Capa()
         }
         if (capabilities_.size() >= kMaxCapabilities) {
             capabilities_.clear();
-            throw ESockError("The capability list of " + Host + " does not end", TSockErrorKind::Protocol);
+            throw ESockError(
+                TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The capability list of %1 does not end"), {Host}),
+                TSockErrorKind::Protocol);
         }
         if (line.starts_with(".."))
             line.erase(0, 1);  // byte-stuffed (RFC 1939)
@@ -435,7 +449,9 @@ bool TNMPOP3::RetrieveUniqueIds(std::vector<std::pair<int, std::string>>& ids)
     for (;;) {
         const std::string raw = ReadLn();
         if (raw.empty())
-            throw ESockError("Connection closed while reading the unique-id listing", TSockErrorKind::Closed);
+            throw ESockError(
+                TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "Connection closed while reading the unique-id listing")),
+                TSockErrorKind::Closed);
         const std::string line = WithoutLineEnd(raw);
         if (line == ".")
             break;

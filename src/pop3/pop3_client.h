@@ -229,8 +229,8 @@ private:
     // Transaction, except that no reply (the connection has been closed, by the server or by
     // a Stop) is the ESockError "Connection closed" (Closed) rather than an empty reply line: a
     // DELE must not count it as success, and no error may go out without a text. A line that
-    // holds CR, LF or NUL is refused unsent (EPop3Error, UnsafeText), named by `what`.
-    std::string Exchange(const std::string& line, const char* what);
+    // holds CR, LF or NUL is refused unsent (EPop3Error, UnsafeText) with the marked text unsafeText.
+    std::string Exchange(const std::string& line, const char* unsafeText);
     // Open, ReadGreeting, Secure, logIn and Stat, with OnConnect once logged in; on a failure
     // the log-out that Connect describes.
     void Session(const std::function<void()>& logIn);

@@ -1,8 +1,17 @@
 #include "pop3/pop3_error.h"
 
 #include "net/powersock.h"
+#include "platform/translations.h"
+
+#include <QtGlobal>
 
 namespace skywren {
+
+EPop3Error EPop3Error::AuthenticationFailed(std::string reply)
+{
+    return EPop3Error(TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "Authentication failed")),
+                      TPop3ErrorKind::Authentication, std::move(reply));
+}
 
 bool IsAcceptance(std::string_view reply)
 {

@@ -29,13 +29,13 @@ public:
     EPop3Error(std::string message, TPop3ErrorKind kind, std::string reply = {})
         : Exception(std::move(message)), kind_(kind), reply_(std::move(reply))
     {}
+    EPop3Error(TTwoTexts texts, TPop3ErrorKind kind, std::string reply = {})
+        : Exception(std::move(texts)), kind_(kind), reply_(std::move(reply))
+    {}
     // A refusal: the reply line is the text.
     static EPop3Error Refusal(const std::string& reply) { return EPop3Error(reply, TPop3ErrorKind::Refused, reply); }
     // A failed log-in, with the server's refusal when there was one.
-    static EPop3Error AuthenticationFailed(std::string reply = {})
-    {
-        return EPop3Error("Authentication failed", TPop3ErrorKind::Authentication, std::move(reply));
-    }
+    static EPop3Error AuthenticationFailed(std::string reply = {});
 
     TPop3ErrorKind Kind() const noexcept { return kind_; }
     // The server's reply line with its line end, as received; empty when there was none.

@@ -1,6 +1,7 @@
 #include "pop3/summary.h"
 
 #include "net/socket_errors.h"
+#include "platform/translations.h"
 
 namespace skywren {
 
@@ -61,10 +62,13 @@ void ReadSummaryResponse(TSummary& summary, const std::function<std::string()>& 
         const std::string line = ReadLine();
         // A connection that ends inside the response can never deliver the "." line.
         if (line.empty())
-            throw ESockError("Connection closed while reading the message header", TSockErrorKind::Closed);
+            throw ESockError(
+                TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "Connection closed while reading the message header")),
+                TSockErrorKind::Closed);
         total += line.size();
         if (total > kMaxSummaryHeaderBytes)
-            throw ESockError("Message header larger than 1 MiB", TSockErrorKind::Protocol);
+            throw ESockError(TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "Message header larger than 1 MiB")),
+                             TSockErrorKind::Protocol);
         summary.AddHeaderLine(line);
         if (WithoutLineEnd(line) == ".")
             return;

@@ -8,6 +8,7 @@
 
 #include "platform/convert.h"
 #include "platform/text.h"
+#include "platform/translations.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,7 +35,8 @@ void TNMPOP3::RetrieveSummaries(const std::vector<int>& MsgNums, const TSummaryS
                                 const TSummaryStep& AfterEach)
 {
     if (busy_)
-        throw Exception("The connection to the server is in use by another operation");
+        throw Exception(
+            TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The connection to the server is in use by another operation")));
     TBusyScope busy(busy_);
     const bool pipelined = Pipelining && MsgNums.size() > 1 && HasCapability("PIPELINING");
     size_t sent = 0;  // messages whose commands have gone out
@@ -129,7 +131,7 @@ std::string TNMPOP3::ReadPipelinedReply()
 {
     const std::string reply = ReadPipelinedLine();
     if (reply.empty())
-        throw ESockError("Connection closed", TSockErrorKind::Closed);
+        throw ESockError(TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "Connection closed")), TSockErrorKind::Closed);
     StatusMessage(1, reply);
     return reply;
 }

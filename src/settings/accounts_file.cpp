@@ -160,8 +160,10 @@ bool SameAccountsFile(const QString& one, const QString& other)
 
 std::string AccountsFileHint()
 {
-    return "Skywren keeps the accounts in " + AccountsFileName().toLocal8Bit().toStdString() +
-           ", a binary file: enter them under Settings or with \"skywren-cli accounts add\", not in an editor.";
+    return TrFilled("accounts",
+                    QT_TRANSLATE_NOOP("accounts", "Skywren keeps the accounts in %1, a binary file: enter them under "
+                                                  "Settings or with \"skywren-cli accounts add\", not in an editor."),
+                    {AccountsFileName().toLocal8Bit().toStdString()});
 }
 
 std::string ScramblePassword(std::string_view text)

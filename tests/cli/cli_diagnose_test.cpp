@@ -9,6 +9,7 @@
 #include "support/accounts_fixture.h"
 #include "support/console_output.h"
 #include "support/process_run.h"
+#include "support/scoped_language.h"
 #include "support/temp_environment.h"
 
 #include <QDir>
@@ -375,6 +376,76 @@ TEST_F(CliDiagnose, AsksForTheAccessPasswordAndNotesAnUnreachableSlot)
     EXPECT_THAT(run.out, HasSubstr("FAILED  Connection: no connection to 127.0.0.1 port"));
     EXPECT_THAT(run.out, HasSubstr("(10061:Connection refused)"));
     EXPECT_THAT(Unwrapped(run.out), HasSubstr("Nothing accepts connections on port"));
+}
+
+// The report is the user's to read, in their language: the steps, the socket layer's errors
+// and the advice. The step marks, the server's own words, the syntax of the usage and the exit
+// status are the same in every language.
+TEST_F(CliDiagnose, TheReportIsInTheUsersLanguage)
+{
+    const struct {
+        const char* name;
+        std::function<uint16_t(ScriptedPeer&)> serve;
+        std::vector<std::string> german;
+        std::vector<std::string> english;
+    } cases[] = {
+        {"refused",
+         [](ScriptedPeer&) { return ClosedPort(); },
+         {"Diagnose von me@x: Benutzer bob auf 127.0.0.1, Port ", "ok      Passwort: aus der Kontendatei\n",
+          "FAILED  Verbindung: keine Verbindung zu 127.0.0.1 Port ",
+          ": Verbindung fehlgeschlagen (10061:Verbindung abgelehnt)\n", "Was zu tun ist:\n", "Auf Port "},
+         {"FAILED  Connection: no connection to 127.0.0.1 port ", ": Connection Failed (10061:Connection refused)\n",
+          "Nothing accepts connections on port "}},
+        {"log-in refused",
+         [](ScriptedPeer& peer) {
+             peer.Send("+OK POP3 ready\r\n")
+                 .Expect("CAPA\r\n")
+                 .Reply("+OK\r\nUSER\r\n.\r\n")
+                 .Expect("USER bob\r\n")
+                 .Reply("+OK\r\n")
+                 .Expect("PASS pw\r\n")
+                 .Reply("-ERR [AUTH] no\r\n")
+                 .Expect("QUIT\r\n")
+                 .Reply("+OK\r\n")
+                 .ReadUntilClosed();
+             peer.Start();
+             return peer.Port();
+         },
+         {"ok      Begrüßung: +OK POP3 ready\n", "ok      Fähigkeiten vor der Anmeldung: USER\n",
+          "warning Verschlüsselung: keine: Der Server bietet kein STLS an",
+          "FAILED  Anmeldung: der Server lehnte die Anmeldung ab: -ERR [AUTH] no\n",
+          "Der Abruf dieses Kontos schlägt fehl: siehe die mit FAILED markierten Schritte.\n",
+          "Der Server meldet, dass der Benutzername oder das Passwort falsch ist ([AUTH])."},
+         {"ok      Greeting: +OK POP3 ready\n", "FAILED  Log-in: the server refused the log-in: -ERR [AUTH] no\n",
+          "The check of this account fails: see the steps marked FAILED.\n",
+          "The server says the user name or the password is wrong ([AUTH])."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto runIn = [&](const char* language) {
+            const ScopedLanguage scoped(language);
+            ScriptedPeer peer;
+            WriteAccounts({Slot("me@x", "127.0.0.1", c.serve(peer))});
+            CliRun run = Diagnose({"me@x"});
+            run.out = Unwrapped(run.out);
+            return run;
+        };
+        const CliRun english = runIn("en");
+        const CliRun german = runIn("de");
+        EXPECT_EQ(english.exitCode, 3) << english.out << english.err;
+        EXPECT_EQ(german.exitCode, english.exitCode);
+        for (const std::string& text : c.english) {
+            EXPECT_THAT(english.out, HasSubstr(text));
+            EXPECT_THAT(german.out, Not(HasSubstr(text)));
+        }
+        for (const std::string& text : c.german)
+            EXPECT_THAT(german.out, HasSubstr(text)) << german.out;
+    }
+    // Only "usage:" is in German; the syntax is what the user types.
+    const ScopedLanguage german("de");
+    const CliRun run = Diagnose({});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "Aufruf: skywren-cli diagnose ADDRESS [--timeout SECONDS]\n");
 }
 
 TEST_F(CliDiagnose, AccountsFileProblemsAreOne)

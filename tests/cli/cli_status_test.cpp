@@ -195,7 +195,12 @@ TEST_F(CliStatus, MachineOutputIsTheSameInEveryLanguage)
     }
     // The account lines on standard error are in the catalogue's language.
     EXPECT_THAT(runIn("en", {"check"}, true).err, testing::HasSubstr("good@x: checked, 1 message\n"));
-    EXPECT_THAT(runIn("de", {"check"}, true).err, testing::HasSubstr("good@x: abgerufen, 1 Nachricht\n"));
+    const ProcessRun germanCheck = runIn("de", {"check"}, true);
+    EXPECT_THAT(germanCheck.err, testing::HasSubstr("good@x: abgerufen, 1 Nachricht\n"));
+    // A socket error too, while the JSON's last_error above stayed English.
+    EXPECT_THAT(germanCheck.err, testing::HasSubstr("bad@x: Verbindung fehlgeschlagen (10061:Verbindung abgelehnt)\n"));
+    EXPECT_THAT(runIn("en", {"check"}, true).err,
+                testing::HasSubstr("bad@x: Connection Failed (10061:Connection refused)\n"));
     EXPECT_THAT(runIn("de", {"bogus"}, false).err, testing::HasSubstr("(skywren-cli --help nennt"));
     qputenv("LANGUAGE", language);
 }

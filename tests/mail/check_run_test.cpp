@@ -5,10 +5,12 @@
 #include "fakes/scripted_peer.h"
 #include "mail/check_run.h"
 #include "pop3/pop3_client.h"
+#include "settings/account_health.h"
 #include "settings/account_security.h"
 #include "settings/accounts_file.h"
 #include "support/accounts_fixture.h"
 #include "support/recording_view.h"
+#include "support/scoped_language.h"
 #include "support/temp_environment.h"
 #include "support/test_pki.h"
 
@@ -246,6 +248,63 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckRunReason,
                                          ReasonCase{"LongReply", "-ERR " + std::string(300, 'x') + "\r\n",
                                                     "-ERR " + std::string(195, 'x') + "..."}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The log is read by the user, in the user's language: a failed connect with its socket error,
+// the component's own failures and the time-out are shown in German. The account's health,
+// which scripts read, keeps the reason in English.
+TEST_F(CheckRunTest, TheReasonIsShownInTheUsersLanguageAndRecordedInEnglish)
+{
+    const struct {
+        const char* name;
+        std::function<uint16_t(ScriptedPeer&)> serve;
+        std::string shown;
+        std::string recorded;
+    } cases[] = {
+        {"refused", [](ScriptedPeer&) { return test::ClosedPort(); },
+         "Verbindung fehlgeschlagen (10061:Verbindung abgelehnt)", "Connection Failed (10061:Connection refused)"},
+        {"closed after USER",
+         [](ScriptedPeer& peer) {
+             Pop3Script(peer).Greet("+OK");
+             peer.Expect("USER bob\r\n").CloseNow();
+             peer.Start();
+             return peer.Port();
+         },
+         "Verbindung geschlossen", "Connection closed"},
+        {"STAT without a count",
+         [](ScriptedPeer& peer) {
+             Pop3Script(peer).Greet("+OK").LogIn();
+             peer.Expect("STAT\r\n").Reply("+OK lots many\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
+             peer.Start();
+             return peer.Port();
+         },
+         "Die Antwort des Servers auf STAT ist keine Nachrichtenanzahl: +OK lots many",
+         "The server's answer to STAT is not a message count: +OK lots many"},
+        {"silent",
+         [](ScriptedPeer& peer) {
+             Pop3Script(peer).Greet("+OK");
+             peer.Expect("USER bob\r\n").ReadUntilClosed();
+             peer.Start();
+             return peer.Port();
+         },
+         "Keine Antwort vom Server innerhalb von 1 Sekunde", "No answer from the server within 1 second"},
+    };
+    pop.TimeOut = 1000;
+    const test::ScopedLanguage german("de");
+    ASSERT_EQ(german.Installed(), "de");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.lines.clear();
+        ScriptedPeer peer;
+        WriteAccounts({AccountAt("me@x", c.serve(peer))});
+        const TCheckResult result = checker.CheckMail();
+        EXPECT_THAT(view.lines, testing::IsSupersetOf(
+                                    std::vector<std::string>{"Fehler beim Verbinden mit me@x", "Grund: " + c.shown}));
+        ASSERT_EQ(result.Accounts.size(), 1u);
+        EXPECT_EQ(result.Accounts[0].ReasonShown(), c.shown);
+        EXPECT_EQ(result.Accounts[0].Reason, c.recorded);
+        EXPECT_EQ(TAccountHealthBook::Read("me@x").LastError, c.recorded);
+    }
+}
 
 TEST_F(CheckRunTest, ARefusedLogInGivesTheServersReplyAsTheReason)
 {

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace skywren;
 
 namespace {
@@ -99,4 +101,46 @@ TEST(Translations, ValuesAreFilledInInOnePass)
     EXPECT_EQ(TrFilled("test", "100%1", {"%"}), "100%");
     // Bytes that are no UTF-8 are shown as the windows show them (Latin-1).
     EXPECT_EQ(TrFilled("test", "<%1>", {"caf\xe9"}), "<caf\xc3\xa9>");
+}
+
+// A failure's text twice: as written, with the values' bytes as they came (what is stored and
+// what scripts read), and in the user's language for showing it.
+TEST(Translations, BothTextsOfAFailure)
+{
+    const struct {
+        const char* language;
+        const char* text;
+        std::initializer_list<std::string_view> values;
+        std::string english;
+        std::string shown;
+    } cases[] = {
+        {"en",
+         "%1 refused to encrypt the connection: %2",
+         {"pop.x", "-ERR caf\xe9 %1"},
+         "pop.x refused to encrypt the connection: -ERR caf\xe9 %1",
+         "pop.x refused to encrypt the connection: -ERR caf\xc3\xa9 %1"},
+        {"de",
+         "%1 refused to encrypt the connection: %2",
+         {"pop.x", "-ERR no"},
+         "pop.x refused to encrypt the connection: -ERR no",
+         "pop.x lehnte es ab, die Verbindung zu verschlüsseln: -ERR no"},
+        {"de", "Connection closed", {}, "Connection closed", "Verbindung geschlossen"},
+        {"de",
+         "a text with no translation: %1",
+         {"x"},
+         "a text with no translation: x",
+         "a text with no translation: x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const test::ScopedLanguage language(c.language);
+        const TTwoTexts texts = TrBoth("pop3", c.text, c.values);
+        EXPECT_EQ(texts.English, c.english);
+        EXPECT_EQ(texts.Shown, c.shown);
+        // An error made of them says the English text and shows the other.
+        const Exception error(texts);
+        EXPECT_STREQ(error.what(), c.english.c_str());
+        EXPECT_EQ(ShownText(error), c.shown);
+    }
+    EXPECT_EQ(ShownText(std::runtime_error("plain")), "plain");
 }
