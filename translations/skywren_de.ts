@@ -708,6 +708,10 @@ Trotzdem speichern?</translation>
             <numerusform>%n Nachrichten des letzten Abrufs behalten, nicht aktualisiert; der nächste Abruf versucht es wieder</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Warning: access token sent unencrypted to %1</source>
+        <translation>Warnung: Zugriffstoken unverschlüsselt an %1 gesendet</translation>
+    </message>
 </context>
 <context>
     <name>cli</name>

@@ -95,7 +95,8 @@ TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view)
     pop3_.OnFailure = [this](QObject*) { POP3Failure(); };
     pop3_.OnPlainTextLogin = [this](QObject*) {
         view_.AddSummaryLine(
-            Filled(QT_TRANSLATE_NOOP("check", "Warning: password sent unencrypted to %1"), pop3_.Host));
+            tokenLogin_ ? Filled(QT_TRANSLATE_NOOP("check", "Warning: access token sent unencrypted to %1"), pop3_.Host)
+                        : Filled(QT_TRANSLATE_NOOP("check", "Warning: password sent unencrypted to %1"), pop3_.Host));
     };
 }
 
@@ -239,6 +240,7 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
                          Filled(QT_TRANSLATE_NOOP("check", "Connecting to: %1"), account.Server));
     TCheckOutcome record;
     TRowList listed;
+    tokenLogin_ = SignsInWithOAuth(account.Address);
     try {
         pop3_.Cancel();
         login_->Connect(pop3_, account);

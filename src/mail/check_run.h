@@ -74,7 +74,8 @@ private:
     TCheckRunView& view_;
     bool running_ = false;
     bool sleptDuringRun_ = false;
-    std::string refusal_;  // the server's reply that refused the log-in of the current account
+    std::string refusal_;      // the server's reply that refused the log-in of the current account
+    bool tokenLogin_ = false;  // the current account logs in with an OAuth access token
     // The rows of messages listed before, for the checks that follow in this program's life.
     std::unique_ptr<TKeptSummaries> kept_;
     std::unique_ptr<TAccountPasswords> passwords_;  // while a run is in progress
