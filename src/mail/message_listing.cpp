@@ -115,10 +115,33 @@ private:
 
     void AddLine(int64_t number)
     {
-        view_.AddSummaryLine(QCoreApplication::translate("mail", "Receiving message %1 of %2 ...")
-                                 .arg(number)
-                                 .arg(count_)
-                                 .toStdString());
+        if (!lineMade_) {
+            // The line in the user's language is made once, with stand-ins where the numbers go,
+            // as arg() would place them; a translation that asks for the locale's digits (%L1)
+            // or holds the stand-ins itself is filled in by arg() every time.
+            lineMade_ = true;
+            const QString text = QCoreApplication::translate("mail", "Receiving message %1 of %2 ...");
+            if (!text.contains(QLatin1String("%L")) && !text.contains(QChar(1)) && !text.contains(QChar(2)))
+                line_ = text.arg(QChar(1)).arg(QChar(2)).toStdString();
+        }
+        if (line_.empty()) {
+            view_.AddSummaryLine(QCoreApplication::translate("mail", "Receiving message %1 of %2 ...")
+                                     .arg(number)
+                                     .arg(count_)
+                                     .toStdString());
+            return;
+        }
+        std::string filled;
+        filled.reserve(line_.size() + 20);
+        for (const char c : line_) {
+            if (c == '\x01')
+                filled += std::to_string(number);
+            else if (c == '\x02')
+                filled += std::to_string(count_);
+            else
+                filled += c;
+        }
+        view_.AddSummaryLine(filled);
     }
 
     // The messages before `number` not yet listed: all of them have kept rows.
@@ -166,6 +189,8 @@ private:
     bool inOrder_ = true;                               // listing_[i] is message i + 1
     std::unordered_map<int, size_t> places_;            // number to place in listing_, when not in order
     int64_t next_ = 1;                                  // the first message without its line and row yet
+    bool lineMade_ = false;
+    std::string line_;  // the progress line, \x01 and \x02 where the numbers go; empty: arg() each time
 };
 
 }  // namespace

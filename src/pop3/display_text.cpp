@@ -18,6 +18,11 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+char Lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 struct GFreeDeleter {
     void operator()(char* p) const { g_free(p); }
 };
@@ -133,6 +138,9 @@ std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_v
             continue;
         }
         inField = false;
+        // Most lines are other fields: their first letter tells, without looking for the colon.
+        if (!name.empty() && (line.empty() || Lowered(line.front()) != Lowered(name.front())))
+            continue;
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;

@@ -241,6 +241,18 @@ TEST(HeaderDisplay, UnfoldedFieldKeepsTheBlanksOfTheFold)
     EXPECT_EQ(UnfoldedField(header, "subject"), "  a\t b");
 }
 
+TEST(HeaderDisplay, UnfoldedFieldsFindEveryFieldOfTheNameAndOnlyIt)
+{
+    TExStringList header;
+    for (const char* line : {"Received: one", "\tfolded", "SUBJECT : first", " folded", "Sub: not it", "Subjects: no",
+                             "X-Subject: no", "subject:second", "Other: x", " folded into Other", "..Subject: stuffed"})
+        header.Add(line);
+    EXPECT_EQ(UnfoldedFields(header, "Subject"), (std::vector<std::string>{" first folded", "second"}));
+    EXPECT_EQ(UnfoldedFields(header, "received"), (std::vector<std::string>{" one\tfolded"}));
+    EXPECT_EQ(UnfoldedFields(header, ".Subject"), (std::vector<std::string>{" stuffed"}));
+    EXPECT_TRUE(UnfoldedFields(header, "Reply-To").empty());
+}
+
 TEST(HeaderDisplay, LongSubjectIsDecodedWhole)
 {
     std::string raw;
