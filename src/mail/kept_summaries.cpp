@@ -359,6 +359,7 @@ void TKeptSummaries::KeepOnly(const std::string& mailbox, const std::unordered_s
     TMailbox& box = Box(mailbox);
     if (std::erase_if(box.Rows, [&](const std::string& row) { return !listed.contains(PackedRowId(row)); }) > 0)
         box.Changed = true;
+    box.Rows.reserve(listed.size());  // room for a row of each listed message: no rehash as they come
 }
 
 size_t TKeptSummaries::Count(const std::string& mailbox)
