@@ -4,8 +4,8 @@
 //
 // The message (about 21 MB by default) has a short text part and a base64 attachment.
 // skywren-cli does the whole of Open: RETR, the split, the decoded attachment file and the
-// mail file; curl only writes the message to a file. Goals: at most 1.5 times curl's time,
-// and a peak memory of at most 3 times the message's size.
+// mail file; curl only writes the message to a file. Goals: at most 1.2 times curl's time,
+// and a peak memory of at most 2 times the message's size.
 //
 // Usage: fetch_bench [--cli PATH] [--megabytes 21] [--rounds 7]
 
@@ -304,8 +304,8 @@ int main(int argc, char** argv)
             std::printf(" %.3f", t);
         std::printf("   peak memory median %.1f MiB\n", Median(memory[i]));
     }
-    std::printf("  time ratio skywren/curl of the medians: %.2f (goal: at most 1.5)\n",
+    std::printf("  time ratio skywren/curl of the medians: %.2f (goal: at most 1.2)\n",
                 Median(times[0]) / Median(times[1]));
-    std::printf("  skywren peak memory / message size: %.2f (goal: at most 3)\n", Median(memory[0]) / size);
+    std::printf("  skywren peak memory / message size: %.2f (goal: at most 2)\n", Median(memory[0]) / size);
     return 0;
 }

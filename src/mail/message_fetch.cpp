@@ -24,41 +24,61 @@ std::string WithSlash(const std::string& folder)
     return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-void WriteLines(TStream& out, const auto& lines)
-{
-    for (const auto& line : lines) {
-        out.WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
-        out.WriteBuffer("\r\n", 2);
+// The mail file of one fetch, written while the message arrives. Unless Keep() is called it
+// is removed when this goes: on a failure no partial file is left.
+class TMailFile {
+public:
+    TMailFile(const std::string& folder, TMailFileName naming) : path_(WithSlash(folder) + kMailFileName)
+    {
+        if (naming == TMailFileName::Replace) {
+            file_ = CreateFreshFile(path_);
+        } else {
+            // Created only where no entry of that name is (a link counts), so nothing is replaced.
+            struct stat st {};
+            for (int i = 1; ::lstat(path_.c_str(), &st) == 0; ++i)
+                path_ = WithSlash(folder) + VariantName(kMailFileName, i);
+            file_ = std::make_unique<TFileStream>(path_, TFileMode::fmCreateNew);
+        }
+        out_ = std::make_unique<TBufferedWriter>(*file_, 256 * 1024);
     }
-}
+    ~TMailFile()
+    {
+        if (!kept_) {
+            out_.reset();
+            file_.reset();
+            ::unlink(path_.c_str());
+        }
+    }
+    TMailFile(const TMailFile&) = delete;
+    TMailFile& operator=(const TMailFile&) = delete;
 
-// The mail file of the message as retrieved; its full path. On a failure no partial file is
-// left.
-std::string WriteMailFile(const TMailMessage& message, const std::string& folder, TMailFileName naming)
-{
-    std::string path = WithSlash(folder) + kMailFileName;
-    std::unique_ptr<TFileStream> file;
-    if (naming == TMailFileName::Replace) {
-        file = CreateFreshFile(path);
-    } else {
-        // Created only where no entry of that name is (a link counts), so nothing is replaced.
-        struct stat st {};
-        for (int i = 1; ::lstat(path.c_str(), &st) == 0; ++i)
-            path = WithSlash(folder) + VariantName(kMailFileName, i);
-        file = std::make_unique<TFileStream>(path, TFileMode::fmCreateNew);
+    TStream& Stream() { return *out_; }
+    const std::string& Path() const { return path_; }
+    // The message is whole in the file: it stays.
+    void Keep()
+    {
+        out_->Flush();
+        kept_ = true;
     }
-    try {
-        TBufferedWriter out(*file);
-        WriteLines(out, message.HeaderLines);
-        WriteLines(out, message.RawLines);
-        out.Flush();
-    } catch (...) {
-        file.reset();
-        ::unlink(path.c_str());
-        throw;
-    }
-    return path;
-}
+
+private:
+    std::string path_;
+    std::unique_ptr<TFileStream> file_;
+    std::unique_ptr<TBufferedWriter> out_;
+    bool kept_ = false;
+};
+
+// The component writes the message to `sink` for as long as this lives.
+class TSinkHook {
+public:
+    TSinkHook(TNMPOP3& pop3, TStream& sink) : pop3_(pop3) { pop3.SetMessageSink(&sink); }
+    ~TSinkHook() { pop3_.SetMessageSink(nullptr); }
+    TSinkHook(const TSinkHook&) = delete;
+    TSinkHook& operator=(const TSinkHook&) = delete;
+
+private:
+    TNMPOP3& pop3_;
+};
 
 // The component reports the progress to `progress` for as long as it lives.
 class TProgressHook {
@@ -104,6 +124,7 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
     // The server counts this log-in towards its log-in delay as it counts a check's.
     RecordLogIn(account.Address, pop3, QDateTime::currentDateTimeUtc(), log);
     std::optional<int> number;
+    std::optional<TMailFile> mailFile;
     try {
         // A number the user gave needs no listing of the unique ids.
         const bool byNumber = mode == TIdentityMode::IdOrNumber && key.UniqueId.empty();
@@ -114,6 +135,9 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
         } else {
             if (log)
                 log(TrText("mail", "Receiving message ..."));
+            // The mail file takes the message as it arrives, so it is never held whole.
+            mailFile.emplace(folder, naming);
+            TSinkHook sink(pop3, mailFile->Stream());
             TProgressHook hook(pop3, progress, key.Bytes);
             pop3.RetrieveMessage(*number);
             if (log && !pop3.MailMessage().ExtractionError.empty())
@@ -133,7 +157,8 @@ std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& 
         fetched.Attachments.push_back(WithSlash(folder) + name);
     fetched.ExtractionError = message.ExtractionError;
     try {
-        fetched.MailFile = WriteMailFile(message, folder, naming);
+        mailFile->Keep();
+        fetched.MailFile = mailFile->Path();
     } catch (...) {
         RemoveFiles(fetched.Attachments);  // no half of a fetch stays behind
         throw;

@@ -45,10 +45,11 @@ struct TFetchedMessage {
 // Connects to the account's server (the password from where the account keeps it; the log-in
 // is recorded in the account's health, RecordLogIn), finds the
 // listed message again (ResolveMessage; the unique ids are asked for only when the mode needs
-// them), retrieves it into pop3's MailMessage with its attachment files in `folder`, ends the
-// conversation, and writes the mail file: the header lines, then the remaining lines, each
-// followed by CR LF, which is the message as the server stores it. The mail file is created
-// anew (mode 0600, never through a link). `log` (optional) gets "Connecting to server:
+// them), retrieves it with its attachment files in `folder` and the mail file beside them, and
+// ends the conversation. The mail file is written as the message arrives (the message is never
+// held in memory whole, so MailMessage's RawLines stay empty): the header lines, then the
+// remaining lines, each followed by CR LF, which is the message as the server stores it. It is
+// created anew (mode 0600, never through a link) and stays only when the fetch succeeds. `log` (optional) gets "Connecting to server:
 // <server>", "Receiving message ...", the skip line, and kExtractionFailed with the reason
 // when the attachments could not be extracted (which is no failure). `progress` (optional)
 // gets the progress lines as the message arrives; the listed size stands in when the server's
@@ -56,8 +57,8 @@ struct TFetchedMessage {
 //
 // Nothing is retrieved when the message is no longer there as listed: the conversation ends
 // with QUIT and the result is empty. On a failure the connection is closed (with QUIT where
-// the conversation still allows it) and the error goes on; a mail file that cannot be written
-// leaves none of this fetch's files behind.
+// the conversation still allows it) and the error goes on; a fetch that fails, a mail file that
+// cannot be written included, leaves none of its files behind.
 std::optional<TFetchedMessage> FetchListedMessage(TNMPOP3& pop3, const Account& account, const TMessageRow& key,
                                                   TIdentityMode mode, const std::string& folder,
                                                   const TActionLog& log = {},

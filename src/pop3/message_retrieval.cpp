@@ -1,23 +1,26 @@
 // TNMPOP3::RetrieveMessage: one whole message with RETR (RFC 1939), kept as received, and
-// split into its text and attachment files.
+// split into its text and attachment files while it arrives.
 //
-// The response is read line by line. The main header goes to HeaderLines, everything after it
-// to RawLines, each line without its line end and dot-unstuffed (RFC 1939, section 3), so the
-// two lists together are the message as the server stores it. A multipart message (RFC 2046)
-// is then split at its boundary lines: the first part's lines go to BodyText, every later part
-// into a temporary file "Temp<n>.mme" in AttachFilePath, which is decoded (base64,
-// quoted-printable, uuencode) into, or renamed to, the attachment's file, and then removed.
-// Each part's encoding and file name come from that part's own header. Only the main header's
-// boundary splits; a nested multipart stays whole inside its part.
+// The response is read line by line, each line without its line end and dot-unstuffed (RFC
+// 1939, section 3). The main header goes to HeaderLines, everything after it to RawLines (or,
+// with a message sink, to the sink only), so the two together are the message as the server
+// stores it. A multipart message (RFC 2046) is split at its boundary lines as they come: the
+// first part's lines go to BodyText, every later part into a temporary file "Temp<n>.mme" in
+// AttachFilePath, decoded on the way (base64, quoted-printable, uuencode) or as received, and
+// renamed to the attachment's name once the part has ended. Each part's encoding and file
+// name come from that part's own header. Only the main header's boundary splits; a nested
+// multipart stays whole inside its part.
 //
 // Once the message has arrived whole it is the retrieval's result, whatever the split makes
 // of it: a split that fails (a boundary that never comes, a file that cannot be written)
-// leaves the message unsplit, removes the files it wrote, and says why in ExtractionError.
+// leaves the message unsplit, removes the files it wrote, and says why in ExtractionError. A
+// message cut short leaves no file of its split behind.
 
 #include "platform/private_folder.h"
 #include "pop3/attachment_name.h"
 #include "pop3/busy_scope.h"
 #include "pop3/mime_header.h"
+#include "pop3/part_writer.h"
 #include "pop3/pop3_client.h"
 #include "pop3/quoted_printable.h"
 #include "pop3/streams.h"
@@ -35,9 +38,7 @@ namespace skywren {
 
 namespace {
 
-// Shared by every component of the process: the next line of RawLines to examine, and the
-// number of the last temporary part file.
-int LineCursor = 0;
+// Shared by every component of the process: the number of the last temporary part file.
 int TempFileCounterValue = 0;
 
 constexpr std::size_t kMaxHeaderValue = 256;
@@ -151,7 +152,6 @@ void TNMPOP3::TakeMessage()
     message.Boundary.clear();
     attachmentName_.clear();
     extractMode_ = TExtractMode::MainHeader;
-    LineCursor = 0;
     message.HeaderLines.Clear();
     message.BodyText.Clear();
     message.RawLines.Clear();
@@ -165,14 +165,23 @@ void TNMPOP3::TakeMessage()
     bytesRecvd_ = 0;
     messageBytes_ = 0;
     writtenFiles_.clear();
+    split_ = TSplitState::Copy;
+    splitBoundary_.clear();
+    splitError_.clear();
+    bodyFromFile_ = false;
 
     try {
         ReadWholeMessage();
     } catch (...) {
-        // A message cut short is no message: nothing of it stays. The connection stops in the
-        // middle of the response and cannot carry another command, so it is closed (no QUIT).
+        // A message cut short is no message: nothing of it stays, no file of its split either.
+        // The connection stops in the middle of the response and cannot carry another
+        // command, so it is closed (no QUIT).
+        ClosePartFile();
+        RemoveWrittenFiles();
         message.HeaderLines.Clear();
         message.RawLines.Clear();
+        message.BodyText.Clear();
+        message.Attachments.Clear();
         if (Connected())
             TPowersock::Disconnect();
         throw;
@@ -180,35 +189,22 @@ void TNMPOP3::TakeMessage()
     ReportProgress(true);
 
     try {
-        SplitMessage();
+        EndSplit();
     } catch (const std::exception& error) {
+        FailSplit(error);
+    }
+    if (split_ == TSplitState::Failed) {
         // The message is here whole; only its parts could not be taken apart. It stays as it
         // came, without the files of a split that did not finish.
         RemoveWrittenFiles();
         message.Attachments.Clear();
-        message.BodyText = message.RawLines;
-        message.ExtractionError = *error.what() != '\0' ? error.what() : "unknown error";
+        if (messageSink_ == nullptr)
+            message.BodyText = message.RawLines;
+        else
+            message.BodyText.Clear();
+        message.ExtractionError = splitError_;
     }
     writtenFiles_.clear();
-}
-
-void TNMPOP3::SplitMessage()
-{
-    TMailMessage& message = *mailMessage_;
-    if (MimeToken(mainContentType_).starts_with("multipart/")) {
-        SplitMultipart();
-    } else if (!Parse) {
-        message.BodyText = message.RawLines;
-    } else if (partEncoding_ == TPartEncoding::Base64) {
-        extractMode_ = TExtractMode::FilePart;
-        ExtractPart({});
-        // An empty body writes no file, and leaves no text.
-        message.BodyText.Clear();
-        if (message.Attachments.Count() > 0)
-            LoadBodyFromFile(FileFolder() + message.Attachments[0]);
-    } else {
-        ExtractPart({});
-    }
 }
 
 void TNMPOP3::RemoveWrittenFiles()
@@ -226,16 +222,37 @@ void TNMPOP3::ReadWholeMessage()
     std::string line;
     while (ReadMessageLine(line)) {
         message.HeaderLines.Add(line);
+        WriteToSink(line);
         if (line.empty()) {
             extractMode_ = TExtractMode::TextPart;
             TakeHeaderFields(true);
-            while (ReadMessageLine(line))
-                message.RawLines.Add(line);
+            BeginSplit();
+            while (ReadMessageLine(line)) {
+                if (messageSink_ != nullptr)
+                    WriteToSink(line);
+                else
+                    message.RawLines.Add(line);
+                SplitLine(line);
+            }
             return;
         }
         TestHeaderLine(line);
     }
     TakeHeaderFields(true);
+    BeginSplit();
+}
+
+void TNMPOP3::WriteToSink(std::string_view line)
+{
+    if (messageSink_ == nullptr)
+        return;
+    messageSink_->WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+    messageSink_->WriteBuffer("\r\n", 2);
+}
+
+void TNMPOP3::SetMessageSink(TStream* sink)
+{
+    messageSink_ = sink;
 }
 
 Exception TNMPOP3::TooLarge() const
@@ -300,37 +317,103 @@ void TNMPOP3::TakeHeaderFields(bool mainHeader)
     fields_.Clear();
 }
 
-void TNMPOP3::ReadPartHeader()
-{
-    const TLineList& raw = mailMessage_->RawLines;
-    fields_.Clear();
-    while (LineCursor < raw.Count()) {
-        const std::string line(raw[LineCursor++]);
-        if (line.empty())
-            break;
-        TestHeaderLine(line);
-    }
-    // A nested multipart's boundary stays unused: its content is one part.
-    TakeHeaderFields(false);
-}
-
-void TNMPOP3::SplitMultipart()
+void TNMPOP3::BeginSplit()
 {
     TMailMessage& message = *mailMessage_;
-    const TLineList& raw = message.RawLines;
-    if (message.Boundary.empty())
-        throw Exception("the message is multipart but names no boundary");
-    // The preamble, up to and including the first delimiter line.
-    while (LineCursor < raw.Count() && !IsDelimiter(raw[LineCursor], message.Boundary))
-        ++LineCursor;
-    if (LineCursor >= raw.Count())
+    if (MimeToken(mainContentType_).starts_with("multipart/")) {
+        if (message.Boundary.empty()) {
+            FailSplit(Exception("the message is multipart but names no boundary"));
+            return;
+        }
+        splitBoundary_ = message.Boundary;
+        split_ = TSplitState::Preamble;
+    } else if (!Parse) {
+        split_ = TSplitState::Copy;
+    } else {
+        // With Parse a single-part message is one part: a base64 one becomes a file whose
+        // text is then the body.
+        if (partEncoding_ == TPartEncoding::Base64) {
+            extractMode_ = TExtractMode::FilePart;
+            bodyFromFile_ = true;
+        }
+        StartPart();
+    }
+}
+
+void TNMPOP3::SplitLine(const std::string& line)
+{
+    try {
+        switch (split_) {
+        case TSplitState::Copy:
+            mailMessage_->BodyText.Add(line);
+            break;
+        case TSplitState::Preamble:
+            // The preamble, up to and including the first delimiter line.
+            if (IsDelimiter(line, splitBoundary_)) {
+                fields_.Clear();
+                partHeaderLines_ = 0;
+                split_ = TSplitState::PartHeader;
+            }
+            break;
+        case TSplitState::PartHeader:
+            ++partHeaderLines_;
+            if (line.empty()) {
+                // A nested multipart's boundary stays unused: its content is one part.
+                TakeHeaderFields(false);
+                StartPart();
+            } else {
+                TestHeaderLine(line);
+            }
+            break;
+        case TSplitState::PartBody:
+            PartLine(line);
+            break;
+        case TSplitState::Epilogue:
+        case TSplitState::Failed:
+            break;
+        }
+    } catch (const std::exception& error) {
+        FailSplit(error);
+    }
+}
+
+void TNMPOP3::EndSplit()
+{
+    TMailMessage& message = *mailMessage_;
+    switch (split_) {
+    case TSplitState::Copy:
+    case TSplitState::Epilogue:
+    case TSplitState::Failed:
+        break;
+    case TSplitState::Preamble:
         throw Exception("no line of the message is the boundary its header names");
-    ++LineCursor;
-    bool closed = false;
-    do {
-        ReadPartHeader();
-        closed = ExtractPart(message.Boundary);
-    } while (LineCursor < raw.Count() && !closed);
+    case TSplitState::PartHeader:
+        // A part cut off in its header is still a part, and so is the first part when
+        // nothing follows its delimiter; a delimiter on the last line starts no further one.
+        if (partHeaderLines_ > 0 || extractMode_ == TExtractMode::TextPart) {
+            TakeHeaderFields(false);
+            StartPart();
+            EndPart();
+        }
+        break;
+    case TSplitState::PartBody:
+        EndPart();
+        break;
+    }
+    if (bodyFromFile_ && split_ != TSplitState::Failed) {
+        // An empty body writes no file, and leaves no text.
+        message.BodyText.Clear();
+        if (message.Attachments.Count() > 0)
+            LoadBodyFromFile(FileFolder() + message.Attachments[0]);
+    }
+}
+
+void TNMPOP3::FailSplit(const std::exception& error)
+{
+    ClosePartFile();
+    RemoveWrittenFiles();
+    split_ = TSplitState::Failed;
+    splitError_ = *error.what() != '\0' ? error.what() : "unknown error";
 }
 
 std::unique_ptr<TFileStream> TNMPOP3::CreateTempFile(std::string& tempName)
@@ -349,77 +432,68 @@ std::unique_ptr<TFileStream> TNMPOP3::CreateTempFile(std::string& tempName)
     throw EFCreateError(tempName);
 }
 
-bool TNMPOP3::ExtractPart(const std::string& boundary)
+void TNMPOP3::StartPart()
 {
-    TMailMessage& message = *mailMessage_;
-    const TLineList& raw = message.RawLines;
-    const bool toFile = extractMode_ == TExtractMode::FilePart;
-
-    std::unique_ptr<TFileStream> temp;
-    std::string tempName;
-    if (toFile)
-        temp = CreateTempFile(tempName);
+    if (extractMode_ == TExtractMode::FilePart) {
+        partFile_ = CreateTempFile(partFileName_);
+        partWriter_ = std::make_unique<TPartWriter>(*partFile_, partEncoding_);
+    }
     StatusMessage(1, "Extracting file");
-    if (LineCursor >= raw.Count()) {
-        if (temp) {
-            temp.reset();
-            ::unlink(tempName.c_str());
-        }
-        return false;
-    }
-
-    bool atBoundary = false;
-    std::string_view line;
-    std::int64_t written = 0;
-    {
-        std::unique_ptr<TBufferedWriter> out;
-        if (toFile)
-            out = std::make_unique<TBufferedWriter>(*temp);
-        line = raw[LineCursor++];
-        for (;;) {
-            if (IsDelimiter(line, boundary)) {
-                atBoundary = true;
-                break;
-            }
-            if (toFile) {
-                out->WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
-                out->WriteBuffer("\r\n", 2);
-                written += static_cast<std::int64_t>(line.size()) + 2;
-            } else {
-                message.BodyText.Add(line);
-            }
-            ++bytesRecvd_;
-            if (OnPacketRecvd)
-                OnPacketRecvd(this);
-            if (LineCursor >= raw.Count())
-                break;
-            line = raw[LineCursor++];
-        }
-        if (out)
-            out->Flush();
-    }
-
-    if (toFile) {
-        if (written > 0)
-            SaveAttachment(*temp, tempName);
-        // Decoded, moved to its name, or empty: the temporary file does not stay.
-        temp.reset();
-        ::unlink(tempName.c_str());
-    }
-
-    // The close delimiter is the boundary followed by "--" (RFC 2046, 5.1.1). Looking for
-    // "--" right behind the boundary, not anywhere near the line's end, keeps the delimiter
-    // line of a short boundary ("--b2") from passing for the close.
-    bool closing = false;
-    if (atBoundary) {
-        const std::size_t after = line.find(boundary) + boundary.size();
-        closing = line.substr(after, 2) == "--";
-    }
-    extractMode_ = TExtractMode::FilePart;
-    return closing;
+    split_ = TSplitState::PartBody;
 }
 
-void TNMPOP3::SaveAttachment(TFileStream& temp, const std::string& tempName)
+void TNMPOP3::PartLine(const std::string& line)
+{
+    if (IsDelimiter(line, splitBoundary_)) {
+        EndPart();
+        // The close delimiter is the boundary followed by "--" (RFC 2046, 5.1.1). Looking for
+        // "--" right behind the boundary, not anywhere near the line's end, keeps the delimiter
+        // line of a short boundary ("--b2") from passing for the close.
+        const std::size_t after = line.find(splitBoundary_) + splitBoundary_.size();
+        if (line.compare(after, 2, "--") == 0) {
+            split_ = TSplitState::Epilogue;
+        } else {
+            fields_.Clear();
+            partHeaderLines_ = 0;
+            split_ = TSplitState::PartHeader;
+        }
+        return;
+    }
+    if (partWriter_) {
+        if (partWriter_->ReceivedBytes() == 0 && partEncoding_ != TPartEncoding::AsIs)
+            StatusMessage(1, "Decoding file");
+        partWriter_->Line(line);
+    } else {
+        mailMessage_->BodyText.Add(line);
+    }
+    ++bytesRecvd_;
+    if (OnPacketRecvd)
+        OnPacketRecvd(this);
+}
+
+void TNMPOP3::EndPart()
+{
+    if (partWriter_) {
+        partWriter_->Finish();
+        const bool any = partWriter_->ReceivedBytes() > 0;
+        partWriter_.reset();
+        partFile_.reset();
+        // Moved to its name, or empty: the temporary file does not stay.
+        if (any)
+            SaveAttachment(partFileName_);
+        else
+            ::unlink(partFileName_.c_str());
+    }
+    extractMode_ = TExtractMode::FilePart;
+}
+
+void TNMPOP3::ClosePartFile()
+{
+    partWriter_.reset();
+    partFile_.reset();
+}
+
+void TNMPOP3::SaveAttachment(const std::string& tempName)
 {
     TMailMessage& message = *mailMessage_;
     // The name from the message is reduced to a plain file name in the folder, and one that
@@ -435,36 +509,16 @@ void TNMPOP3::SaveAttachment(TFileStream& temp, const std::string& tempName)
     }
     attachmentName_ = name;
 
+    // The part was decoded into the temporary file as it arrived; the file gets its name now
+    // that it is whole. What is at that name (a name from OnDecodeStart may be taken) is
+    // replaced, a link as a link, never followed; a folder is not.
     const std::string target = folder + name;
-    if (partEncoding_ == TPartEncoding::AsIs) {
-        if (std::rename(tempName.c_str(), target.c_str()) != 0)
-            throw Exception("Cannot rename file " + tempName + " to " + target + ": " + std::strerror(errno));
-        writtenFiles_.push_back(target);
-    } else {
-        // The part's text is read back from the open temporary file.
-        temp.SetPosition(0);
-        std::unique_ptr<TFileStream> file = CreateFreshFile(target);
-        writtenFiles_.push_back(target);
-        TBufferedWriter out(*file);
-        StatusMessage(1, "Decoding file");
-        if (partEncoding_ == TPartEncoding::QuotedPrintable) {
-            DecodeQuotedPrintable(temp, out);
-        } else {
-            decoder_->InputStream = &temp;
-            decoder_->OutputStream = &out;
-            decoder_->Method = partEncoding_ == TPartEncoding::Uuencode ? uuCode : uuMime;
-            try {
-                decoder_->Decode();
-            } catch (...) {
-                decoder_->InputStream = nullptr;
-                decoder_->OutputStream = nullptr;
-                throw;
-            }
-            decoder_->InputStream = nullptr;
-            decoder_->OutputStream = nullptr;
-        }
-        out.Flush();
-    }
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw EFCreateError(target);
+    if (std::rename(tempName.c_str(), target.c_str()) != 0)
+        throw Exception("Cannot rename file " + tempName + " to " + target + ": " + std::strerror(errno));
+    writtenFiles_.push_back(target);
     // Named once the file is whole.
     message.BodyText.Add("\r\nFile \"" + name + "\" extracted");
     message.Attachments.Add(name);

@@ -86,8 +86,7 @@ bool StatCount(const std::string& reply, int& count)
 }  // namespace
 
 TNMPOP3::TNMPOP3(QObject* AOwner)
-    : TPowersock(AOwner), summary_(std::make_unique<TSummary>()), mailMessage_(std::make_unique<TMailMessage>()),
-      decoder_(std::make_unique<TNMUUProcessor>())
+    : TPowersock(AOwner), summary_(std::make_unique<TSummary>()), mailMessage_(std::make_unique<TMailMessage>())
 {
     Port = 110;
 }
@@ -96,7 +95,6 @@ TNMPOP3::~TNMPOP3()
 {
     summary_.reset();
     mailMessage_.reset();
-    decoder_.reset();
 }
 
 void TNMPOP3::SetAttachFilePath(const std::string& path)

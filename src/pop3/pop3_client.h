@@ -11,10 +11,10 @@
 #include "pop3/line_list.h"
 #include "pop3/login_method.h"
 #include "pop3/mime_header.h"
+#include "pop3/part_writer.h"
 #include "pop3/pop3_error.h"
 #include "pop3/progress_meter.h"
 #include "pop3/summary.h"
-#include "pop3/uu_processor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,7 @@ namespace skywren {
 class TMailMessage {
 public:
     TExStringList HeaderLines;  // the header as received, line ends removed, with its closing empty line
-    TLineList RawLines;         // every line after the header, line ends removed, dot-unstuffed
+    TLineList RawLines;         // every line after the header, line ends removed, dot-unstuffed (none with a sink)
     TLineList BodyText;         // the text of the message, and one note per extracted file
     TStringList Attachments;    // names (without folder) of the attachment files written, in order
     std::string ContentType;    // of the last content-type line seen (main or part header)
@@ -41,7 +41,7 @@ public:
     std::string Boundary;       // the multipart boundary from the main header
     // Why the message could not be split into its text and attachment files (empty when it
     // was, or needed no split). The message itself arrived whole: HeaderLines and RawLines
-    // hold it, BodyText is a copy of RawLines, and no attachment file stays.
+    // hold it, BodyText is a copy of RawLines (empty with a sink), and no attachment file stays.
     std::string ExtractionError;
 };
 
@@ -196,9 +196,15 @@ public:
     static constexpr std::size_t kMaxTopBytes = 4 * 1024 * 1024;
     // RETR n into MailMessage: the header and the remaining lines as received; a multipart
     // message (or, with Parse, a single-part one) split into BodyText and attachment files in
-    // AttachFilePath, decoded from base64 or uuencode; DELE n when DeleteOnRead is set. Does
-    // nothing while another operation runs.
+    // AttachFilePath while it arrives, decoded from base64, quoted-printable or uuencode; DELE
+    // n when DeleteOnRead is set. Does nothing while another operation runs.
     void RetrieveMessage(int MsgNum);
+    // Where RetrieveMessage writes the message as it arrives: every line, the header's
+    // included, followed by CR LF, which is the message as the server stores it. With a sink
+    // (not owned; null for none) the lines after the header are not kept in RawLines, so a
+    // large message is never held in memory whole. A failure to write ends the retrieval as a
+    // message cut short does.
+    void SetMessageSink(TStream* sink);
     // UIDL (RFC 1939 section 7) into `ids`: one (number, unique id) pair per message the server
     // lists. An id is kept only as RFC 1939 allows it (1 to 70 characters of 0x21-0x7E); any
     // other comes back empty (no id). False, with `ids` empty, when the server refuses the
@@ -276,18 +282,36 @@ private:
     // At the end of a header block: its part's encoding and file name, and for the main
     // header the boundary.
     void TakeHeaderFields(bool mainHeader);
-    // A part header from RawLines at the line cursor, up to its empty line.
-    void ReadPartHeader();
-    // The message read whole into BodyText and attachment files (raises when it cannot).
-    void SplitMessage();
-    void SplitMultipart();
-    // One part from the line cursor into BodyText or a file; true when it ended at the closing
-    // boundary.
-    bool ExtractPart(const std::string& boundary);
+    // The line of the message to the sink, when there is one.
+    void WriteToSink(std::string_view line);
+
+    // Where the split of the arriving message stands.
+    enum class TSplitState {
+        Copy,        // a single-part message without Parse: every line is BodyText
+        Preamble,    // a multipart body before its first delimiter line
+        PartHeader,  // a part's header block
+        PartBody,    // a part's lines, into BodyText (the first part) or a file
+        Epilogue,    // after the closing delimiter: nothing more is taken
+        Failed,      // the split has failed; the message still arrives whole
+    };
+    // At the end of the main header: how the body is to be split.
+    void BeginSplit();
+    // One line of the body; a failure of the split ends the split, not the retrieval.
+    void SplitLine(const std::string& line);
+    // At the end of the message: the last part ends (raises when the split cannot finish).
+    void EndSplit();
+    // The split ends here with this reason; its files go.
+    void FailSplit(const std::exception& error);
+    // A part's body begins: into BodyText, or into a new temporary file.
+    void StartPart();
+    void PartLine(const std::string& line);
+    // The part has ended: its file, if it has any data, gets the attachment's name.
+    void EndPart();
+    void ClosePartFile();
     // A new temporary part file under a number whose name is free.
     std::unique_ptr<TFileStream> CreateTempFile(std::string& tempName);
-    // Writes a finished temporary part file under the attachment's name.
-    void SaveAttachment(TFileStream& temp, const std::string& tempName);
+    // Gives a finished temporary part file the attachment's name.
+    void SaveAttachment(const std::string& tempName);
     // Removes the files this retrieval has written.
     void RemoveWrittenFiles();
     void LoadBodyFromFile(const std::string& fileName);
@@ -296,7 +320,6 @@ private:
 
     std::unique_ptr<TSummary> summary_;
     std::unique_ptr<TMailMessage> mailMessage_;
-    std::unique_ptr<TNMUUProcessor> decoder_;
     std::string attachFilePath_;
     int messageCount_ = 0;
     std::vector<std::string> capabilities_;
@@ -309,6 +332,15 @@ private:
     std::string attachmentName_;                        // the file name its header gives; then the name last written
     std::vector<std::string> writtenFiles_;             // by the retrieval under way, removed if it fails
     TExtractMode extractMode_ = TExtractMode::MainHeader;
+    TSplitState split_ = TSplitState::Copy;
+    std::string splitBoundary_;              // the boundary the split looks for; empty: no delimiter lines
+    std::string splitError_;                 // why the split failed
+    bool bodyFromFile_ = false;              // a single-part base64 message: its file's text is the body
+    int partHeaderLines_ = 0;                // lines of the part header under way
+    std::unique_ptr<TFileStream> partFile_;  // the temporary file of the part under way
+    std::string partFileName_;
+    std::unique_ptr<TPartWriter> partWriter_;
+    TStream* messageSink_ = nullptr;
     std::int64_t messageBytes_ = 0;  // bytes of the RETR response so far
 
     // OnRetrieveProgress: the meter starts with the size the RETR reply names; reports are

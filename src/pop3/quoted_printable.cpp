@@ -19,8 +19,9 @@ int HexDigit(char c)
     return -1;
 }
 
-// One line without its line break; `ended` tells whether a line break followed it.
-void DecodeLine(std::string_view line, bool ended, std::string& out)
+}  // namespace
+
+void DecodeQuotedPrintableLine(std::string_view line, bool ended, std::string& out)
 {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
         line.remove_suffix(1);
@@ -46,8 +47,6 @@ void DecodeLine(std::string_view line, bool ended, std::string& out)
         out += "\r\n";
 }
 
-}  // namespace
-
 void DecodeQuotedPrintable(TStream& in, TStream& out)
 {
     constexpr std::int64_t kChunk = 64 * 1024;
@@ -69,7 +68,7 @@ void DecodeQuotedPrintable(TStream& in, TStream& out)
             rest.remove_prefix(lf + 1);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            DecodeLine(line, true, decoded);
+            DecodeQuotedPrintableLine(line, true, decoded);
             line.clear();
         }
         if (!decoded.empty()) {
@@ -78,7 +77,7 @@ void DecodeQuotedPrintable(TStream& in, TStream& out)
         }
     }
     if (!line.empty()) {
-        DecodeLine(line, false, decoded);
+        DecodeQuotedPrintableLine(line, false, decoded);
         out.WriteBuffer(decoded.data(), static_cast<std::int64_t>(decoded.size()));
     }
 }

@@ -12,7 +12,7 @@ namespace skywren {
 namespace {
 
 // Longest piece of a line handed to a decoder at once.
-constexpr std::int64_t kMaxLine = 200;
+constexpr std::int64_t kMaxLine = static_cast<std::int64_t>(TUULineDecoder::kMaxPiece);
 
 // Reads the input one line at a time. A line ends at LF; a CR just before the LF is dropped
 // with it (a bare LF ending is accepted as well, without losing the byte before it). A last
@@ -66,26 +66,6 @@ public:
 
     bool Complete() const { return complete_; }
 
-    // Discards what is left of the current line; false when the input ended on the way.
-    bool SkipRestOfLine()
-    {
-        std::string_view piece;
-        while (!complete_) {
-            if (!Next(piece))
-                return false;
-        }
-        return true;
-    }
-
-    // Reads and discards one whole line; false when there is none.
-    bool SkipLine()
-    {
-        std::string_view piece;
-        if (!Next(piece))
-            return false;
-        return SkipRestOfLine();
-    }
-
 private:
     static constexpr std::size_t kReadAhead = 64 * 1024;
 
@@ -113,31 +93,6 @@ private:
     std::size_t end_ = 0;    // end of the bytes read
     bool ended_ = false;
     bool complete_ = true;
-};
-
-// Decoded bytes of one line, handed to the output stream in one write when the line is done.
-class LineOutput {
-public:
-    explicit LineOutput(TStream& out) : out_(out) {}
-    void Put(unsigned value) { bytes_[count_++] = static_cast<char>(value & 0xFF); }
-    // A whole line's bytes at once (nothing Put is waiting).
-    void Write(const char* bytes, std::size_t count)
-    {
-        if (count > 0)
-            out_.WriteBuffer(bytes, static_cast<std::int64_t>(count));
-    }
-    void Flush()
-    {
-        if (count_ > 0)
-            out_.WriteBuffer(bytes_.data(), static_cast<std::int64_t>(count_));
-        count_ = 0;
-    }
-
-private:
-    TStream& out_;
-    // A 200-byte line holds at most 50 base64 groups (150 bytes); a uuencode line at most 63.
-    std::array<char, 160> bytes_{};
-    std::size_t count_ = 0;
 };
 
 constexpr int kPad = 64;
@@ -193,13 +148,61 @@ void TNMUUProcessor::Decode()
     }
     if (OnBeginDecode)
         OnBeginDecode(this);
-    if (Method == uuCode) {
-        DecodeUU();
-    } else {
-        DecodeMime();
+    {
+        LineReader reader(*InputStream);
+        TUULineDecoder decoder(Method, *OutputStream);
+        std::string_view piece;
+        while (!decoder.Ended() && reader.Next(piece))
+            decoder.Piece(piece, reader.Complete());
     }
     if (OnEndDecode)
         OnEndDecode(this);
+}
+
+void TUULineDecoder::Line(std::string_view line)
+{
+    // The pieces a reader of the line followed by CR LF hands out: kMaxPiece bytes at a time
+    // while its line feed lies beyond them, each without a CR at its end.
+    std::string_view rest = line;
+    while (rest.size() + 2 > kMaxPiece && !ended_) {
+        if (rest.size() + 1 == kMaxPiece) {
+            // The piece is the line and its CR; the LF, alone, is the next (empty) piece.
+            Piece(rest, false);
+            rest = {};
+            if (!ended_)
+                Piece({}, true);
+            return;
+        }
+        std::string_view piece = rest.substr(0, kMaxPiece);
+        rest.remove_prefix(kMaxPiece);
+        if (piece.back() == '\r')
+            piece.remove_suffix(1);
+        Piece(piece, false);
+    }
+    if (!ended_)
+        Piece(rest, true);
+}
+
+void TUULineDecoder::Piece(std::string_view piece, bool complete)
+{
+    if (ended_)
+        return;
+    if (skipLines_ > 0) {
+        if (complete)
+            --skipLines_;
+        return;
+    }
+    if (method_ == uuCode)
+        UUPiece(piece, complete);
+    else
+        MimePiece(piece);
+}
+
+void TUULineDecoder::Flush()
+{
+    if (count_ > 0)
+        out_.WriteBuffer(bytes_.data(), static_cast<std::int64_t>(count_));
+    count_ = 0;
 }
 
 // Base64. Per line: lines of two characters or fewer and lines starting "====" are skipped; a
@@ -209,140 +212,124 @@ void TNMUUProcessor::Decode()
 // decoding with this line (the rest of the line is still decoded); bytes that would need the
 // value of a "=" or of a missing character are not written. A group cut short by the end of
 // the line yields the bytes its characters determine (two characters: one byte, three: two).
-void TNMUUProcessor::DecodeMime()
+void TUULineDecoder::MimePiece(std::string_view line)
 {
-    LineReader reader(*InputStream);
-    LineOutput out(*OutputStream);
-    std::string_view line;
-    while (reader.Next(line)) {
-        const std::size_t len = line.size();
-        if (len <= 2 || line.substr(0, 4) == "====")
-            continue;
+    const std::size_t len = line.size();
+    if (len <= 2 || line.substr(0, 4) == "====")
+        return;
 
-        // The usual line: whole groups of alphabet characters only, no pad. It decodes the
-        // same as below, without the per-character decisions: in one pass into a local
-        // buffer (a line is at most kMaxLine long), kept only when no character was outside
-        // 0..63 (outside is -1, the pad 64).
-        if (len % 4 == 0) {
-            std::array<char, kMaxLine / 4 * 3> decoded;
-            char* to = decoded.data();
-            unsigned any = 0;
-            for (std::size_t g = 0; g < len; g += 4) {
-                const unsigned a = static_cast<unsigned>(Base64Value(line[g]));
-                const unsigned b = static_cast<unsigned>(Base64Value(line[g + 1]));
-                const unsigned c = static_cast<unsigned>(Base64Value(line[g + 2]));
-                const unsigned d = static_cast<unsigned>(Base64Value(line[g + 3]));
-                any |= a | b | c | d;
-                const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
-                to[0] = static_cast<char>(v >> 16);
-                to[1] = static_cast<char>(v >> 8);
-                to[2] = static_cast<char>(v);
-                to += 3;
-            }
-            if (any < 64) {
-                out.Write(decoded.data(), static_cast<std::size_t>(to - decoded.data()));
-                continue;
-            }
+    // The usual line: whole groups of alphabet characters only, no pad. It decodes the same as
+    // below, without the per-character decisions: in one pass into a local buffer, kept only
+    // when no character was outside 0..63 (outside is -1, the pad 64).
+    if (len % 4 == 0) {
+        std::array<char, kMaxPiece / 4 * 3> decoded;
+        char* to = decoded.data();
+        unsigned any = 0;
+        for (std::size_t g = 0; g < len; g += 4) {
+            const unsigned a = static_cast<unsigned>(Base64Value(line[g]));
+            const unsigned b = static_cast<unsigned>(Base64Value(line[g + 1]));
+            const unsigned c = static_cast<unsigned>(Base64Value(line[g + 2]));
+            const unsigned d = static_cast<unsigned>(Base64Value(line[g + 3]));
+            any |= a | b | c | d;
+            const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+            to[0] = static_cast<char>(v >> 16);
+            to[1] = static_cast<char>(v >> 8);
+            to[2] = static_cast<char>(v);
+            to += 3;
         }
-
-        std::size_t i = 0;
-        for (; i < len; ++i) {
-            const char c = line[i];
-            if (c == '\r' || c == '\n' || c == '=')
-                return;
-            if (Base64Value(c) != kOutside)
-                break;
-        }
-        if (len - i == 1)
-            continue;
-
-        bool ended = false;
-        while (i + 1 < len) {
-            if (Base64Value(line[i]) == kOutside) {
-                ++i;
-                continue;
-            }
-            std::array<unsigned, 4> v{};
-            std::size_t k = 0;
-            std::size_t data = 0;  // characters before the group's first "="
-            bool padded = false;
-            while (k < 4 && i < len) {
-                const int value = Base64Value(line[i++]);
-                if (value == kOutside)
-                    continue;
-                if (value == kPad)
-                    padded = true;
-                if (!padded)
-                    ++data;
-                v[k++] = static_cast<unsigned>(value);
-            }
-            if (padded)
-                ended = true;
-            if (data >= 2)
-                out.Put(v[0] * 4 + v[1] / 16);
-            if (data >= 3)
-                out.Put(v[1] * 16 + v[2] / 4);
-            if (data >= 4)
-                out.Put(v[2] * 64 + v[3]);
-        }
-        out.Flush();
-        if (ended)
+        if (any < 64) {
+            out_.WriteBuffer(decoded.data(), static_cast<std::int64_t>(to - decoded.data()));
             return;
+        }
     }
+
+    std::size_t i = 0;
+    for (; i < len; ++i) {
+        const char c = line[i];
+        if (c == '\r' || c == '\n' || c == '=') {
+            ended_ = true;
+            return;
+        }
+        if (Base64Value(c) != kOutside)
+            break;
+    }
+    if (len - i == 1)
+        return;
+
+    bool padded = false;
+    while (i + 1 < len) {
+        if (Base64Value(line[i]) == kOutside) {
+            ++i;
+            continue;
+        }
+        std::array<unsigned, 4> v{};
+        std::size_t k = 0;
+        std::size_t data = 0;  // characters before the group's first "="
+        bool groupPadded = false;
+        while (k < 4 && i < len) {
+            const int value = Base64Value(line[i++]);
+            if (value == kOutside)
+                continue;
+            if (value == kPad)
+                groupPadded = true;
+            if (!groupPadded)
+                ++data;
+            v[k++] = static_cast<unsigned>(value);
+        }
+        padded = padded || groupPadded;
+        if (data >= 2)
+            Put(v[0] * 4 + v[1] / 16);
+        if (data >= 3)
+            Put(v[1] * 16 + v[2] / 4);
+        if (data >= 4)
+            Put(v[2] * 64 + v[3]);
+    }
+    Flush();
+    ended_ = padded;
 }
 
 // Uuencode. Per line: lines of two characters or fewer and the "begin mode name" line are
 // skipped; the "end" line ends the decoding. The first character gives the byte count; a zero
-// count line is followed by its end line, which is read and discarded. Bytes come only from
-// the line's own characters: a count larger than the line holds yields the bytes of the
-// characters present (a group cut short yields what its characters determine). A line longer
-// than 200 bytes is decoded from its first 200 and the rest is discarded (no uuencode line is
-// that long).
-void TNMUUProcessor::DecodeUU()
+// count line is followed by its end line, which is passed over. Bytes come only from the
+// line's own characters: a count larger than the line holds yields the bytes of the characters
+// present (a group cut short yields what its characters determine). A line longer than 200
+// bytes is decoded from its first 200 and the rest is passed over (no uuencode line is that
+// long).
+void TUULineDecoder::UUPiece(std::string_view line, bool complete)
 {
-    LineReader reader(*InputStream);
-    LineOutput out(*OutputStream);
-    std::string_view line;
-    while (reader.Next(line)) {
-        const std::size_t len = line.size();
-        if (len <= 2) {
-            if (!reader.SkipRestOfLine())
-                return;
-            continue;
-        }
-        if (line.substr(0, 6) == "begin ") {
-            if (!reader.SkipRestOfLine())
-                return;
-            continue;
-        }
-        if (reader.Complete() && IsUUEndLine(line))
-            return;
-
-        unsigned n = UUValue(line[0]);
-        if (n == 0) {
-            if (!reader.SkipRestOfLine() || !reader.SkipLine())
-                return;
-            continue;
-        }
-        std::size_t i = 1;
-        while (n > 0 && i < len) {
-            const std::size_t k = std::min<std::size_t>(4, len - i);
-            std::array<unsigned, 4> v{};
-            for (std::size_t j = 0; j < k; ++j)
-                v[j] = UUValue(line[i + j]);
-            if (k >= 2)
-                out.Put(v[0] * 4 + v[1] / 16);
-            if (k >= 3 && n >= 2)
-                out.Put(v[1] * 16 + v[2] / 4);
-            if (k >= 4 && n >= 3)
-                out.Put(v[2] * 64 + v[3]);
-            i += k;
-            n = n > 3 ? n - 3 : 0;
-        }
-        out.Flush();
-        if (!reader.SkipRestOfLine())
-            return;
+    // Whatever the piece, the rest of its line is not decoded.
+    const int restOfLine = complete ? 0 : 1;
+    const std::size_t len = line.size();
+    if (len <= 2 || line.substr(0, 6) == "begin ") {
+        skipLines_ = restOfLine;
+        return;
     }
+    if (complete && IsUUEndLine(line)) {
+        ended_ = true;
+        return;
+    }
+    unsigned n = UUValue(line[0]);
+    if (n == 0) {
+        skipLines_ = restOfLine + 1;
+        return;
+    }
+    std::size_t i = 1;
+    while (n > 0 && i < len) {
+        const std::size_t k = std::min<std::size_t>(4, len - i);
+        std::array<unsigned, 4> v{};
+        for (std::size_t j = 0; j < k; ++j)
+            v[j] = UUValue(line[i + j]);
+        if (k >= 2)
+            Put(v[0] * 4 + v[1] / 16);
+        if (k >= 3 && n >= 2)
+            Put(v[1] * 16 + v[2] / 4);
+        if (k >= 4 && n >= 3)
+            Put(v[2] * 64 + v[3]);
+        i += k;
+        n = n > 3 ? n - 3 : 0;
+    }
+    Flush();
+    skipLines_ = restOfLine;
 }
 
 }  // namespace skywren

@@ -399,40 +399,64 @@ TEST_F(MessageActionsTest, AnIdTheServerCannotConfirmFetchesNothing)
     EXPECT_FALSE(QFile::exists(folder.filePath("tmpmsg.eml")));
 }
 
-// A mail file that cannot be written fails the fetch, and none of its files stay: the
-// attachments it extracted go too.
-TEST_F(MessageActionsTest, AMailFileThatCannotBeWrittenLeavesNoFileOfTheFetch)
+// The mail file is made before the message is asked for, and written as it arrives: one that
+// cannot be made fails the fetch before RETR, and a fetch that breaks off half-way leaves none
+// of its files, not the attachment that had arrived whole, nor the mail file.
+struct BrokenFetchCase {
+    const char* name;
+    bool folderInTheWay;  // a folder has the mail file's name
+    bool cutShort;        // the connection ends before the message's end
+};
+
+class BrokenFetch : public MessageActionsTest, public testing::WithParamInterface<BrokenFetchCase> {};
+
+TEST_P(BrokenFetch, LeavesNoFileOfTheFetch)
 {
+    const BrokenFetchCase& c = GetParam();
     const std::string message = "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\ntext\r\n--b\r\n"
                                 "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\none\r\n--b--\r\n";
     QTemporaryDir folder;
-    for (const bool writable : {true, false}) {
-        SCOPED_TRACE(writable ? "writable" : "not writable");
-        ScriptedPeer peer;
-        LogIn(peer, 1);
+    ScriptedPeer peer;
+    LogIn(peer, 1);
+    if (c.folderInTheWay)
+        peer.Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
+    else if (c.cutShort)
+        peer.Expect("RETR 1\r\n").Send("+OK\r\n" + message).Delay(std::chrono::milliseconds(50)).CloseNow();
+    else
         peer.Expect("RETR 1\r\n").Reply("+OK\r\n" + message + ".\r\n").Expect("QUIT\r\n").Reply("+OK\r\n").CloseNow();
-        peer.Start();
-        WriteAccounts({{"me@x", peer.Port()}});
-        // A folder where the mail file should go.
-        ASSERT_TRUE(writable || QDir(folder.path()).mkdir("tmpmsg.eml"));
-        std::optional<TFetchedMessage> fetched;
-        try {
-            fetched = FetchListedMessage(pop, LookUpAccount("me@x").value(), Named(1, ""), TIdentityMode::IdOrNumber,
-                                         folder.path().toStdString());
-            EXPECT_TRUE(writable);
-        } catch (const std::exception&) {
-            EXPECT_FALSE(writable);
-        }
-        ASSERT_TRUE(peer.WaitDone());
-        if (writable) {
-            ASSERT_TRUE(fetched.has_value());
-            EXPECT_EQ(fetched->Attachments, std::vector<std::string>{folder.filePath("a.txt").toStdString()});
-            RemoveFiles(fetched->Attachments);
-            RemoveFiles({fetched->MailFile});
-        }
-        EXPECT_FALSE(QFile::exists(folder.filePath("a.txt")));
+    peer.Start();
+    WriteAccounts({{"me@x", peer.Port()}});
+    ASSERT_TRUE(!c.folderInTheWay || QDir(folder.path()).mkdir("tmpmsg.eml"));
+    std::optional<TFetchedMessage> fetched;
+    const bool fails = c.folderInTheWay || c.cutShort;
+    try {
+        fetched = FetchListedMessage(pop, LookUpAccount("me@x").value(), Named(1, ""), TIdentityMode::IdOrNumber,
+                                     folder.path().toStdString());
+        EXPECT_FALSE(fails);
+    } catch (const std::exception&) {
+        EXPECT_TRUE(fails);
+    }
+    ASSERT_TRUE(peer.WaitDone());
+    EXPECT_THAT(peer.Failures(), testing::IsEmpty());
+    EXPECT_FALSE(pop.Connected());
+    std::vector<std::string> left;
+    for (const QString& name : QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        left.push_back(name.toStdString());
+    if (!fails) {
+        ASSERT_TRUE(fetched.has_value());
+        EXPECT_EQ(fetched->Attachments, std::vector<std::string>{folder.filePath("a.txt").toStdString()});
+        EXPECT_EQ(fetched->MailFile, folder.filePath("tmpmsg.eml").toStdString());
+        EXPECT_EQ(left, (std::vector<std::string>{"a.txt", "tmpmsg.eml"}));
+    } else {
+        EXPECT_EQ(left, c.folderInTheWay ? std::vector<std::string>{"tmpmsg.eml"} : std::vector<std::string>{});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenFetch,
+                         testing::Values(BrokenFetchCase{"Whole", false, false},
+                                         BrokenFetchCase{"MailFileCannotBeMade", true, false},
+                                         BrokenFetchCase{"ConnectionEndsHalfWay", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MessageActionsTest, UniqueIdsAreTakenOnlyAsRfc1939AllowsThem)
 {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -795,6 +796,10 @@ TEST_P(CutRetr, EndsWithAnErrorAndLeavesTheComponentUsable)
     EXPECT_EQ(events, (std::vector<std::string>{"start", "end"}));
     EXPECT_EQ(Mail().HeaderLines.Count(), 0);
     EXPECT_EQ(Mail().RawLines.Count(), 0);
+    EXPECT_EQ(Mail().BodyText.Count(), 0);
+    EXPECT_EQ(Mail().Attachments.Count(), 0);
+    // Not even a part that had arrived whole stays on disk.
+    EXPECT_EQ(Tree(folder), std::vector<std::string>{});
     EXPECT_FALSE(pop.Connected());
     pop.Connect();
     pop.RetrieveMessage(2);
@@ -812,7 +817,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CutRetr,
                                          CutCase{"InsideALine", "+OK\r\nSubject: x\r\n\r\nline", false},
                                          CutCase{"DotWithoutLineEnd", "+OK\r\nSubject: x\r\n\r\nbody\r\n.", false},
                                          CutCase{"DotWithCrOnly", "+OK\r\nSubject: x\r\n\r\nbody\r\n.\r", false},
-                                         CutCase{"ResetInsideTheBody", "+OK\r\nSubject: x\r\n\r\nline 1\r\n", true}),
+                                         CutCase{"ResetInsideTheBody", "+OK\r\nSubject: x\r\n\r\nline 1\r\n", true},
+                                         CutCase{"AfterAWholeAttachment",
+                                                 "+OK\r\n" + Multipart("Content-Type: text/csv; name=\"f.csv\"\r\n"
+                                                                       "Content-Transfer-Encoding: base64\r\n"),
+                                                 false}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Retrieval, AMessageOverTheSizeLimitEndsWithAnErrorAndClosesTheConnection)
@@ -919,3 +928,119 @@ TEST_F(Retrieval, AMessageJustAtTheSizeLimitIsTaken)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- while the message arrives
+
+namespace {
+
+// The component fed a RETR response (after its status line) without a server, one line per
+// read; beforeRead sees each read before it is answered.
+class FedPop3 : public TNMPOP3 {
+public:
+    using TNMPOP3::TakeMessage;
+    explicit FedPop3(const std::string& response)
+    {
+        for (std::size_t at = 0; at < response.size();) {
+            const std::size_t end = response.find('\n', at) + 1;
+            lines.push_back(response.substr(at, end - at));
+            at = end;
+        }
+    }
+    std::vector<std::string> lines;
+    std::size_t next = 0;
+    std::function<void(std::size_t)> beforeRead;
+
+protected:
+    std::string ReadResponseLine(std::size_t) override
+    {
+        if (beforeRead)
+            beforeRead(next);
+        return next < lines.size() ? lines[next++] : std::string();
+    }
+};
+
+// A sink on a disk that fills up after `room` bytes.
+class FillingSink : public TMemoryStream {
+public:
+    explicit FillingSink(std::int64_t room) : room_(room) {}
+    std::int64_t Write(const void* buffer, std::int64_t count) override
+    {
+        if (Size() + count > room_)
+            throw Exception("No space left on device");
+        return TMemoryStream::Write(buffer, count);
+    }
+
+private:
+    std::int64_t room_;
+};
+
+const std::string kCsvPart = "Content-Type: text/csv; name=\"figures.csv\"\r\nContent-Transfer-Encoding: base64\r\n";
+
+std::string Response(const std::string& message)
+{
+    const std::string wire = Stuffed(message);
+    return wire.substr(wire.find('\n') + 1);
+}
+
+}  // namespace
+
+// The split does not wait for the message's end: when the "." line is still to come, the
+// attachment is decoded and under its name already.
+TEST_F(Retrieval, AnAttachmentIsOnDiskUnderItsNameBeforeTheMessageEnds)
+{
+    FedPop3 fed(Response(Multipart(kCsvPart)));
+    fed.SetAttachFilePath(folder.toStdString());
+    std::vector<std::string> beforeTheEnd;
+    std::string content;
+    fed.beforeRead = [&](std::size_t line) {
+        if (line + 1 == fed.lines.size()) {
+            beforeTheEnd = Tree(folder);
+            content = ReadFile(File("figures.csv"));
+        }
+    };
+    fed.TakeMessage();
+    EXPECT_EQ(beforeTheEnd, std::vector<std::string>{"figures.csv"});
+    EXPECT_EQ(content, kCsv);
+    EXPECT_EQ(ToVector(fed.MailMessage().Attachments), std::vector<std::string>{"figures.csv"});
+}
+
+// With a sink the message goes there byte for byte as it arrives and is not kept: RawLines
+// stay empty, while the header, the text and the attachment come out as without one.
+TEST_F(Retrieval, WithASinkTheMessageGoesThereAndIsNotKept)
+{
+    const std::string message = Multipart(kCsvPart);
+    TMemoryStream sink;
+    pop.SetMessageSink(&sink);
+    Retrieve(message);
+    EXPECT_EQ(test::Escaped(sink.DataString()), test::Escaped(message));
+    EXPECT_EQ(Mail().RawLines.Count(), 0);
+    EXPECT_EQ(Mail().HeaderLines.Count(), 6);
+    EXPECT_EQ(ToVector(Mail().BodyText),
+              (std::vector<std::string>{"Hello,", ".the figures.", "", "\r\nFile \"figures.csv\" extracted"}));
+    EXPECT_EQ(ReadFile(File("figures.csv")), kCsv);
+
+    // A split that fails leaves the message in the sink and no text of it in memory.
+    const std::string unsplit = Lines({"Content-Type: multipart/mixed; boundary=gone", "", "a", "b"});
+    FedPop3 fed(Response(unsplit));
+    TMemoryStream second;
+    fed.SetMessageSink(&second);
+    fed.TakeMessage();
+    EXPECT_EQ(second.DataString(), unsplit);
+    EXPECT_EQ(fed.MailMessage().ExtractionError, "no line of the message is the boundary its header names");
+    EXPECT_EQ(fed.MailMessage().BodyText.Count(), 0);
+}
+
+// A sink that cannot take the rest (a full disk) ends the retrieval as a message cut short
+// does: the error goes on and the attachment decoded before it does not stay.
+TEST_F(Retrieval, ASinkThatFillsUpEndsTheRetrievalAndLeavesNoFile)
+{
+    const std::string message = Multipart(kCsvPart);
+    FedPop3 fed(Response(message));
+    fed.SetAttachFilePath(folder.toStdString());
+    FillingSink sink(static_cast<std::int64_t>(message.size()) - 5);  // the epilogue does not fit
+    fed.SetMessageSink(&sink);
+    EXPECT_EQ(ErrorOf([&] { fed.TakeMessage(); }), "error: No space left on device");
+    EXPECT_EQ(fed.MailMessage().Attachments.Count(), 0);
+    EXPECT_EQ(fed.MailMessage().HeaderLines.Count(), 0);
+    EXPECT_EQ(Tree(folder), std::vector<std::string>{});
+}
