@@ -1,13 +1,14 @@
 /* The floor of a first check: what the server needs to hand out every header summary.
 
-   pop3_floor_client PORT USER PASSWORD [HOST]
+   pop3_floor_client [--uidl] PORT USER PASSWORD [HOST]
 
    Logs in (USER, PASS), asks STAT, then sends "TOP n 0" and "LIST n" for every message and
    QUIT all at once, writing while it reads (poll) so that neither side's socket buffer can
    stall the other. It reads the replies as raw bytes and only follows where each reply ends
    (a status line; for TOP a multi-line reply up to its "." line), with no copying and no
    parsing of the headers. Prints the message count and the number of TOP replies that ended
-   with their "." line; exits non-zero on any error.
+   with their "." line; exits non-zero on any error. With --uidl it asks UIDL first, in the
+   same stream (the listing a check that keeps summaries by unique id needs as well).
 
    Written in plain C so that the floor is not the cost of an interpreter. */
 
@@ -72,9 +73,25 @@ static void command(int fd, const char *text, char *reply, size_t size) {
 /* Where the reader stands in the stream of replies. */
 enum { STATUS_LINE, TOP_BODY };
 
+/* Whether reply number `reply` (from 0) is a multi-line one when it starts "+OK": UIDL's
+   (with --uidl) and every TOP's. */
+static int multiline(long reply, long count, int uidl) {
+  if (uidl) {
+    if (reply == 0) return 1;
+    reply--;
+  }
+  return reply % 2 == 0 && reply < 2 * count;
+}
+
 int main(int argc, char **argv) {
+  int uidl = 0;
+  if (argc > 1 && strcmp(argv[1], "--uidl") == 0) {
+    uidl = 1;
+    argv++;
+    argc--;
+  }
   if (argc < 4) {
-    fprintf(stderr, "usage: %s PORT USER PASSWORD [HOST]\n", argv[0]);
+    fprintf(stderr, "usage: %s [--uidl] PORT USER PASSWORD [HOST]\n", argv[0]);
     return 2;
   }
   const char *host = argc > 4 ? argv[4] : "127.0.0.1";
@@ -93,18 +110,21 @@ int main(int argc, char **argv) {
   if (count < 0 || count > 100000000L) fail("a strange STAT reply");
 
   /* Every command at once: "TOP n 0\r\nLIST n\r\n" is at most 2 * 20 + 16 bytes. */
-  size_t out_size = (size_t)count * 56 + 8, out_len = 0, out_sent = 0;
+  size_t out_size = (size_t)count * 56 + 16, out_len = 0, out_sent = 0;
   char *out = malloc(out_size);
   if (!out) fail("out of memory");
+  if (uidl) {
+    memcpy(out, "UIDL\r\n", 6);
+    out_len = 6;
+  }
   for (long n = 1; n <= count; n++)
     out_len += (size_t)sprintf(out + out_len, "TOP %ld 0\r\nLIST %ld\r\n", n, n);
   memcpy(out + out_len, "QUIT\r\n", 6);
   out_len += 6;
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) fail("cannot make the socket non-blocking");
 
-  /* Replies expected: TOP, LIST for each message, then QUIT's. reply counts them: an even
-     index is a TOP (multi-line when it starts "+OK"), an odd one a LIST, the last QUIT's. */
-  long replies = 2 * count + 1, reply = 0, tops_ended = 0;
+  /* Replies expected: UIDL's with --uidl, TOP and LIST for each message, then QUIT's. */
+  long replies = 2 * count + 1 + uidl, reply = 0, tops_ended = 0;
   int state = STATUS_LINE;
   int at_line_start = 1; /* the next byte begins a line */
   int line_is_dot = 0;   /* the current line so far is "." (or ".\r") */
@@ -143,10 +163,10 @@ int main(int argc, char **argv) {
       if (state == TOP_BODY) {
         if (line_is_dot && first_bytes == 3) {
           state = STATUS_LINE;
-          tops_ended++;
+          if (!uidl || reply > 0) tops_ended++;
           reply++;
         }
-      } else if (reply % 2 == 0 && reply < 2 * count && status_ok) {
+      } else if (status_ok && multiline(reply, count, uidl)) {
         state = TOP_BODY;
       } else {
         reply++;

@@ -13,6 +13,8 @@ N messages (default 2,000) written straight into Maildir/new. Then, in alternati
     TOP n 0 and LIST n and QUIT at once, writing while it reads, and reads the replies as raw
     bytes, following only where each one ends (what the server itself needs, with no waiting
     for replies and no parsing),
+  * the floor with UIDL: pop3_floor_client --uidl, which asks UIDL first in the same stream
+    (the listing that a check that keeps summaries by unique id cannot do without),
   * the Python floor: the same in a Python process, reading until the server closes (a second
     figure, with an interpreter's start-up in it), and
   * repeat_check_client (built in bench/) runs the check run twice in one process, as the
@@ -225,6 +227,7 @@ def main():
         skywren = [str(cli), "check"]
         poplib_client = [sys.executable, "-c", POPLIB_CLIENT, str(port), USER, PASSWORD]
         floor_client = [str(floor_path), str(port), USER, PASSWORD]
+        uidl_floor_client = [str(floor_path), "--uidl", str(port), USER, PASSWORD]
         python_floor_client = [sys.executable, "-c", FLOOR_CLIENT, str(port), USER, PASSWORD]
         session_client = [sys.executable, "-c", SESSION_CLIENT, str(port), USER, PASSWORD]
         repeat = [str(repeat_client)]
@@ -243,7 +246,7 @@ def main():
             _, _, out = timed(poplib_client)
             if int(out.split()[0]) != args.messages:
                 sys.exit(f"poplib saw {out.decode().strip()}, expected {args.messages} messages")
-        for floor in (floor_client, python_floor_client):
+        for floor in (floor_client, uidl_floor_client, python_floor_client):
             _, _, out = timed(floor)
             if out.decode().split() != [str(args.messages)] * 2:
                 sys.exit(f"the floor client saw {out.decode().strip()}, expected {args.messages} messages")
@@ -256,7 +259,7 @@ def main():
         if len(checks) != 4 or len(set(checks)) != 1 or checks[0][0] != str(args.messages):
             sys.exit(f"the checks differ (rows, digest; pipelined twice, then one at a time twice): {checks}")
 
-        names = ("skywren", "second", "poplib", "floor", "pyfloor", "repeat", "session")
+        names = ("skywren", "second", "poplib", "floor", "flooruidl", "pyfloor", "repeat", "session")
         if args.without_poplib:
             names = tuple(name for name in names if name != "poplib")
         times = {name: [] for name in names}
@@ -267,7 +270,8 @@ def main():
             # "skywren" is a first check (no summaries kept from before), "second" the next
             # skywren-cli check of the same unchanged mailbox, a new process that finds them.
             order = [("skywren", skywren, work), ("poplib", poplib_client, None), ("floor", floor_client, None),
-                     ("pyfloor", python_floor_client, None), ("repeat", repeat, work),
+                     ("flooruidl", uidl_floor_client, None), ("pyfloor", python_floor_client, None),
+                     ("repeat", repeat, work),
                      ("session", session_client, None)]
             order = [entry for entry in order if entry[0] in names]
             if r % 2:
@@ -294,7 +298,7 @@ def main():
         print(f"{args.messages} messages, {args.rounds} alternating rounds (seconds, wall time of each process); "
               f"load average {os.getloadavg()[0]:.2f} at the end")
         for name in names:
-            print(f"  {name:8s} median {median(times[name]):.3f}   "
+            print(f"  {name:9s} median {median(times[name]):.3f}   "
                   + " ".join(f"{t:.3f}" for t in times[name])
                   + f"   (client CPU median {median(cpus[name]):.3f})")
         print(f"  in repeat_check_client: first check median {median(first_checks):.3f}   "
@@ -309,7 +313,8 @@ def main():
               f"(goal: at most 0.05)")
         print(f"  peak memory (max RSS) of skywren-cli check: first median {median(peaks['skywren']) / 1024:.1f} MiB, "
               f"second median {median(peaks['second']) / 1024:.1f} MiB (goal: under 64 MiB)")
-        for floor, label in (("floor", "the C floor"), ("pyfloor", "the Python floor")):
+        for floor, label in (("floor", "the C floor"), ("flooruidl", "the C floor with UIDL"),
+                             ("pyfloor", "the Python floor")):
             floor_ratios = [s / f for s, f in zip(times["skywren"], times[floor])]
             print(f"  first check, skywren-cli check / {label}: "
                   f"{median(times['skywren']) / median(times[floor]):.3f}; per round {median(floor_ratios):.3f}"
