@@ -2,7 +2,8 @@
 // ids whose rows an earlier check kept on disk, so that the check run hands the window all N
 // rows right after the server's last reply, with no wait in between. Timed, over several
 // rounds: from Receive to the list painted with every row (the log-in and the UIDL reply
-// included), and the part of it after the check run ended. For comparison, the model alone
+// included), the part of it after the server sent its last reply (the UIDL listing; what
+// follows is QUIT), and the part after the check run ended. For comparison, the model alone
 // under a shown view: N rows added one insertion each, and N rows added in batches, each to
 // the list painted. Goal: the list painted within 1 s of the server's last reply.
 //
@@ -22,9 +23,11 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
+
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
+#include <chrono>
 
 #include <algorithm>
 #include <array>
@@ -113,11 +116,11 @@ int main(int argc, char** argv)
         uidl += std::to_string(n) + " uid-" + std::to_string(n) + "\r\n";
     uidl += ".\r\n";
 
-    std::vector<double> whole, afterRun, single, batched;
+    std::vector<double> whole, afterRun, afterReply, single, batched;
     for (int round = 0; round < rounds; ++round) {
         test::ScriptedPeer server;
         test::Pop3Script(server).Greet().LogIn("bench").Stat(rows, 100).AnswerCapa();
-        server.Expect("UIDL\r\n").Reply(uidl);
+        server.Expect("UIDL\r\n").Reply(uidl).Mark();
         server.Expect("QUIT\r\n").Reply("+OK\r\n").ReadUntilClosed();
         server.Start();
         std::array<TSlotTexts, kSlotCount> texts;
@@ -150,12 +153,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the list holds %d rows, expected %d\n", main.ListModel->rowCount(), rows);
             return 1;
         }
+        const auto painted = std::chrono::steady_clock::now();
         whole.push_back(clock.nsecsElapsed() / 1e9);
         afterRun.push_back((clock.nsecsElapsed() - runEnded) / 1e9);
-        if (!server.WaitDone() || !server.Failures().empty()) {
+        if (!server.WaitDone() || !server.Failures().empty() || server.Marks().size() != 1) {
             std::fprintf(stderr, "the server's script failed\n");
             return 1;
         }
+        afterReply.push_back(std::chrono::duration<double>(painted - server.Marks()[0]).count());
 
         // The model alone, under the shown view: one insertion a row, then batches.
         std::vector<TMessageRow> listed;
@@ -192,10 +197,11 @@ int main(int argc, char** argv)
         std::printf("\n");
     };
     print("Receive to the list painted (log-in and UIDL included)", whole);
+    print("  of which after the server's last reply (the UIDL listing) was sent", afterReply);
     print("  of which after the check run ended", afterRun);
     print("model alone: one insertion a row, to painted", single);
     print("model alone: in batches, to painted", batched);
     std::printf("  goal: the list painted within 1 s of the server's last reply: %s\n",
-                Median(whole) < 1.0 ? "met" : "not met");
+                Median(afterReply) < 1.0 ? "met" : "not met");
     return 0;
 }

@@ -559,7 +559,7 @@ void TfrmMain::Receive(TCheckKind kind)
 
 void TfrmMain::CheckMail(TCheckKind kind)
 {
-    const std::vector<TMessageRow> rowsBefore = Rows();
+    const TAccountRowCounts rowsBefore(Rows());
     TCheckResult result;
     {
         TCommandsOff off(*this);

@@ -95,8 +95,29 @@ void TfrmSummary::FlushLines()
     AppendToLog(lines);
 }
 
+void TfrmSummary::DropOldestLines(int incoming)
+{
+    // The document's own maximum drops the oldest blocks one cursor step at a time and lays out
+    // every block it passes: for the thousands of lines of a large mailbox that took seconds.
+    // They go here in one removal, and the maximum finds nothing left to do.
+    QTextDocument* log = Memo->document();
+    if (log->isEmpty())
+        return;
+    const int excess = log->blockCount() + incoming - kMaxSummaryLines;
+    if (excess <= 0)
+        return;
+    if (excess >= log->blockCount()) {
+        log->clear();
+        return;
+    }
+    QTextCursor oldest(log);
+    oldest.setPosition(log->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+}
+
 void TfrmSummary::AppendToLog(const QString& lines)
 {
+    DropOldestLines(static_cast<int>(lines.count(QLatin1Char('\n'))) + 1);
     QScrollBar* down = Memo->verticalScrollBar();
     const bool atBottom = down->value() == down->maximum();
     const int reading = down->value();

@@ -55,6 +55,8 @@ protected:
 private:
     void FormResize();
     void AppendToLog(const QString& lines);
+    // Makes room for `incoming` lines: the oldest go, so that the log keeps kMaxSummaryLines.
+    void DropOldestLines(int incoming);
     bool centred_ = false;
     QStringList pendingLines_;
     bool flushQueued_ = false;

@@ -164,6 +164,12 @@ ScriptedPeer& ScriptedPeer::Delay(Milliseconds time)
     return *this;
 }
 
+ScriptedPeer& ScriptedPeer::Mark()
+{
+    steps_.push_back({Step::kMark, {}, {}, {}});
+    return *this;
+}
+
 ScriptedPeer& ScriptedPeer::CloseNow()
 {
     steps_.push_back({Step::kClose, {}, {}, {}});
@@ -209,6 +215,12 @@ std::vector<std::string> ScriptedPeer::Failures() const
 {
     std::lock_guard lock(mutex_);
     return failures_;
+}
+
+std::vector<std::chrono::steady_clock::time_point> ScriptedPeer::Marks() const
+{
+    std::lock_guard lock(mutex_);
+    return marks_;
 }
 
 void ScriptedPeer::Run()
@@ -428,6 +440,11 @@ bool ScriptedPeer::RunStep(const Step& step)
         return true;
     case Step::kDelay:
         return Sleep(step.time);
+    case Step::kMark: {
+        std::lock_guard lock(mutex_);
+        marks_.push_back(std::chrono::steady_clock::now());
+        return true;
+    }
     case Step::kClose:
     case Step::kReset:
         if (!EnsureConnection())

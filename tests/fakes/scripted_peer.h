@@ -71,6 +71,8 @@ public:
     // key; the connection's later steps go over TLS, and what is recorded is what TLS carried.
     // A failed handshake fails the script.
     ScriptedPeer& StartTls(std::string certFile, std::string keyFile);
+    // Notes the time (for benchmarks: when the step before it, a send, was done).
+    ScriptedPeer& Mark();
 
     // Runs the script on the peer's thread.
     void Start();
@@ -81,12 +83,26 @@ public:
     std::string Received() const;
     // What went wrong ("expected ... got ..."); empty when the script ran as written.
     std::vector<std::string> Failures() const;
+    // The times of the Mark steps reached, in order.
+    std::vector<std::chrono::steady_clock::time_point> Marks() const;
     // Connections accepted so far.
     int Connections() const { return connections_.load(); }
 
 private:
     struct Step {
-        enum Kind { kAccept, kExpect, kSend, kSegments, kDelay, kClose, kReset, kReadUntilClosed, kSilence, kTls } kind;
+        enum Kind {
+            kAccept,
+            kExpect,
+            kSend,
+            kSegments,
+            kDelay,
+            kClose,
+            kReset,
+            kReadUntilClosed,
+            kSilence,
+            kTls,
+            kMark
+        } kind;
         std::string bytes;
         std::vector<std::string> segments;
         Milliseconds time{0};
@@ -125,6 +141,7 @@ private:
     bool done_ = false;
     std::string received_;
     std::vector<std::string> failures_;
+    std::vector<std::chrono::steady_clock::time_point> marks_;
 };
 
 // A port on 127.0.0.1 (or ::1) where a connect never completes: the listener's accept queue is
