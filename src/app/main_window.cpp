@@ -81,7 +81,7 @@ bool SameListedMessage(const TMessageRow& a, const TMessageRow& b)
     return a.Account == b.Account && a.Number == b.Number && a.UniqueId == b.UniqueId;
 }
 
-// Hands the heap's free pages back to the system. A check's passing copies (the rows before it,
+// Hands the heap's free pages back to the system. A check's passing copies (the result's rows,
 // the listing, each message's header) are freed when it ends, but the allocator keeps their
 // pages wherever rows and log lines that live on sit after them; checking every few minutes for
 // months, the program would then keep the high-water mark of its busiest moment.
