@@ -29,6 +29,8 @@
 #include <QTreeView>
 #include <chrono>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -79,6 +81,20 @@ TMessageRow KeptRow(int n)
     return row;
 }
 
+// The resident set of this process now, from /proc, after the allocator has given back what
+// it holds free (the setup's own rows would count otherwise).
+double ResidentMiB()
+{
+    ::malloc_trim(0);
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -116,7 +132,8 @@ int main(int argc, char** argv)
         uidl += std::to_string(n) + " uid-" + std::to_string(n) + "\r\n";
     uidl += ".\r\n";
 
-    std::vector<double> whole, afterRun, afterReply, single, batched;
+    const double residentBefore = ResidentMiB();
+    std::vector<double> whole, afterRun, afterReply, resident, single, batched;
     for (int round = 0; round < rounds; ++round) {
         test::ScriptedPeer server;
         test::Pop3Script(server).Greet().LogIn("bench").Stat(rows, 100).AnswerCapa();
@@ -161,6 +178,7 @@ int main(int argc, char** argv)
             return 1;
         }
         afterReply.push_back(std::chrono::duration<double>(painted - server.Marks()[0]).count());
+        resident.push_back(ResidentMiB());
 
         // The model alone, under the shown view: one insertion a row, then batches.
         std::vector<TMessageRow> listed;
@@ -201,6 +219,8 @@ int main(int argc, char** argv)
     print("  of which after the check run ended", afterRun);
     print("model alone: one insertion a row, to painted", single);
     print("model alone: in batches, to painted", batched);
+    std::printf("  resident memory: %.1f MiB with the window shown and empty, median %.1f MiB with the rows listed\n",
+                residentBefore, Median(resident));
     std::printf("  goal: the list painted within 1 s of the server's last reply: %s\n",
                 Median(afterReply) < 1.0 ? "met" : "not met");
     return 0;

@@ -9,9 +9,14 @@ N messages (default 2,000) written straight into Maildir/new. Then, in alternati
     of the same unchanged mailbox, a new process that takes the rows the first one kept,
   * a Python process with poplib logs in, sends STAT, then TOP n 0 and LIST n for every
     message, and QUIT,
-  * the floor: a Python process that logs in, sends STAT, then every TOP n 0 and LIST n and
-    QUIT at once, and reads the replies as raw bytes until the server closes (what the server
-    itself needs, with no waiting for replies and no parsing), and
+  * the floor: pop3_floor_client (built in bench/, plain C) logs in, sends STAT, then every
+    TOP n 0 and LIST n and QUIT at once, writing while it reads, and reads the replies as raw
+    bytes, following only where each one ends (what the server itself needs, with no waiting
+    for replies and no parsing),
+  * the floor with UIDL: pop3_floor_client --uidl, which asks UIDL first in the same stream
+    (the listing that a check that keeps summaries by unique id cannot do without),
+  * the Python floor: the same in a Python process, reading until the server closes (a second
+    figure, with an interpreter's start-up in it), and
   * repeat_check_client (built in bench/) runs the check run twice in one process, as the
     window's timer does: the first check summarises every message, the second finds the same
     unchanged mailbox and takes the rows it has listed before, and
@@ -29,7 +34,11 @@ ahead are those of a check that sends one at a time.
 
 Usage: summaries_bench.py [--cli build/src/cli/skywren-cli]
                           [--repeat-client build/bench/repeat_check_client]
-                          [--messages 2000] [--rounds 7]
+                          [--floor-client build/bench/pop3_floor_client]
+                          [--messages 2000] [--rounds 7] [--without-poplib]
+
+--without-poplib leaves poplib out of the rounds (at 50,000 messages each of its rounds takes
+long and tells nothing about the floor); the ratios against it are then not printed.
 """
 
 import argparse
@@ -179,8 +188,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", default=str(ROOT / "build" / "src" / "cli" / "skywren-cli"))
     parser.add_argument("--repeat-client", default=str(ROOT / "build" / "bench" / "repeat_check_client"))
+    parser.add_argument("--floor-client", default=str(ROOT / "build" / "bench" / "pop3_floor_client"))
     parser.add_argument("--messages", type=int, default=2000)
     parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--without-poplib", action="store_true", help="leave poplib out of the rounds")
     args = parser.parse_args()
     cli = pathlib.Path(args.cli).resolve()
     if not cli.is_file():
@@ -189,6 +200,10 @@ def main():
     if not repeat_client.is_file():
         sys.exit(f"no repeat_check_client at {repeat_client}: build it first "
                  "(cmake --build build --target repeat_check_client)")
+    floor_path = pathlib.Path(args.floor_client).resolve()
+    if not floor_path.is_file():
+        sys.exit(f"no pop3_floor_client at {floor_path}: build it first "
+                 "(cmake --build build --target pop3_floor_client)")
 
     base = pathlib.Path(tempfile.mkdtemp(prefix="skywren-bench-", dir="/tmp"))
     os.chmod(base, 0o755)  # Dovecot's processes run as "nobody" when we are root
@@ -211,7 +226,9 @@ def main():
 
         skywren = [str(cli), "check"]
         poplib_client = [sys.executable, "-c", POPLIB_CLIENT, str(port), USER, PASSWORD]
-        floor_client = [sys.executable, "-c", FLOOR_CLIENT, str(port), USER, PASSWORD]
+        floor_client = [str(floor_path), str(port), USER, PASSWORD]
+        uidl_floor_client = [str(floor_path), "--uidl", str(port), USER, PASSWORD]
+        python_floor_client = [sys.executable, "-c", FLOOR_CLIENT, str(port), USER, PASSWORD]
         session_client = [sys.executable, "-c", SESSION_CLIENT, str(port), USER, PASSWORD]
         repeat = [str(repeat_client)]
 
@@ -225,12 +242,14 @@ def main():
         if again != out:
             sys.exit("the second skywren-cli check listed other rows than the first")
         clear_cache()
-        _, _, out = timed(poplib_client)
-        if int(out.split()[0]) != args.messages:
-            sys.exit(f"poplib saw {out.decode().strip()}, expected {args.messages} messages")
-        _, _, out = timed(floor_client)
-        if out.decode().split() != [str(args.messages)] * 2:
-            sys.exit(f"the floor client saw {out.decode().strip()}, expected {args.messages} messages")
+        if not args.without_poplib:
+            _, _, out = timed(poplib_client)
+            if int(out.split()[0]) != args.messages:
+                sys.exit(f"poplib saw {out.decode().strip()}, expected {args.messages} messages")
+        for floor in (floor_client, uidl_floor_client, python_floor_client):
+            _, _, out = timed(floor)
+            if out.decode().split() != [str(args.messages)] * 2:
+                sys.exit(f"the floor client saw {out.decode().strip()}, expected {args.messages} messages")
         # The rows of both checks of a pipelined run, and of a run one message at a time: the
         # same count and the same digest of every row's texts.
         checks = []
@@ -240,7 +259,9 @@ def main():
         if len(checks) != 4 or len(set(checks)) != 1 or checks[0][0] != str(args.messages):
             sys.exit(f"the checks differ (rows, digest; pipelined twice, then one at a time twice): {checks}")
 
-        names = ("skywren", "second", "poplib", "floor", "repeat", "session")
+        names = ("skywren", "second", "poplib", "floor", "flooruidl", "pyfloor", "repeat", "session")
+        if args.without_poplib:
+            names = tuple(name for name in names if name != "poplib")
         times = {name: [] for name in names}
         cpus = {name: [] for name in names}
         first_checks, repeated_checks, sessions = [], [], []
@@ -249,7 +270,10 @@ def main():
             # "skywren" is a first check (no summaries kept from before), "second" the next
             # skywren-cli check of the same unchanged mailbox, a new process that finds them.
             order = [("skywren", skywren, work), ("poplib", poplib_client, None), ("floor", floor_client, None),
-                     ("repeat", repeat, work), ("session", session_client, None)]
+                     ("flooruidl", uidl_floor_client, None), ("pyfloor", python_floor_client, None),
+                     ("repeat", repeat, work),
+                     ("session", session_client, None)]
+            order = [entry for entry in order if entry[0] in names]
             if r % 2:
                 order.reverse()
             order.insert(order.index(("skywren", skywren, work)) + 1, ("second", skywren, work))
@@ -271,11 +295,10 @@ def main():
         def median(values):
             return statistics.median(values)
 
-        ratios = [s / p for s, p in zip(times["skywren"], times["poplib"])]
         print(f"{args.messages} messages, {args.rounds} alternating rounds (seconds, wall time of each process); "
               f"load average {os.getloadavg()[0]:.2f} at the end")
         for name in names:
-            print(f"  {name:8s} median {median(times[name]):.3f}   "
+            print(f"  {name:9s} median {median(times[name]):.3f}   "
                   + " ".join(f"{t:.3f}" for t in times[name])
                   + f"   (client CPU median {median(cpus[name]):.3f})")
         print(f"  in repeat_check_client: first check median {median(first_checks):.3f}   "
@@ -290,18 +313,23 @@ def main():
               f"(goal: at most 0.05)")
         print(f"  peak memory (max RSS) of skywren-cli check: first median {median(peaks['skywren']) / 1024:.1f} MiB, "
               f"second median {median(peaks['second']) / 1024:.1f} MiB (goal: under 64 MiB)")
-        ratio = median(times["skywren"]) / median(times["poplib"])
-        print(f"  ratio skywren/poplib of the medians: {ratio:.3f}; median of the per-round ratios: "
-              f"{median(ratios):.3f} (goal: at most 0.85)")
-        floor_ratios = [s / f for s, f in zip(times["skywren"], times["floor"])]
-        print(f"  first check, skywren-cli check / floor: {median(times['skywren']) / median(times['floor']):.3f}; "
-              f"per round {median(floor_ratios):.3f} (goal: at most 1.25); "
-              f"floor / poplib {median(times['floor']) / median(times['poplib']):.3f}")
-        repeated_ratios = [c / p for c, p in zip(repeated_checks, times["poplib"])]
-        print(f"  repeated check in one program / poplib: {median(repeated_checks) / median(times['poplib']):.3f}; "
-              f"per round {median(repeated_ratios):.3f} (goal: at most 0.05); "
-              f"session floor / poplib {median(sessions) / median(times['poplib']):.3f}, "
-              f"repeated check / session floor {median(repeated_checks) / median(sessions):.3f}")
+        for floor, label in (("floor", "the C floor"), ("flooruidl", "the C floor with UIDL"),
+                             ("pyfloor", "the Python floor")):
+            floor_ratios = [s / f for s, f in zip(times["skywren"], times[floor])]
+            print(f"  first check, skywren-cli check / {label}: "
+                  f"{median(times['skywren']) / median(times[floor]):.3f}; per round {median(floor_ratios):.3f}"
+                  + (" (goal: at most 1.25 at 2,000 messages, 1.1 at 50,000)" if floor == "floor" else ""))
+        if "poplib" in names:
+            ratios = [s / p for s, p in zip(times["skywren"], times["poplib"])]
+            ratio = median(times["skywren"]) / median(times["poplib"])
+            print(f"  ratio skywren/poplib of the medians: {ratio:.3f}; median of the per-round ratios: "
+                  f"{median(ratios):.3f} (goal: at most 0.85); "
+                  f"C floor / poplib {median(times['floor']) / median(times['poplib']):.3f}")
+            repeated_ratios = [c / p for c, p in zip(repeated_checks, times["poplib"])]
+            print(f"  repeated check in one program / poplib: {median(repeated_checks) / median(times['poplib']):.3f}; "
+                  f"per round {median(repeated_ratios):.3f} (goal: at most 0.05); "
+                  f"session floor / poplib {median(sessions) / median(times['poplib']):.3f}")
+        print(f"  repeated check / session floor {median(repeated_checks) / median(sessions):.3f}")
     finally:
         if started:
             dovecot_local.stop(server)

@@ -723,6 +723,10 @@ Trotzdem speichern?</translation>
         <source>next log-in allowed at %1</source>
         <translation>nächste Anmeldung erlaubt um %1</translation>
     </message>
+    <message>
+        <source>Warning: access token sent unencrypted to %1</source>
+        <translation>Warnung: Zugriffstoken unverschlüsselt an %1 gesendet</translation>
+    </message>
 </context>
 <context>
     <name>cli</name>

@@ -39,9 +39,14 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 // The pictures live in this static library; its resources must be registered by hand.
 static void InitAppResources()
@@ -55,6 +60,8 @@ namespace {
 
 // How often a check that is due after waking looks again whether the window is idle.
 constexpr int kWakeRetryMs = 5000;
+// How long after a check its freed memory goes back to the system.
+constexpr int kFreeAfterCheckMs = 1000;
 
 constexpr const char* kNoRowSelected = QT_TRANSLATE_NOOP("TfrmMain", "Select a message to see its first lines here.");
 
@@ -72,6 +79,17 @@ std::string Quoted(const std::string& text, std::size_t most)
 bool SameListedMessage(const TMessageRow& a, const TMessageRow& b)
 {
     return a.Account == b.Account && a.Number == b.Number && a.UniqueId == b.UniqueId;
+}
+
+// Hands the heap's free pages back to the system. A check's passing copies (the result's rows,
+// the listing, each message's header) are freed when it ends, but the allocator keeps their
+// pages wherever rows and log lines that live on sit after them; checking every few minutes for
+// months, the program would then keep the high-water mark of its busiest moment.
+void ReturnFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // Hints appear only in the status bar, never as pop-up tips.
@@ -541,7 +559,7 @@ void TfrmMain::Receive(TCheckKind kind)
 
 void TfrmMain::CheckMail(TCheckKind kind)
 {
-    const std::vector<TMessageRow> rowsBefore = Rows();
+    const TAccountRowCounts rowsBefore(Rows());
     TCheckResult result;
     {
         TCommandsOff off(*this);
@@ -563,6 +581,9 @@ void TfrmMain::CheckMail(TCheckKind kind)
     ShowStatus(StatusStateOf(result));
     if (CheckEnded)
         CheckEnded(result);
+    // Once the copies of this check are gone and the list, the log and the status have had their
+    // turn in the event loop.
+    QTimer::singleShot(kFreeAfterCheckMs, this, [] { Guarded([] { ReturnFreeMemory(); }); });
 }
 
 void TfrmMain::ShowStatus(const TStatusState& state)

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
 #include <iostream>
 #include <optional>
 
@@ -117,6 +118,7 @@ public:
     }
     void AccountDone(const TAccountOutcome& account) override
     {
+        std::cout.flush();  // the account's last rows before its line on standard error
         if (account.Result != TAccountResult::Checked) {
             // Without the log, the one line that says which account was not checked and why.
             if (options_.Log != TLogLevel::Whole) {
@@ -143,15 +145,22 @@ public:
         const std::string subject = options_.Raw ? row.Subject : row.DisplaySubject;
         std::cout << ConsoleText(row.Account) << '\t' << row.Number << '\t' << ConsoleText(from) << '\t'
                   << ConsoleText(subject) << '\t' << SizeText(row.Bytes, ',', '.') << '\t' << ConsoleText(row.UniqueId)
-                  << '\t' << WarningNames(row.Warnings) << '\n'
-                  << std::flush;
+                  << '\t' << WarningNames(row.Warnings) << '\n';
+        // A reader sees the rows as they come, without a write for each of many thousand rows.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastFlush_ >= kFlushEvery) {
+            std::cout.flush();
+            lastFlush_ = now;
+        }
     }
 
     const QJsonArray& Json() const { return json_; }
 
 private:
+    static constexpr std::chrono::milliseconds kFlushEvery{100};
     const TCheckOptions& options_;
     QJsonArray json_;
+    std::chrono::steady_clock::time_point lastFlush_;  // the epoch: the first row goes out at once
 };
 
 }  // namespace

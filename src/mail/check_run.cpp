@@ -100,7 +100,8 @@ TMailChecker::TMailChecker(TNMPOP3& pop3, TCheckRunView& view)
     pop3_.OnFailure = [this](QObject*) { POP3Failure(); };
     pop3_.OnPlainTextLogin = [this](QObject*) {
         view_.AddSummaryLine(
-            Filled(QT_TRANSLATE_NOOP("check", "Warning: password sent unencrypted to %1"), pop3_.Host));
+            tokenLogin_ ? Filled(QT_TRANSLATE_NOOP("check", "Warning: access token sent unencrypted to %1"), pop3_.Host)
+                        : Filled(QT_TRANSLATE_NOOP("check", "Warning: password sent unencrypted to %1"), pop3_.Host));
     };
 }
 
@@ -248,6 +249,7 @@ TAccountOutcome TMailChecker::CheckAccount(const Account& account, TCheckKind ki
                          Filled(QT_TRANSLATE_NOOP("check", "Connecting to: %1"), account.Server));
     TCheckOutcome record;
     TRowList listed;
+    tokenLogin_ = SignsInWithOAuth(account.Address);
     try {
         pop3_.Cancel();
         login_->Connect(pop3_, account);
@@ -385,17 +387,42 @@ void TMailChecker::Forget(const std::vector<TMessageRow>& rows)
     }
 }
 
-bool MoreMailThanBefore(const std::vector<TMessageRow>& rowsBefore, const TCheckResult& result)
+TAccountRowCounts::TAccountRowCounts(const std::vector<TMessageRow>& rows)
+{
+    for (const TMessageRow& row : rows)
+        Count(row.Account);
+}
+
+TAccountRowCounts::TAccountRowCounts(const TRowList& rows)
+{
+    for (const TMessageRow& row : rows)
+        Count(row.Account);
+}
+
+void TAccountRowCounts::Count(const std::string& account)
+{
+    ++counts_[account];
+    ++total_;
+}
+
+std::size_t TAccountRowCounts::Of(const std::string& account) const
+{
+    const auto found = counts_.find(account);
+    return found == counts_.end() ? 0 : found->second;
+}
+
+bool MoreMailThanBefore(const TAccountRowCounts& rowsBefore, const TCheckResult& result)
 {
     std::set<std::string> kept;
     size_t keptRows = 0;
+    size_t keptBefore = 0;
     for (const TAccountOutcome& account : result.Accounts)
         if (account.RowsKept) {
-            kept.insert(account.Address);
             keptRows += static_cast<size_t>(account.Messages);
+            if (kept.insert(account.Address).second)
+                keptBefore += rowsBefore.Of(account.Address);
         }
-    const size_t listedBefore = static_cast<size_t>(std::count_if(
-        rowsBefore.begin(), rowsBefore.end(), [&](const TMessageRow& row) { return !kept.contains(row.Account); }));
+    const size_t listedBefore = rowsBefore.Total() - keptBefore;
     return result.Rows.size() - std::min(keptRows, result.Rows.size()) > listedBefore;
 }
 

@@ -74,7 +74,8 @@ private:
     TCheckRunView& view_;
     bool running_ = false;
     bool sleptDuringRun_ = false;
-    std::string refusal_;  // the server's reply that refused the log-in of the current account
+    std::string refusal_;      // the server's reply that refused the log-in of the current account
+    bool tokenLogin_ = false;  // the current account logs in with an OAuth access token
     // The rows of messages listed before, for the checks that follow in this program's life.
     std::unique_ptr<TKeptSummaries> kept_;
     std::unique_ptr<TAccountPasswords> passwords_;  // while a run is in progress
@@ -87,9 +88,26 @@ private:
     std::map<std::string, TListing> lastListing_;
 };
 
+// How many rows each account had in a list: all that the notice needs of the list before a run,
+// so the window need not copy its rows to decide it.
+class TAccountRowCounts {
+public:
+    TAccountRowCounts() = default;
+    TAccountRowCounts(const std::vector<TMessageRow>& rows);  // NOLINT: a list converts to its counts
+    TAccountRowCounts(const TRowList& rows);                  // NOLINT: likewise
+
+    std::size_t Total() const { return total_; }
+    std::size_t Of(const std::string& account) const;
+
+private:
+    void Count(const std::string& account);
+    std::map<std::string, std::size_t> counts_;
+    std::size_t total_ = 0;
+};
+
 // The notice "You've got mail !" is due: the accounts listed anew hold more rows than they had
 // in the list before the run. Rows kept from an account's last listing are no news.
-bool MoreMailThanBefore(const std::vector<TMessageRow>& rowsBefore, const TCheckResult& result);
+bool MoreMailThanBefore(const TAccountRowCounts& rowsBefore, const TCheckResult& result);
 
 // What the user is told when the accounts file cannot be read (empty when it can): why, and
 // where the file is.

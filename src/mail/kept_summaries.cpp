@@ -53,13 +53,22 @@ public:
     explicit TChecksum(size_t size) : hash_(0x243F6A8885A308D3ull ^ size) {}
     void Add(std::string_view bytes)
     {
-        for (const char c : bytes) {
-            word_[filled_++] = c;
+        // Whole words straight from the bytes once the one begun before is full.
+        while (filled_ != 0 && !bytes.empty()) {
+            word_[filled_++] = bytes.front();
+            bytes.remove_prefix(1);
             if (filled_ == 8) {
                 Mix();
                 filled_ = 0;
             }
         }
+        for (; bytes.size() >= 8; bytes.remove_prefix(8)) {
+            std::memcpy(word_, bytes.data(), 8);
+            Mix();
+        }
+        if (!bytes.empty())
+            std::memcpy(word_, bytes.data(), bytes.size());
+        filled_ = bytes.size();
     }
     uint64_t Sum()
     {
@@ -345,12 +354,12 @@ void TKeptSummaries::Keep(const std::string& mailbox, const TMessageRow& row)
     box.Changed = true;
 }
 
-void TKeptSummaries::KeepOnly(const std::string& mailbox, const std::unordered_set<std::string>& listed)
+void TKeptSummaries::KeepOnly(const std::string& mailbox, const std::unordered_set<std::string_view>& listed)
 {
     TMailbox& box = Box(mailbox);
-    if (std::erase_if(box.Rows,
-                      [&](const std::string& row) { return !listed.contains(std::string(PackedRowId(row))); }) > 0)
+    if (std::erase_if(box.Rows, [&](const std::string& row) { return !listed.contains(PackedRowId(row)); }) > 0)
         box.Changed = true;
+    box.Rows.reserve(listed.size());  // room for a row of each listed message: no rehash as they come
 }
 
 size_t TKeptSummaries::Count(const std::string& mailbox)

@@ -41,7 +41,7 @@ public:
     // Keeps a row under its unique id; a row without one is not kept.
     void Keep(const std::string& mailbox, const TMessageRow& row);
     // Forgets the mailbox's rows whose ids are not in `listed` (the ids its server lists now).
-    void KeepOnly(const std::string& mailbox, const std::unordered_set<std::string>& listed);
+    void KeepOnly(const std::string& mailbox, const std::unordered_set<std::string_view>& listed);
     // The number of rows kept for the mailbox.
     size_t Count(const std::string& mailbox);
     // Writes the mailbox's rows to its file when they changed since it was read or written;

@@ -59,47 +59,89 @@ private:
     void TakeUniqueIds()
     {
         // A server that refuses UIDL lists no ids: nothing can be matched, and all is forgotten.
-        std::vector<std::pair<int, std::string>> listing;
-        pop3_.RetrieveUniqueIds(listing);
-        std::unordered_map<std::string, int> uses;
-        for (const auto& [number, id] : listing)
-            if (!id.empty())
-                ++uses[id];
-        std::unordered_set<std::string> usable;
-        for (auto& [number, id] : listing) {
-            if (!id.empty() && uses[id] == 1)
-                usable.insert(id);
-            ids_.emplace(number, std::move(id));  // a number listed twice keeps its first id
+        pop3_.RetrieveUniqueIds(listing_);
+        std::unordered_set<std::string_view> once;
+        std::unordered_set<std::string_view> twice;
+        once.reserve(listing_.size());
+        for (const auto& [number, id] : listing_)
+            if (!id.empty() && !once.insert(id).second)
+                twice.insert(id);
+        for (const std::string_view id : twice)
+            once.erase(id);
+        usable_.resize(listing_.size());
+        for (size_t i = 0; i < listing_.size(); ++i) {
+            const std::string& id = listing_[i].second;
+            usable_[i] = !id.empty() && (twice.empty() || !twice.contains(id));
+            inOrder_ = inOrder_ && listing_[i].first == static_cast<int64_t>(i) + 1;
         }
-        kept_.KeepOnly(mailbox_, usable);
-        usable_ = std::move(usable);
+        // A listing out of order (or with gaps or repeats) is looked up by number; a number
+        // listed twice keeps its first id.
+        if (!inOrder_)
+            for (size_t i = 0; i < listing_.size(); ++i)
+                places_.emplace(listing_[i].first, i);
+        kept_.KeepOnly(mailbox_, once);
+    }
+
+    // Where the number's id is in the listing, or kNowhere.
+    size_t PlaceOf(int number) const
+    {
+        if (inOrder_)
+            return number >= 1 && static_cast<size_t>(number) <= listing_.size() ? static_cast<size_t>(number) - 1
+                                                                                 : kNowhere;
+        const auto place = places_.find(number);
+        return place == places_.end() ? kNowhere : place->second;
     }
 
     const std::string& UniqueId(int number) const
     {
         static const std::string kNone;
-        const auto id = ids_.find(number);
-        return id == ids_.end() ? kNone : id->second;
+        const size_t place = PlaceOf(number);
+        return place == kNowhere ? kNone : listing_[place].second;
     }
 
-    bool HasKeptRow(int number) const
+    // Whether the number's id can key a kept row.
+    bool Usable(int number) const
     {
-        const std::string& id = UniqueId(number);
-        return usable_.contains(id) && kept_.Has(mailbox_, id);
+        const size_t place = PlaceOf(number);
+        return place != kNowhere && usable_[place];
     }
+
+    bool HasKeptRow(int number) const { return Usable(number) && kept_.Has(mailbox_, UniqueId(number)); }
 
     const TMessageRow* KeptRow(int number) const
     {
-        const std::string& id = UniqueId(number);
-        return usable_.contains(id) ? kept_.Find(mailbox_, id) : nullptr;
+        return Usable(number) ? kept_.Find(mailbox_, UniqueId(number)) : nullptr;
     }
 
     void AddLine(int64_t number)
     {
-        view_.AddSummaryLine(QCoreApplication::translate("mail", "Receiving message %1 of %2 ...")
-                                 .arg(number)
-                                 .arg(count_)
-                                 .toStdString());
+        if (!lineMade_) {
+            // The line in the user's language is made once, with stand-ins where the numbers go,
+            // as arg() would place them; a translation that asks for the locale's digits (%L1)
+            // or holds the stand-ins itself is filled in by arg() every time.
+            lineMade_ = true;
+            const QString text = QCoreApplication::translate("mail", "Receiving message %1 of %2 ...");
+            if (!text.contains(QLatin1String("%L")) && !text.contains(QChar(1)) && !text.contains(QChar(2)))
+                line_ = text.arg(QChar(1)).arg(QChar(2)).toStdString();
+        }
+        if (line_.empty()) {
+            view_.AddSummaryLine(QCoreApplication::translate("mail", "Receiving message %1 of %2 ...")
+                                     .arg(number)
+                                     .arg(count_)
+                                     .toStdString());
+            return;
+        }
+        std::string filled;
+        filled.reserve(line_.size() + 20);
+        for (const char c : line_) {
+            if (c == '\x01')
+                filled += std::to_string(number);
+            else if (c == '\x02')
+                filled += std::to_string(count_);
+            else
+                filled += c;
+        }
+        view_.AddSummaryLine(filled);
     }
 
     // The messages before `number` not yet listed: all of them have kept rows.
@@ -130,7 +172,7 @@ private:
                               SenderWarnings(summary.Header),
                               UnsubscribeOffer(summary.Header)};
         view_.AddRow(row);
-        if (usable_.contains(id))
+        if (Usable(number))
             kept_.Keep(mailbox_, row);
         next_ = static_cast<int64_t>(number) + 1;
     }
@@ -141,9 +183,14 @@ private:
     const Account& account_;
     const int count_;
     const std::string mailbox_;
-    std::unordered_map<int, std::string> ids_;
-    std::unordered_set<std::string> usable_;
-    int64_t next_ = 1;  // the first message without its line and row yet
+    static constexpr size_t kNowhere = static_cast<size_t>(-1);
+    std::vector<std::pair<int, std::string>> listing_;  // as the server listed them
+    std::vector<bool> usable_;                          // of each id of listing_
+    bool inOrder_ = true;                               // listing_[i] is message i + 1
+    std::unordered_map<int, size_t> places_;            // number to place in listing_, when not in order
+    int64_t next_ = 1;                                  // the first message without its line and row yet
+    bool lineMade_ = false;
+    std::string line_;  // the progress line, \x01 and \x02 where the numbers go; empty: arg() each time
 };
 
 }  // namespace

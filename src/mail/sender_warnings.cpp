@@ -190,6 +190,18 @@ QString UnicodeDomain(const std::string& domain)
     return QString::fromUtf8(domain);
 }
 
+// Whether a label of the domain is punycode ("xn--", RFC 3492 as IDNA uses it).
+bool HasPunycodeLabel(std::string_view domain)
+{
+    for (std::size_t start = 0; start <= domain.size();) {
+        const std::size_t dot = std::min(domain.find('.', start), domain.size());
+        if (Lower(domain.substr(start, std::min<std::size_t>(dot - start, 4))) == "xn--")
+            return true;
+        start = dot + 1;
+    }
+    return false;
+}
+
 bool SameOrganisation(std::string_view a, std::string_view b)
 {
     return !a.empty() && OrganisationDomain(a) == OrganisationDomain(b);
@@ -476,13 +488,11 @@ std::vector<TSenderWarning> SenderWarnings(const TStringList& header)
         }
     }
 
-    // A domain that looks like another one.
-    if (!domain.empty()) {
+    // A domain that looks like another one. One in ASCII letters without a punycode label
+    // reads as it is written, in one script.
+    if (!domain.empty() && (!IsAscii(domain) || HasPunycodeLabel(domain))) {
         const QString readable = UnicodeDomain(domain);
-        bool punycode = false;
-        for (const QString& label : QString::fromStdString(domain).split(QLatin1Char('.')))
-            punycode = punycode || label.startsWith(QLatin1String("xn--"), Qt::CaseInsensitive);
-        if (punycode)
+        if (HasPunycodeLabel(domain))
             warn(kWarnPunycodeDomain,
                  QT_TRANSLATE_NOOP("mail", "The sender's domain %1 is written in punycode; it reads %2"),
                  {Shown(domain), Shown(readable.toStdString())});

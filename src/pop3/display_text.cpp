@@ -5,6 +5,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,11 @@ namespace {
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+char Lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 struct GFreeDeleter {
@@ -106,6 +112,14 @@ std::string BWordsAsQWords(std::string_view text)
     return out;
 }
 
+// Printable ASCII (and tabs) without the start of an encoded word: a text that decoding leaves
+// as it is, and the header text of most messages.
+bool IsPlainText(std::string_view raw)
+{
+    return raw.find("=?") == std::string_view::npos &&
+           std::all_of(raw.begin(), raw.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; });
+}
+
 }  // namespace
 
 std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_view name)
@@ -124,6 +138,9 @@ std::vector<std::string> UnfoldedFields(const TStringList& header, std::string_v
             continue;
         }
         inField = false;
+        // Most lines are other fields: their first letter tells, without looking for the colon.
+        if (!name.empty() && (line.empty() || Lowered(line.front()) != Lowered(name.front())))
+            continue;
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos)
             continue;
@@ -146,6 +163,8 @@ std::string UnfoldedField(const TStringList& header, std::string_view name)
 
 std::string DecodeHeaderWords(std::string_view raw)
 {
+    if (IsPlainText(raw))
+        return std::string(raw);
     // GMime takes C strings: a NUL byte would end the text early, and is a control character
     // that no display shows anyway.
     std::string text;
@@ -161,6 +180,15 @@ std::string DecodeHeaderWords(std::string_view raw)
 
 std::string DecodeHeaderText(std::string_view raw)
 {
+    if (IsPlainText(raw)) {
+        // What Readable makes of it: tabs as blanks, the blanks at both ends trimmed.
+        const size_t first = raw.find_first_not_of(" \t");
+        if (first == std::string_view::npos)
+            return {};
+        std::string out(raw.substr(first, raw.find_last_not_of(" \t") - first + 1));
+        std::replace(out.begin(), out.end(), '\t', ' ');
+        return out;
+    }
     return Readable(DecodeHeaderWords(raw).c_str());
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace skywren {
@@ -137,6 +138,12 @@ void AppendUtf8(std::string& out, char32_t c)
 
 std::vector<THiddenCharacter> FindHiddenCharacters(std::string_view utf8, bool layout)
 {
+    // Most header texts are printable ASCII, which hides nothing: said without decoding.
+    const bool plain = std::all_of(utf8.begin(), utf8.end(), [layout](char c) {
+        return (c >= 0x20 && c < 0x7F) || (layout && (c == '\t' || c == '\n'));
+    });
+    if (plain)
+        return {};
     const std::vector<TCharacter> text = Characters(utf8);
     std::vector<THiddenCharacter> hidden;
     for (std::size_t i = 0; i < text.size(); ++i)

@@ -21,6 +21,13 @@ std::string BetweenPrefixAndLineEnd(const std::string& line, size_t from)
     return line.substr(from, line.size() - from - 2);
 }
 
+// Whether the line without its end (as WithoutLineEnd cuts it) is ".", without a copy.
+bool IsEndLine(const std::string& line)
+{
+    const size_t end = line.size() >= 2 && line[line.size() - 2] == '\r' ? 2 : 1;
+    return line.size() == end + 1 && line[0] == '.';
+}
+
 }  // namespace
 
 std::string WithoutLineEnd(const std::string& line)
@@ -70,7 +77,7 @@ void ReadSummaryResponse(TSummary& summary, const std::function<std::string()>& 
             throw ESockError(TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "Message header larger than 1 MiB")),
                              TSockErrorKind::Protocol);
         summary.AddHeaderLine(line);
-        if (WithoutLineEnd(line) == ".")
+        if (IsEndLine(line))
             return;
     }
 }

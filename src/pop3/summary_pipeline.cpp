@@ -12,22 +12,32 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 
 namespace skywren {
 
 namespace {
 
-// At most this many messages have commands out that are not answered yet. Their bytes (at most
-// 35 a message: "TOP 2147483647 0" and "LIST 2147483647" with their line ends) stay far below
-// the smallest socket send buffer, so a send never waits for the server to read: neither side
-// can end up waiting for the other to read while its own buffers are full (RFC 2449 section 6.6).
-constexpr size_t kWindow = 100;
-// Commands for more messages go out once no more than this many are unanswered: the server
-// still has work queued, and each send carries many commands.
-constexpr size_t kRefillAt = kWindow / 2;
+// The commands of messages not answered yet take at most this many bytes: less than the
+// smallest socket send buffer (4 KiB, what Linux leaves a socket under memory pressure), so a
+// send never waits for the server to read, and neither side can end up waiting for the other to
+// read while its own buffers are full (RFC 2449 section 6.6). Counted in bytes rather than
+// messages, the window holds as many messages as their numbers' lengths allow: about 160 with
+// five-digit numbers, so that the server still has commands queued when this program is not
+// given the processor for a few milliseconds.
+constexpr size_t kMostBytesAhead = 4000;
+// Commands for more messages go out once at least this many bytes of the window are free: the
+// server still has work queued, and each send carries many commands.
+constexpr size_t kRefillBytes = 1000;
 // Replies that are already here are read without waiting, so the program's events are handled
 // every this many messages, as a wait would handle them.
 constexpr size_t kEventsEvery = 16;
+
+// The bytes of "TOP n 0" and "LIST n" with their line ends.
+size_t CommandBytes(int number)
+{
+    return 15 + 2 * std::to_string(number).size();
+}
 
 }  // namespace
 
@@ -39,7 +49,8 @@ void TNMPOP3::RetrieveSummaries(const std::vector<int>& MsgNums, const TSummaryS
             TrBoth("pop3", QT_TRANSLATE_NOOP("pop3", "The connection to the server is in use by another operation")));
     TBusyScope busy(busy_);
     const bool pipelined = Pipelining && MsgNums.size() > 1 && HasCapability("PIPELINING");
-    size_t sent = 0;  // messages whose commands have gone out
+    size_t sent = 0;   // messages whose commands have gone out
+    size_t ahead = 0;  // bytes of the commands of messages sent and not yet answered
     std::exception_ptr sendFailure;
     for (size_t i = 0; i < MsgNums.size(); ++i) {
         const int number = MsgNums[i];
@@ -52,11 +63,15 @@ void TNMPOP3::RetrieveSummaries(const std::vector<int>& MsgNums, const TSummaryS
             CheckConnection();
             if (OnRetrieveStart)
                 OnRetrieveStart(this);
-            if (!sendFailure && sent < MsgNums.size() && sent <= i + kRefillAt) {
-                const size_t to = std::min(i + kWindow, MsgNums.size());
+            if (!sendFailure && sent < MsgNums.size() && kMostBytesAhead - ahead >= kRefillBytes) {
+                size_t to = sent;
+                size_t bytes = ahead;
+                for (; to < MsgNums.size() && bytes + CommandBytes(MsgNums[to]) <= kMostBytesAhead; ++to)
+                    bytes += CommandBytes(MsgNums[to]);
                 try {
                     SendSummaryCommands(MsgNums, sent, to);
                     sent = to;
+                    ahead = bytes;
                 } catch (const EAbortError&) {
                     throw;
                 } catch (const ESockError&) {
@@ -71,6 +86,7 @@ void TNMPOP3::RetrieveSummaries(const std::vector<int>& MsgNums, const TSummaryS
             if (i % kEventsEvery == kEventsEvery - 1)
                 ProcessWaitingEvents();
             ReadPipelinedSummary();
+            ahead -= CommandBytes(number);
         }
         if (AfterEach)
             AfterEach(number);

@@ -246,6 +246,8 @@ TEST_F(OAuthDovecot, ATokenThatExpiresBetweenChecksIsRefreshedSilently)
     EXPECT_EQ(Check(first).Accounts.at(0).Result, TAccountResult::Checked) << PrintToString(first.lines);
     EXPECT_EQ(first.rows.size(), 1u);
     EXPECT_EQ(Oauth().Count("POST /token"), tokenRequests);  // the token from the sign-in served
+    // This Dovecot offers no encryption: the warning names what went in plain text.
+    EXPECT_THAT(first.lines, Contains("Warning: access token sent unencrypted to 127.0.0.1"));
 
     Pause(2100);  // the token's "exp" has passed
     QUrlQuery normal;

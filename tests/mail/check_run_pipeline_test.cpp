@@ -62,14 +62,15 @@ public:
         pop3_.Greet().LogIn();
     }
 
-    Session& List(const Mailbox& mailbox, bool uidl = true)
+    // `lines`, when given, is the UIDL listing as the server sends it (after "+OK", before ".").
+    Session& List(const Mailbox& mailbox, bool uidl = true, const std::string& lines = {})
     {
         mailbox_ = mailbox;
         pop3_.Stat(static_cast<int>(mailbox.size()), 9999).AnswerCapa();
         if (mailbox.empty())
             return *this;
-        std::string listing = "+OK\r\n";
-        for (size_t i = 0; i < mailbox.size(); ++i)
+        std::string listing = "+OK\r\n" + lines;
+        for (size_t i = 0; i < mailbox.size() && lines.empty(); ++i)
             listing +=
                 Number(static_cast<int>(i + 1)) + " " + (mailbox[i].id.empty() ? "bad id" : mailbox[i].id) + "\r\n";
         peer_.Expect("UIDL\r\n").Reply(uidl ? listing + ".\r\n" : "-ERR no unique ids here\r\n");
@@ -245,9 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
 // One check of the first account: its mailbox, and the messages the server is asked about.
 struct Visit {
     Mailbox mailbox;
-    std::vector<int> asked;  // numbers summarised by the server
-    bool uidl = true;        // false: the server refuses UIDL
-    int dropAfter = 0;       // > 0: the server closes after the replies of that many messages
+    std::vector<int> asked;    // numbers summarised by the server
+    bool uidl = true;          // false: the server refuses UIDL
+    int dropAfter = 0;         // > 0: the server closes after the replies of that many messages
+    std::string listing = {};  // the UIDL lines as sent, when not the mailbox's ids in order
 };
 
 struct KeptCase {
@@ -268,7 +270,7 @@ TEST_P(CheckRunKeptSummaries, AskOnlyAboutNewMessagesAndListAsAFirstCheckWould)
         if (v > 0)
             peer.Accept();
         Session session(peer, true);
-        session.List(visit.mailbox, visit.uidl);
+        session.List(visit.mailbox, visit.uidl, visit.listing);
         int served = 0;
         for (const int n : visit.asked) {
             if (visit.dropAfter > 0 && served == visit.dropAfter)
@@ -299,7 +301,7 @@ TEST_P(CheckRunKeptSummaries, AskOnlyAboutNewMessagesAndListAsAFirstCheckWould)
 
         // The same mailbox checked by a program that has listed nothing before.
         ScriptedPeer fresh;
-        Session(fresh, true).List(visit.mailbox, visit.uidl).ServeAll().Quit();
+        Session(fresh, true).List(visit.mailbox, visit.uidl, visit.listing).ServeAll().Quit();
         fresh.Start();
         WriteAccounts({fresh.Port()});
         TNMPOP3 freshPop;
@@ -334,10 +336,46 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"DuplicateAndMissingIds",
                  {{{{"a", "A1"}, {"a", "A2"}, {"", "None"}, {"b", "B"}}, {1, 2, 3, 4}},
                   {{{"a", "A1"}, {"a", "A2"}, {"", "None"}, {"b", "B"}}, {1, 2, 3}}}},
+        // A listing in another order than the numbers is matched by number.
+        KeptCase{"ListingOutOfOrder",
+                 {{{{"a", "A"}, {"b", "B"}, {"c", "C"}}, {1, 2, 3}, true, 0, "3 c\r\n1 a\r\n2 b\r\n"},
+                  {{{"a", "A"}, {"b", "B"}, {"c", "C"}}, {}, true, 0, "3 c\r\n1 a\r\n2 b\r\n"}}},
+        // A number listed twice keeps its first id; a number not listed has none, and is asked
+        // about every time.
+        KeptCase{"NumberListedTwiceAndOneMissing",
+                 {{{{"a", "A"}, {"b", "B"}, {"c", "C"}}, {1, 2, 3}, true, 0, "1 a\r\n1 x\r\n3 c\r\n"},
+                  {{{"a", "A"}, {"b", "B"}, {"c", "C"}}, {2}, true, 0, "1 a\r\n1 x\r\n3 c\r\n"}}},
         // A check that fails half-way keeps the rows it had listed.
         KeptCase{"AFailedCheckKeepsWhatItListed",
                  {{Messages(4), {1, 2, 3, 4}, true, 2}, {Messages(4), {3, 4}}, {Messages(4), {}}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each row carries the id the listing gives its number, whatever the listing's order; a number
+// listed twice keeps its first id, and one not listed has none.
+TEST_F(CheckRunPipelineTest, RowsTakeTheIdsOfTheirNumbers)
+{
+    const Mailbox mailbox{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}};
+    const std::string listing = "4 d\r\n2 b\r\n1 a\r\n2 x\r\n";
+    ScriptedPeer peer;
+    Session(peer, true).List(mailbox, true, listing).ServeAll().Quit();
+    peer.Accept();
+    Session(peer, true).List(mailbox, true, listing).Serve(3).Quit();  // 3 has no id to keep it by
+    peer.Start();
+    WriteAccounts({peer.Port()});
+    test::RecordingView view;
+    TMailChecker checker(pop, view);
+    for (int check = 1; check <= 2; ++check) {
+        SCOPED_TRACE("check " + Number(check));
+        view.rows.clear();
+        checker.CheckMail();
+        std::vector<std::string> rows;
+        for (const TMessageRow& row : view.rows)
+            rows.push_back(Number(row.Number) + row.Subject + "|" + row.UniqueId);
+        EXPECT_THAT(rows, ElementsAre("1 A|a", "2 B|b", "3 C|", "4 D|d"));
+    }
+    EXPECT_TRUE(peer.WaitDone());
+    EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
+}
 
 // Two accounts whose servers use the same unique ids: each keeps its own rows.
 TEST_F(CheckRunPipelineTest, KeptRowsBelongToTheirOwnMailbox)

@@ -20,6 +20,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTranslator>
+
 using namespace skywren;
 using test::Pop3Script;
 using test::ScriptedPeer;
@@ -76,6 +79,54 @@ protected:
     test::RecordingView view;
     TMailChecker checker{pop, view};
 };
+
+// A translation of the progress line only, as a catalogue would give it.
+class ProgressTranslator : public QTranslator {
+public:
+    explicit ProgressTranslator(QString text) : text_(std::move(text)) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char*, const char* source, const char*, int) const override
+    {
+        return QLatin1String(source) == QLatin1String("Receiving message %1 of %2 ...") ? text_ : QString();
+    }
+
+private:
+    QString text_;
+};
+
+// The progress line in the user's language, the numbers where the translation puts them.
+TEST_F(CheckRunTest, ProgressLinesFollowTheTranslation)
+{
+    const struct {
+        const char* translation;
+        std::vector<std::string> lines;  // of messages 1 and 2 of 2
+    } cases[] = {
+        {"Empfange Nachricht %1 von %2 ...", {"Empfange Nachricht 1 von 2 ...", "Empfange Nachricht 2 von 2 ..."}},
+        {"%2 total, now %1", {"2 total, now 1", "2 total, now 2"}},
+        {"only %2", {"only 1", "only 2"}},  // arg() fills the lowest marker first
+        {"%L1 / %L2", {"1 / 2", "2 / 2"}},
+        {"no numbers", {"no numbers", "no numbers"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translation);
+        ProgressTranslator translator{QString::fromUtf8(c.translation)};
+        QCoreApplication::installTranslator(&translator);
+        ScriptedPeer peer;
+        ServeMailbox(peer, {{"Ann <ann@x>", "Hello"}, {"Bob <bob@x>", "Hi"}});
+        peer.Start();
+        WriteAccounts({AccountAt("me@x", peer.Port())});
+        view.lines.clear();
+        checker.CheckMail();
+        QCoreApplication::removeTranslator(&translator);
+        std::vector<std::string> progress;
+        for (const std::string& line : view.lines)
+            if (line.find("Hello") == std::string::npos && line.find('@') == std::string::npos &&
+                line.find(':') == std::string::npos && !line.empty())
+                progress.push_back(line);
+        EXPECT_EQ(progress, c.lines);
+        EXPECT_TRUE(peer.WaitDone());
+    }
+}
 
 TEST_F(CheckRunTest, OneRowPerMessageWithTheLogAndTheResult)
 {

@@ -147,6 +147,23 @@ TEST_F(KeptSummariesTest, AnUnchangedMailboxIsNotWrittenAgain)
     EXPECT_TRUE(QFile::exists(file));
 }
 
+// Rows of every length modulo the checksum's word: the sum taken piece by piece on the way out
+// is the one taken over the whole file on the way in.
+TEST_F(KeptSummariesTest, RowsOfEveryLengthReadBack)
+{
+    std::unordered_map<std::string, TMessageRow> rows;
+    for (int length = 0; length < 20; ++length) {
+        const std::string id = "id" + std::to_string(length);
+        rows.emplace(id, Row(id, std::string(static_cast<size_t>(length), 'x')));
+    }
+    const QByteArray bytes = TKeptSummaries::Encode(kBox, rows);
+    std::unordered_map<std::string, TMessageRow> read;
+    ASSERT_TRUE(TKeptSummaries::Decode(bytes, kBox, read));
+    ASSERT_EQ(read.size(), rows.size());
+    for (const auto& [id, row] : rows)
+        EXPECT_TRUE(SameRow(&read.at(id), row)) << id;
+}
+
 // Every way a file can be unusable: it is ignored without an error, the mailbox starts empty,
 // and the next save replaces it with a sound file.
 TEST_F(KeptSummariesTest, AnUnusableFileIsIgnoredAndReplaced)

@@ -84,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
             "PunycodeWithMixedScripts", {"From: Apple <id@xn--pple-43d.com>"}, "punycode-domain,mixed-script-domain"},
         WarningCase{"PunycodeWholeScript", {"From: Apple <id@xn--80ak6aa92e.com>"}, "punycode-domain"},
         WarningCase{"PunycodeLatinOnly", {"From: Stadt <info@xn--mnchen-3ya.example>"}, "punycode-domain"},
+        WarningCase{
+            "PunycodeInCapitalsBelowTheTop", {"From: Stadt <info@mail.XN--mnchen-3ya.example>"}, "punycode-domain"},
+        WarningCase{"PunycodeTopLevelLabel", {"From: Shop <info@shop.xn--p1ai>"}, "punycode-domain"},
         WarningCase{"RawUtf8MixedScripts", {"From: PayPal <service@p\xd0\xb0ypal.example>"}, "mixed-script-domain"},
         WarningCase{"OverrideInTheSubject",
                     {"From: a@b.example", "Subject: Invoice =?utf-8?Q?=E2=80=AEfdp.exe?="},
@@ -162,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"NameIsTheSameAddress", {"From: \"john@example.com\" <John@Example.COM>"}, ""},
         WarningCase{"NameWithAnAtSign", {"From: \"Team @ Example\" <team@example.com>", "Subject: @all: lunch"}, ""},
         WarningCase{"LabelThatOnlyContainsXn", {"From: a@foxn--x.example"}, ""},
+        WarningCase{"ShortLabelsLikeXn", {"From: a@xn.x.xn-.example"}, ""},
         WarningCase{"JapaneseDomainMixesItsOwnScripts",
                     {"From: support@\xe6\x97\xa5\xe6\x9c\xac\xe3\x83\x89\xe3\x83\xa1\xe3\x82\xa4\xe3\x83\xb3.example"},
                     ""},

@@ -64,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Jürgen Müller <juergen.mueller@example.de>"},
         DecodeCase{"PlainAscii", " Minutes of Monday's meeting", "Minutes of Monday's meeting"},
         DecodeCase{"InnerBlanksStay", "a  b", "a  b"},
-        DecodeCase{"LooksLikeAWordButIsNot", "=?not a word?=", "=?not a word?="}, DecodeCase{"Empty", "", ""}),
+        DecodeCase{"LooksLikeAWordButIsNot", "=?not a word?=", "=?not a word?="}, DecodeCase{"Empty", "", ""},
+        // Printable ASCII with no encoded word in it: blanks and tabs at the ends trimmed, tabs
+        // inside shown as blanks, the rest as it stands.
+        DecodeCase{"PlainTabsAndBlanksAtTheEnds", "\t  a\tb  c \t", "a b  c"},
+        DecodeCase{"PlainOnlyBlanks", " \t \t", ""},
+        DecodeCase{"PlainEqualsAndQuestionMarks", "a=b? c?=d =x?", "a=b? c?=d =x?"},
+        DecodeCase{"PlainThenEightBit", "plain start \xC3\xA9", "plain start \xC3\xA9"}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,6 +241,18 @@ TEST(HeaderDisplay, UnfoldedFieldKeepsTheBlanksOfTheFold)
     EXPECT_EQ(UnfoldedField(header, "subject"), "  a\t b");
 }
 
+TEST(HeaderDisplay, UnfoldedFieldsFindEveryFieldOfTheNameAndOnlyIt)
+{
+    TExStringList header;
+    for (const char* line : {"Received: one", "\tfolded", "SUBJECT : first", " folded", "Sub: not it", "Subjects: no",
+                             "X-Subject: no", "subject:second", "Other: x", " folded into Other", "..Subject: stuffed"})
+        header.Add(line);
+    EXPECT_EQ(UnfoldedFields(header, "Subject"), (std::vector<std::string>{" first folded", "second"}));
+    EXPECT_EQ(UnfoldedFields(header, "received"), (std::vector<std::string>{" one\tfolded"}));
+    EXPECT_EQ(UnfoldedFields(header, ".Subject"), (std::vector<std::string>{" stuffed"}));
+    EXPECT_TRUE(UnfoldedFields(header, "Reply-To").empty());
+}
+
 TEST(HeaderDisplay, LongSubjectIsDecodedWhole)
 {
     std::string raw;
@@ -261,4 +279,19 @@ TEST(HeaderDisplay, DecodingFromSeveralThreadsAtOnce)
         thread.join();
     for (const auto& result : results)
         EXPECT_EQ(result, "Привет, мирŁódź");
+}
+
+TEST(HeaderDisplay, DecodeHeaderWordsKeepsBlanksAndControlsOfPlainText)
+{
+    const struct {
+        std::string raw, decoded;
+    } cases[] = {
+        {"  two  blanks\tand a tab ", "  two  blanks\tand a tab "},
+        {"a =?UTF-8?Q?b?= c", "a b c"},
+        {"=?UTF-8?Q?a?=  =?UTF-8?Q?b?=", "ab"},
+        {"bell\x07", "bell\x07"},  // control characters stay, for the warnings to find
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeHeaderWords(c.raw), c.decoded) << c.raw;
 }

@@ -266,8 +266,21 @@ INSTANTIATE_TEST_SUITE_P(
                     HiddenCase{"SmuggledTags", "hi\U000E0069\U000E0067", {0xE0069, 0xE0067}},
                     HiddenCase{"ByteOrderMarkAndFiller", "\uFEFFa\u3164b", {0xFEFF, 0x3164}},
                     HiddenCase{"ControlsTabAndC1", "a\tb\x01\u0085", {'\t', 0x01, 0x85}},
-                    HiddenCase{"InvalidBytesAreNotHidden", "caf\xe9 \xc2", {}}),
+                    HiddenCase{"InvalidBytesAreNotHidden", "caf\xe9 \xc2", {}},
+                    HiddenCase{"AsciiTabLineFeedAndDelete", "a\tb\nc\x7F", {'\t', '\n', 0x7F}},
+                    HiddenCase{"AsciiCarriageReturn", "a\rb", {'\r'}}),
     [](const auto& info) { return info.param.name; });
+
+TEST(HiddenCharacters, LayoutKeepsTabsAndLineFeedsOnly)
+{
+    EXPECT_TRUE(FindHiddenCharacters("a\tb\nc", true).empty());
+    const std::vector<THiddenCharacter> found = FindHiddenCharacters("a\tb\r\nc\x1B", true);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].CodePoint, U'\r');
+    EXPECT_EQ(found[0].Offset, 3u);
+    EXPECT_EQ(found[1].CodePoint, U'\x1B');
+    EXPECT_EQ(found[1].Offset, 6u);
+}
 
 TEST(VisibleMarks, KeepLineBreaksAndTabsAndMarkTheRest)
 {

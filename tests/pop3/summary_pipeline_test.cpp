@@ -298,7 +298,7 @@ TEST_F(SummaryBatch, ManyLargeHeadersAgainstASmallServerBufferAllArrive)
     EXPECT_EQ(peer.Failures(), std::vector<std::string>{});
 }
 
-// Against a server that reads but does not answer, the client sends the commands of only a few
+// Against a server that reads but does not answer, the client sends the commands of only so many
 // messages ahead: no more bytes than the smallest socket send buffer holds, so that a send can
 // never wait for a server that itself waits for its replies to be read.
 TEST_F(SummaryBatch, OnlyABoundedNumberOfCommandsGoesOutAheadOfTheReplies)
@@ -315,6 +315,7 @@ TEST_F(SummaryBatch, OnlyABoundedNumberOfCommandsGoesOutAheadOfTheReplies)
     const std::string ahead = received.substr(received.find("STAT\r\n") + 6);
     EXPECT_THAT(ahead, testing::StartsWith("TOP 1 0\r\nLIST 1\r\nTOP 2 0\r\nLIST 2\r\n"));
     EXPECT_LE(ahead.size(), 4096u);
+    EXPECT_GE(ahead.size(), 3000u);  // yet most of that, so that the server has work queued
 }
 
 // Replies that are all there already are read without a wait, yet the program's events are

@@ -73,3 +73,24 @@ TEST(HeaderRules, LineEndRemoval)
     EXPECT_EQ(WithoutLineEnd("\r\n"), "");
     EXPECT_EQ(WithoutLineEnd(""), "");
 }
+
+// The response ends at the line that is "." without its end, and only there.
+TEST(HeaderRules, ResponseEndsAtTheDotLine)
+{
+    const struct {
+        std::vector<std::string> lines;  // as they arrive; the response should take all of them
+    } cases[] = {
+        {{".\r\n"}},
+        {{"A: b\n", ".\n"}},
+        {{"..\r\n", ". \r\n", ".\r\r\n", "\r.\r\n", ".\r\n"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> queue = c.lines;
+        queue.push_back("never read\r\n");
+        size_t next = 0;
+        TSummary summary;
+        ReadSummaryResponse(summary, [&] { return queue.at(next++); });
+        EXPECT_EQ(next, c.lines.size()) << c.lines.front();
+        EXPECT_EQ(summary.Header.Count(), static_cast<int>(c.lines.size()));
+    }
+}
